@@ -1,0 +1,35 @@
+// The calc pipeline: from an expression text with variables, dice terms and die type names to
+// one number.
+//
+// Calling order for one expression: ReplaceVars, then ExpandAllDice (or ExpandDice), then Calc.
+#pragma once
+
+#include "engine/tables.h"
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// Reseeds the generator, rolls every dice term, evaluates the rest. On return the expression
+// holds the text that was evaluated, or "<calc error>" when the calculation failed (0 is then
+// returned). With LongResults on, appends 'Calc: 11+2= 13' (no line end) to `results`.
+double Calc(Text& expression, Text& results);
+
+// Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").
+void ExpandDice(Text& expression);
+
+// ExpandDice applied to the parts of the text outside double-quoted parts.
+void ExpandAllDice(Text& expression);
+
+// Writes variable values and list items into the text. A list index beyond the 16-bit range
+// raises an overflow (RunTimeError) to the caller.
+void ReplaceVars(Text& expression, const VariableTables& tables);
+
+// Replaces every stretch outside double-quoted parts by the canonical text of its value.
+void CalcAroundQuotes(Text& expression);
+
+// For 'name = value': `name` gets the trimmed name, `text` keeps the trimmed value.
+void SplitAssignment(Text& text, Text& name);
+
+inline const Text kCalcErrorMarker = u"<calc error>";
+
+}  // namespace zorvane

@@ -1,0 +1,45 @@
+// User-defined die types: range die types ('dF = -1 to 1') and list die types
+// ('d% = 10, 20, 30'), and the define line parser that fills their tables.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+struct Define {
+  Text Name;  // begins with "d" or "D"
+  std::int32_t Lo;
+  std::int32_t Hi;  // Lo <= Hi
+};
+
+struct DefSeq {
+  Text Name;  // begins with "d" or "D"
+  Text Dice;  // the values as written, separated by ","
+};
+
+// Both tables hold no two names equal without regard to case and are ordered by trimmed name
+// length, longest first, so lookups (first match) try 'dFF' before 'dF'.
+struct DieTables {
+  std::vector<Define> ranges;
+  std::vector<DefSeq> lists;
+};
+
+DieTables& CurrentDieTables();
+
+// Parses 'define NAME = VALUE': the first six characters are skipped whatever they are. A
+// line it cannot use changes nothing. A limit beyond the 32-bit range raises an overflow
+// (RunTimeError) to the caller, with no entry changed.
+void ParseDefineLine(Text& line);
+
+// Adds or replaces a die type (names compared without regard to case), then sorts its table.
+void DefineRange(Text& value, Text& name);
+void DefineList(Text& value, Text& name);
+
+// The definition text of the preferences list and the definitions file: 'dF = -1 to 1'.
+Text DefinitionText(const Define& define);
+Text DefinitionText(const DefSeq& defseq);
+
+}  // namespace zorvane

@@ -1,0 +1,56 @@
+// Dice terms: finding them in a text, rolling them, and what the dice functions ask of them.
+//
+// A dice term is a run of digits (the count, possibly none), a "d" in either case, and either a
+// run of digits (the sides) or the name of a die type that starts at the "d". Every die
+// consumes exactly one uniform value of the host.
+#pragma once
+
+#include <cstddef>
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// Position of the next "d" (either case) at or after `from` that can start a dice term; the "D"
+// that ends the capital word "MOD" starts none. kNoPos when there is none. Every scan for dice
+// terms goes through this one helper.
+std::size_t FindDiceD(TextView text, std::size_t from = 0);
+inline bool HasDice(TextView text) { return FindDiceD(text) != kNoPos; }
+
+// Rolls every dice term and writes its total in its place, left to right; with LongResults on
+// appends each term's long-results line to `results`. A failed term makes the whole text
+// "<error>".
+void GenerateAllDice(Text& text, Text& results);
+
+// Rolls one term and returns its total. With LongResults on, the term's long-results line is
+// put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.
+double GetDieResult(Text& term, Text& detail);
+
+// As GetDieResult, and returns the term's rolls text ('+4+1+6') in `rolls` whatever LongResults
+// says. List die types split their values without trimming.
+double LongGetDieResults(Text& term, Text& rolls, Text& detail);
+
+// Splits a text around its first dice term; the three parts are trimmed.
+void BreakOutDice(TextView text, Text& left, Text& term, Text& right);
+
+// Rolls the first dice term of the text (the rest is not used) and returns its rolls text;
+// with LongResults on appends its long-results line to `detail`.
+void LongGenDice(TextView text, Text& rolls, Text& detail);
+
+// Replaces every dice term by its single rolls, so the text becomes a sum of rolls
+// ('3d6+2' -> '+4+1+6+2').
+void ReplaceDice(Text& text, Text& results);
+
+// Highest and lowest possible total of a term.
+double GetMaxResult(TextView term);
+double GetMinResult(TextView term);
+
+// The die type of the first dice term: a die type name as stored, or the sides without the "d"
+// ("6" for '3d6+1').
+Text GetDieType(TextView text);
+
+inline const Text kErrorMarker = u"<error>";
+inline const Text kTooBigDieMessage =
+    u"I'm sorry, but the die result generated is too big for me to handle.";
+
+}  // namespace zorvane

@@ -1,0 +1,25 @@
+// Dice functions: "@best", "@worst", "@bestlist", the caps, the limits and the wild dice.
+#pragma once
+
+#include "engine/tables.h"
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// Replaces every "@" function call of the line by its outcome, left to right. On a failure the
+// line becomes "<script error>" and `results` holds the error message instead of what it held.
+void ProcFunc(Text& line, Text& results, const VariableTables& tables);
+
+// Splits a line around the first call of `name`: left of it, its arguments, right of it (each
+// trimmed). A call without its closing parenthesis raises a run-time failure.
+void BreakOutArgs(TextView line, TextView name, Text& left, Text& args, Text& right);
+
+// Writes every "-" as "+-".
+void ExpandMinusSigns(Text& text);
+
+// How often a wild die may roll again before it stops exploding.
+inline constexpr int kWildRerollLimit = 1000;
+
+inline const Text kScriptErrorMarker = u"<script error>";
+
+}  // namespace zorvane

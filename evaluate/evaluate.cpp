@@ -1,0 +1,388 @@
+#include "evaluate/evaluate.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "evaluate/failure.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+
+namespace zorvane {
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers
+
+Text RemoveWhitespace(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  for (char16_t c : text)
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') out.push_back(c);
+  return out;
+}
+
+namespace {
+
+bool IsSign(char16_t c) { return c == u'+' || c == u'-'; }
+
+// Replaces the leftmost occurrence of the pair (a, b) by c until none is left. Scanning with a
+// stack gives the same text: the stack never holds a pair, so a pair formed at its top is the
+// leftmost one of the whole text.
+void FoldPair(Text& text, char16_t a, char16_t b, char16_t c) {
+  std::size_t top = 0;  // text[0, top) is the stack
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[top++] = text[i];
+    while (top >= 2 && text[top - 2] == a && text[top - 1] == b) {
+      top -= 2;
+      text[top++] = c;
+    }
+  }
+  text.resize(top);
+}
+
+bool HasSignPair(const Text& text) {
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (IsSign(text[i]) && IsSign(text[i - 1])) return true;
+  return false;
+}
+
+}  // namespace
+
+void FoldSigns(Text& text) {
+  if (!HasSignPair(text)) return;
+  FoldPair(text, u'+', u'+', u'+');
+  FoldPair(text, u'-', u'-', u'+');
+  FoldPair(text, u'-', u'+', u'-');
+  FoldPair(text, u'+', u'-', u'-');
+}
+
+std::size_t FindClosingParen(TextView text) {
+  int depth = 1;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == u'(') ++depth;
+    else if (text[i] == u')') --depth;
+    if (depth == 0) return i;
+  }
+  return kNoPos;
+}
+
+int CountOccurrences(TextView text, TextView sought) {
+  if (sought.empty()) return 0;
+  int count = 0;
+  for (std::size_t p = text.find(sought); p != kNoPos; p = text.find(sought, p + 1)) {
+    if (count == 32767) RaiseOverflow();
+    ++count;
+  }
+  return count;
+}
+
+std::size_t LastOccurrence(std::size_t limit, TextView text, TextView sought) {
+  const TextView within = text.substr(0, limit < text.size() ? limit : text.size());
+  if (sought.empty() || within.size() < sought.size()) return kNoPos;
+  return within.rfind(sought);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operands
+
+namespace {
+
+// The number characters: capital D and E only.
+bool IsNumberChar(char16_t c) { return IsDigit(c) || c == u'D' || c == u'E' || c == u'.'; }
+
+}  // namespace
+
+void Splits(OperatorClass op, Text& left, Text& right, double& larg, double& rarg) {
+  // Left operand: back from the operator over number characters; a "-" belongs to it only as
+  // the first character of the left text.
+  std::size_t start = 0;
+  for (std::size_t i = left.size(); i-- > 0;) {
+    const char16_t c = left[i];
+    if (c == u'-' && i == 0) break;
+    if (!IsNumberChar(c)) {
+      start = i + 1;
+      break;
+    }
+  }
+  larg = ReadNumber(TextView(left).substr(start));
+  left.resize(start);
+
+  // Right operand: number characters, and outside the additive level a leading "-".
+  std::size_t length = right.size();
+  for (std::size_t j = 0; j < right.size(); ++j) {
+    const char16_t c = right[j];
+    const bool allowed = IsNumberChar(c) || (op != OperatorClass::Additive && c == u'-');
+    if (!allowed || (op != OperatorClass::Additive && c == u'-' && j > 0)) {
+      length = j;
+      break;
+    }
+  }
+  rarg = ReadNumber(TextView(right).substr(0, length));
+  right.erase(0, length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation
+
+namespace {
+
+// A silent failure: the text is marked and nothing is shown.
+struct SyntaxFailure {};
+
+double CheckRange(double value) {
+  if (!std::isfinite(value)) RaiseOverflow();
+  return value;
+}
+
+std::int64_t IntegerDivisor(double rarg) {
+  if (rarg == 0.0) throw SyntaxFailure{};
+  const std::int64_t divisor = ToInt32(rarg);
+  if (divisor == 0) RaiseDivisionByZero();
+  return divisor;
+}
+
+double FromInt64(std::int64_t value) {
+  if (value < INT32_MIN || value > INT32_MAX) RaiseOverflow();
+  return static_cast<double>(value);
+}
+
+enum class Op { Power, Multiply, Divide, IntDivide, Mod, Add, Subtract,
+                GreaterEqual, LessEqual, NotEqual, Greater, Less, Equal, Or, And };
+
+double Compute(Op op, double larg, double rarg) {
+  switch (op) {
+    case Op::Power: {
+      if (larg < 0 && rarg != std::trunc(rarg)) RaiseInvalidCall();
+      if (larg == 0 && rarg < 0) RaiseDivisionByZero();
+      return CheckRange(std::pow(larg, rarg));
+    }
+    case Op::Multiply: return CheckRange(larg * rarg);
+    case Op::Divide:
+      if (rarg == 0.0) throw SyntaxFailure{};
+      return CheckRange(larg / rarg);
+    case Op::IntDivide: {
+      const std::int64_t divisor = IntegerDivisor(rarg);
+      return FromInt64(ToInt32(larg) / divisor);
+    }
+    case Op::Mod: {
+      const std::int64_t divisor = IntegerDivisor(rarg);
+      return FromInt64(ToInt32(larg) % divisor);
+    }
+    case Op::Add: return CheckRange(larg + rarg);
+    case Op::Subtract: return CheckRange(larg - rarg);
+    case Op::GreaterEqual: return larg >= rarg ? -1 : 0;
+    case Op::LessEqual: return larg <= rarg ? -1 : 0;
+    case Op::NotEqual: return larg != rarg ? -1 : 0;
+    case Op::Greater: return larg > rarg ? -1 : 0;
+    case Op::Less: return larg < rarg ? -1 : 0;
+    case Op::Equal: return larg == rarg ? -1 : 0;
+    case Op::Or: return static_cast<double>(ToInt32(larg) | ToInt32(rarg));
+    case Op::And: return static_cast<double>(ToInt32(larg) & ToInt32(rarg));
+  }
+  return 0;
+}
+
+struct Operator {
+  TextView text;
+  Op op;
+  std::size_t searchFrom;  // "-" is searched from the second character on
+};
+
+enum class Rule {
+  Power,     // absent counts as position 0; fails at the first or last character
+  Additive,  // fails only at the last character
+  Other,     // fails at the first or last character
+};
+
+struct Level {
+  std::array<Operator, 4> operators;
+  std::size_t count;
+  OperatorClass cls;
+  Rule rule;
+};
+
+// Tightest first. Within a level the leftmost operator is taken, so all group left to right.
+//   power          := operand "^" operand
+//   multiplicative := operand ("*" | "/" | "\" | "MOD") operand
+//   additive       := operand ("+" | "-") operand
+//   comparison2    := operand (">=" | "<=" | "<>") operand
+//   comparison1    := operand (">" | "<" | "=") operand
+//   logical        := operand ("|" | "&") operand
+const std::array<Level, 6> kLevels{{
+    {{{{u"^", Op::Power, 0}}}, 1, OperatorClass::Multiplicative, Rule::Power},
+    {{{{u"*", Op::Multiply, 0}, {u"/", Op::Divide, 0}, {u"\\", Op::IntDivide, 0},
+       {u"MOD", Op::Mod, 0}}},
+     4, OperatorClass::Multiplicative, Rule::Other},
+    {{{{u"+", Op::Add, 0}, {u"-", Op::Subtract, 1}}}, 2, OperatorClass::Additive, Rule::Additive},
+    {{{{u">=", Op::GreaterEqual, 0}, {u"<=", Op::LessEqual, 0}, {u"<>", Op::NotEqual, 0}}},
+     3, OperatorClass::Comparison, Rule::Other},
+    {{{{u">", Op::Greater, 0}, {u"<", Op::Less, 0}, {u"=", Op::Equal, 0}}},
+     3, OperatorClass::Comparison, Rule::Other},
+    {{{{u"|", Op::Or, 0}, {u"&", Op::And, 0}}}, 2, OperatorClass::Comparison, Rule::Other},
+}};
+
+// The finished-number test: does the text read as a number whose canonical text is exactly as
+// long as the text? (Only the lengths are compared.)
+bool Finished(const Text& s, double& value) {
+  value = ReadNumber(s);
+  Text canonical;
+  AppendNumberText(canonical, value);
+  return canonical.size() == s.size();
+}
+
+// Runs one operator level over s. Returns true when the whole evaluation has finished with
+// `value`. The first positions of the level's operators are kept between steps and moved along
+// with each rewrite, so a long chain of one level costs linear searching.
+bool RunLevel(const Level& level, Text& s, double& value) {
+  std::array<std::size_t, 4> first{};
+  auto search = [&](std::size_t k, std::size_t from) {
+    const Operator& o = level.operators[k];
+    first[k] = s.find(o.text, from > o.searchFrom ? from : o.searchFrom);
+  };
+  for (std::size_t k = 0; k < level.count; ++k) search(k, 0);
+
+  for (;;) {
+    std::size_t chosen = 0;
+    for (std::size_t k = 1; k < level.count; ++k)
+      if (first[k] < first[chosen]) chosen = k;
+    const std::size_t p = first[chosen];  // 0-based; kNoPos when all are absent
+    const std::size_t length = s.size();
+    // The syntax rules speak of 1-based positions: 1 is the first character, length the last.
+    const bool absent = p == kNoPos;
+    const std::size_t position = absent ? (level.rule == Rule::Power ? 0 : length + 1) : p + 1;
+    if ((level.rule != Rule::Additive && position == 1) || position == length)
+      throw SyntaxFailure{};
+    if (absent) return false;
+
+    const Operator& o = level.operators[chosen];
+    Text left = s.substr(0, p);
+    Text right = s.substr(p + o.text.size());
+    double larg = 0, rarg = 0;
+    Splits(level.cls, left, right, larg, rarg);
+    const double result = Compute(o.op, larg, rarg);
+
+    // s = left + result + right, rewritten in place: [a, b) is the operator with its operands.
+    const std::size_t a = left.size();
+    const std::size_t b = s.size() - right.size();
+    Text written;
+    AppendNumberText(written, result);
+    if (s.compare(a, b - a, written) == 0) return false;  // no progress
+    s.replace(a, b - a, written);
+    const std::size_t resume = a + written.size();
+    for (std::size_t k = 0; k < level.count; ++k) {
+      const Operator& op = level.operators[k];
+      const std::size_t from = a > op.searchFrom ? a : op.searchFrom;
+      if (first[k] != kNoPos && first[k] < b) {
+        search(k, from);  // consumed by this step
+        continue;
+      }
+      if (first[k] != kNoPos) first[k] = first[k] - b + resume;
+      // Only the written value (and its edges) can hold a new occurrence: a "-" or an
+      // exponent's "+".
+      const std::size_t end = resume + op.text.size() - 1;
+      const std::size_t inside = TextView(s).substr(0, end < s.size() ? end : s.size()).find(op.text, from);
+      if (inside != kNoPos && inside < first[k]) first[k] = inside;
+    }
+    if (Finished(s, value)) return true;
+  }
+}
+
+// Steps of one evaluation after its groups are gone: fold, the finished test, the six levels.
+double EvaluateFlat(Text& s) {
+  FoldSigns(s);
+  double value = 0;
+  if (Finished(s, value)) return value;
+  for (const Level& level : kLevels) {
+    if (RunLevel(level, s, value)) return value;
+    FoldSigns(s);
+  }
+  FoldSigns(s);
+  return ReadNumber(s);
+}
+
+// One evaluation in progress. Nested groups are evaluated on an explicit stack of frames
+// instead of by recursion, so nesting as deep as the text allows cannot exhaust the stack. Each
+// frame keeps what it has finished (`done`, which holds no parenthesis) and what it has still to
+// scan (`rest`); the group being evaluated by the frame above lies between the two.
+struct Frame {
+  Text done;
+  Text rest;
+  bool innerHasPercent = false;  // the group handed up contains a "%" of its own
+};
+
+// The start of an evaluation: whitespace removal (outermost only: inner texts have none left),
+// folding, the leading "+", the finished test and the parenthesis count (outermost only: a
+// group's text is balanced). Returns true when the text is already a finished number.
+bool Begin(Text& s, bool outermost, double& value) {
+  if (outermost) s = RemoveWhitespace(s);
+  FoldSigns(s);
+  if (!s.empty() && s[0] == u'+') s.erase(0, 1);
+  if (Finished(s, value)) return true;
+  if (outermost && CountOccurrences(s, u"(") != CountOccurrences(s, u")")) throw SyntaxFailure{};
+  return false;
+}
+
+double EvaluateText(const Text& expression) {
+  std::vector<Frame> stack;
+  Text s = expression;
+  double value = 0;
+  if (Begin(s, true, value)) return value;
+  stack.push_back(Frame{Text(), std::move(s)});
+
+  for (;;) {
+    Frame& top = stack.back();
+    const std::size_t p = top.rest.find(u'(');
+    if (p == kNoPos) {
+      Text whole = std::move(top.done);
+      whole += top.rest;
+      const double result = EvaluateFlat(whole);
+      stack.pop_back();
+      if (stack.empty()) return result;
+      Frame& parent = stack.back();
+      if (parent.innerHasPercent) throw SyntaxFailure{};
+      AppendNumberText(parent.done, result);
+      continue;
+    }
+    top.done.append(top.rest, 0, p);
+    const std::size_t c = FindClosingParen(TextView(top.rest).substr(p));
+    if (c == kNoPos) throw SyntaxFailure{};
+    Text inner = top.rest.substr(p + 1, c - 1);
+    top.rest.erase(0, p + c + 1);
+    top.innerHasPercent = inner.find(u'%') != kNoPos;
+
+    if (Begin(inner, false, value)) {
+      if (top.innerHasPercent) throw SyntaxFailure{};
+      AppendNumberText(top.done, value);
+      continue;
+    }
+    stack.push_back(Frame{Text(), std::move(inner)});
+  }
+}
+
+const Text kTooBigMessage = u"I'm sorry, but the result calculated is too big for me to handle.";
+
+}  // namespace
+
+double Evaluate(Text& expression) {
+  try {
+    if (expression.size() > kMaxTextLength) RaiseOverflow();
+    return EvaluateText(expression);
+  } catch (const SyntaxFailure&) {
+  } catch (const RunTimeError& failure) {
+    if (failure.kind == RunTimeError::Kind::Overflow) {
+      ShowMessage(kTooBigMessage);
+    } else {
+      ShowMessage(u"I'm sorry, but the following error has occurred:\r" + failure.description +
+                  u"\r\rIf performing a complex calculation, please simplify or use smaller "
+                  u"numbers.");
+    }
+  } catch (const std::bad_alloc&) {
+    ShowMessage(u"I'm sorry, but the following error has occurred:\rOut of memory\r\rIf "
+                u"performing a complex calculation, please simplify or use smaller numbers.");
+  }
+  expression.insert(0, 1, u'%');
+  return 0;
+}
+
+}  // namespace zorvane

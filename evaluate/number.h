@@ -1,0 +1,30 @@
+// How every text is read as a number, and how every computed number is written back.
+#pragma once
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// Number reading: the longest leading numeric prefix of the text (an optional sign, digits with
+// at most one ".", an optional exponent letter E or D in either case with an optional sign and
+// digits). Spaces, tabs and line feeds are skipped wherever they stand inside the prefix. No
+// prefix reads as 0. A value beyond the range of a double raises an overflow (RunTimeError).
+double ReadNumber(TextView text);
+
+// Like ReadNumber, and also tells how many units of the text the prefix took.
+double ReadNumberPrefix(TextView text, std::size_t& used);
+
+// The canonical number text: at most 15 significant digits, no 0 before the point of magnitudes
+// below 1 (.5), no trailing zeros; exponent form (1E+15, 1E-05) for magnitudes of 1E15 and
+// above and below 1E-4.
+Text NumberText(double value);
+void AppendNumberText(Text& out, double value);
+
+// The canonical text with a space before a value that is not negative (" 13", "-2").
+Text NumberWithBlank(double value);
+
+// The platform's ordinary number-to-text conversion: the canonical text, but with a 0 before
+// the point of magnitudes below 1 (0.5, -0.25).
+Text TraceNumberText(double value);
+
+}  // namespace zorvane

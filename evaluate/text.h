@@ -1,0 +1,56 @@
+// Texts of the core: UTF-16 strings, as the die value box and the script editor hold them.
+//
+// Positions inside the core are 0-based std::size_t; where the system's rules speak of the
+// 1-based position p, the code uses p - 1. Text::npos stands for "no position" (the rules' 0).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zorvane {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+inline constexpr std::size_t kNoPos = Text::npos;
+
+// The longest text that the 16-bit positions of the evaluator and the tables can address.
+inline constexpr std::size_t kMaxTextLength = 32766;
+
+// Lower-cases one UTF-16 unit. The mapping keeps every text's length, so that a position found
+// in the lower-case form of a text is the same position in the text itself.
+char16_t LowerChar(char16_t c);
+char16_t UpperChar(char16_t c);
+Text Lower(TextView text);
+Text Upper(TextView text);
+
+// Removes leading and trailing spaces (code 32) only; tabs and line ends stay.
+Text Trim(TextView text);
+Text TrimRight(TextView text);
+
+bool IsDigit(char16_t c);
+
+// Position of `needle` in `hay` at or after `from`, exact comparison; kNoPos when absent.
+std::size_t Find(TextView hay, TextView needle, std::size_t from = 0);
+std::size_t Find(TextView hay, char16_t needle, std::size_t from = 0);
+bool Contains(TextView hay, TextView needle);
+bool Contains(TextView hay, char16_t needle);
+// Position of `needle` in the lower-case form of `hay` (needle already lower case).
+std::size_t FindLower(TextView hay, TextView needle, std::size_t from = 0);
+bool StartsWith(TextView text, TextView prefix);
+bool EndsWith(TextView text, TextView suffix);
+// Equality without regard to case (both sides lowered).
+bool EqualsNoCase(TextView a, TextView b);
+// Does `name` (compared without regard to case) stand in `text` at `pos`?
+bool NameAt(TextView text, std::size_t pos, TextView name);
+
+// Conversions at the edges of the core. Invalid UTF-8 becomes U+FFFD; unpaired surrogates are
+// written as U+FFFD.
+Text FromUtf8(std::string_view utf8);
+std::string ToUtf8(TextView text);
+
+// ASCII text for literals in code: T("Calc: ").
+Text T(std::string_view ascii);
+
+}  // namespace zorvane
