@@ -1,0 +1,195 @@
+#include "engine/calc.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/settings.h"
+#include "evaluate/failure.h"
+#include "support/gtest_text.h"
+#include "support/test_host.h"
+
+namespace zorvane {
+namespace {
+
+using testing::Define;
+
+class CalcPipeline : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetEngineState(); }
+  testing::TestHost host;
+};
+
+TEST_F(CalcPipeline, ArithmeticWithTrace) {
+  Text expression = u"2+3";
+  Text results;
+  EXPECT_EQ(Calc(expression, results), 5);
+  EXPECT_EQ(expression, u"2+3");
+  EXPECT_EQ(results, u"Calc: 2+3= 5");
+  Text negative = u"3-5";
+  results.clear();
+  Calc(negative, results);
+  EXPECT_EQ(results, u"Calc: 3-5=-2");
+}
+
+TEST_F(CalcPipeline, DiceThenCalcLine) {
+  host.Faces(6, {4, 1, 6});
+  Text expression = u"3d6+2";
+  Text results;
+  EXPECT_EQ(Calc(expression, results), 13);
+  EXPECT_EQ(expression, u"11+2");
+  EXPECT_EQ(results, u"3d6= +4+1+6= 11\r\nCalc: 11+2= 13");
+}
+
+TEST_F(CalcPipeline, FailuresBecomeCalcError) {
+  struct Row {
+    const char* expression;
+    std::size_t messages;
+  };
+  const Row rows[] = {{"2+", 0}, {"1d99999999999999999999999999999999999999999999999999999999999"
+                                  "9999999999999999999999999999999999999999999999999999999999999"
+                                  "9999999999999999999999999999999999999999999999999999999999999"
+                                  "9999999999999999999999999999999999999999999999999999999999999"
+                                  "9999999999999999999999999999999999999999999999999999999999999"
+                                  "99999999999999999999999",
+                                  1},
+                      {"1E300*1E300", 1}};
+  for (const Row& row : rows) {
+    host.messages.clear();
+    Text expression = T(row.expression);
+    Text results;
+    EXPECT_EQ(Calc(expression, results), 0);
+    EXPECT_EQ(expression, u"<calc error>");
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(host.messages.size(), row.messages) << row.expression;
+  }
+}
+
+TEST_F(CalcPipeline, QuotedPartBetweenDice) {
+  host.Faces(6, {4, 3});
+  Text expression = u"1d6 \"x\" 1d6";
+  Text results;
+  Calc(expression, results);
+  EXPECT_EQ(expression, u" 4\"x\" 3");
+  // The inner calculations' traces are not kept.
+  EXPECT_EQ(results, u"Calc:  4\"x\" 3= 4");
+}
+
+TEST_F(CalcPipeline, ManyQuotedPartsNeedNoStack) {
+  Text expression;
+  for (int i = 0; i < 10000; ++i) expression += u"1\"q\"";
+  expression += u"2";
+  Text results;
+  EXPECT_EQ(Calc(expression, results), 1);
+  // Each right part is replaced by the value of its own calculation.
+  EXPECT_EQ(expression, u" 1\"q\" 1");
+}
+
+TEST_F(CalcPipeline, EveryCalcReseeds) {
+  Text a = u"1", b = u"1 \"x\" 2", results;
+  Calc(a, results);
+  EXPECT_EQ(host.reseeds, 1);
+  Calc(b, results);
+  EXPECT_EQ(host.reseeds, 4);  // the whole, its left part, its right part
+}
+
+TEST_F(CalcPipeline, ExpandDiceGivesBareDTheDefaultType) {
+  struct Row {
+    const char* dieType;
+    const char* before;
+    const char* after;
+  };
+  const Row rows[] = {
+      {"6", "d", "d6"},          {"6", "2d", "2d6"},       {"6", "2d8", "2d8"},
+      {"6", "3d+d", "3d6+d6"},   {"d10", "3d", "3d10"},    {"6", "4dF", "4d6F"},
+      {"6", "7 MOD 3", "7 MOD 3"}, {"6", "3mod2", "3mod2"}, {"6", "3MODd", "3MODd6"},
+      {"6", "D", "d6"},          {"6", "", ""},
+  };
+  for (const Row& row : rows) {
+    CurrentSettings().DieType = T(row.dieType);
+    Text text = T(row.before);
+    ExpandDice(text);
+    EXPECT_EQ(text, T(row.after)) << row.before;
+  }
+}
+
+TEST_F(CalcPipeline, ExpandDiceKeepsDieTypeNames) {
+  Define("define dF = -1 to 1");
+  Define("define d% = 1, 2");
+  Text text = u"4dF+2df";
+  ExpandDice(text);
+  EXPECT_EQ(text, u"4dF+2df");
+  CurrentSettings().DieType = u"d%";
+  Text percent = u"2d";
+  ExpandDice(percent);
+  EXPECT_EQ(percent, u"2d%");
+  Text quoted = u"2d+\"d\"";
+  CurrentSettings().DieType = u"6";
+  ExpandAllDice(quoted);
+  EXPECT_EQ(quoted, u"2d6+\"d\"");
+}
+
+TEST_F(CalcPipeline, ExpandDiceScansEachDOnce) {
+  CurrentSettings().DieType = u"6d";  // holds a "d" of its own
+  Text text = u"d+d";
+  ExpandDice(text);
+  EXPECT_EQ(text, u"d6d+d6d");
+}
+
+VariableTables Tables() {
+  VariableTables t;
+  t.VarNames = {u"x"};
+  t.TmpVal = {3};
+  t.ListNames = {u"stats"};
+  t.ListItems = {Text(u"10") + kItemSeparator + u"12" + kItemSeparator + u"14"};
+  return t;
+}
+
+TEST_F(CalcPipeline, ReplaceVarsVariablesThenLists) {
+  const VariableTables tables = Tables();
+  const std::pair<const char*, const char*> rows[] = {
+      {"x+stats(2)", "3+12"}, {"stats(9)", "14"},    {"stats(0)", "10"},
+      {"STATS(x)", "14"},     {"y = stats(2", "y = stats(2"}, {"X*x", "3*3"},
+      {"stats((2)", "12"},
+  };
+  for (auto [before, after] : rows) {
+    Text text = T(before);
+    ReplaceVars(text, tables);
+    EXPECT_EQ(text, T(after)) << before;
+  }
+}
+
+TEST_F(CalcPipeline, ReplaceVarsValueTexts) {
+  VariableTables t;
+  t.VarNames = {u"x", u"e", u"a", u"ab"};
+  t.TmpVal = {-1.5, 1e20, 7, 9};
+  const std::pair<const char*, const char*> rows[] = {
+      {"x*2", "-1.5*2"}, {"e+1", "1E+20+1"}, {"ab+1", "7b+1"}};
+  for (auto [before, after] : rows) {
+    Text text = T(before);
+    ReplaceVars(text, t);
+    EXPECT_EQ(text, T(after)) << before;
+  }
+  VariableTables big = Tables();
+  Text text = u"stats(40000)";
+  EXPECT_THROW(ReplaceVars(text, big), RunTimeError);
+}
+
+TEST_F(CalcPipeline, CalcAroundQuotesKeepsQuotedParts) {
+  host.Faces(6, {5});
+  Text text = u"\"HP: \" 2+3 \"and\" 1d6 ";
+  CalcAroundQuotes(text);
+  EXPECT_EQ(text, u"\"HP: \"5\"and\"5");
+  Text blank = u"  ";
+  CalcAroundQuotes(blank);
+  EXPECT_EQ(blank, u"  ");
+}
+
+TEST_F(CalcPipeline, SplitAssignment) {
+  Text text = u" total = 3d6 + 1 = 2";
+  Text name;
+  SplitAssignment(text, name);
+  EXPECT_EQ(name, u"total");
+  EXPECT_EQ(text, u"3d6 + 1 = 2");
+}
+
+}  // namespace
+}  // namespace zorvane

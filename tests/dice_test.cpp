@@ -1,0 +1,206 @@
+#include "engine/dice.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/settings.h"
+#include "support/gtest_text.h"
+#include "support/test_host.h"
+
+namespace zorvane {
+namespace {
+
+using testing::Define;
+
+class Dice : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetEngineState(); }
+  void LongResults(bool on) { CurrentSettings().LongResults = on ? -1 : 0; }
+  testing::TestHost host;
+};
+
+TEST_F(Dice, GenerateAllDiceRollsEveryTermInPlace) {
+  host.Faces(6, {4, 1, 6});
+  host.Faces(20, {17});
+  Text text = u"3d6+d20-2";
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"11+17-2");
+  EXPECT_EQ(results, u"3d6= +4+1+6= 11\r\nd20= +17= 17\r\n");
+  EXPECT_EQ(host.exhausted, 0);
+}
+
+TEST_F(Dice, LongResultsOffWritesNoTrace) {
+  LongResults(false);
+  host.Faces(6, {2, 3});
+  Text text = u"2d6";
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"5");
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(Dice, CountAndSidesEdges) {
+  struct Row {
+    const char* term;
+    std::vector<float> uniforms;
+    double total;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"0d6", {}, 0, "0d6= = 0\r\n"},
+      {"3d", {0.1f, 0.5f, 0.9f}, 3, "3d= +1+1+1= 3\r\n"},  // no sides: every die gives 1
+      {"d6", {0.75f}, 5, "d6= +5= 5\r\n"},
+      {" 2d10 ", {0.0f, 0.99f}, 11, " 2d10 = +1+10= 11\r\n"},
+  };
+  for (const Row& row : rows) {
+    host.uniforms.assign(row.uniforms.begin(), row.uniforms.end());
+    Text term = T(row.term);
+    Text detail;
+    EXPECT_EQ(GetDieResult(term, detail), row.total) << row.term;
+    EXPECT_EQ(detail, T(row.line)) << row.term;
+    EXPECT_TRUE(host.uniforms.empty()) << row.term;
+  }
+}
+
+TEST_F(Dice, DecimalPointAndSignsAreNotPartOfATerm) {
+  host.Faces(4, {1, 2});
+  host.Faces(6, {1, 1, 1, 1, 3});
+  Text text = u"-2d4+1.5d6";
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"-3+1.7");
+}
+
+TEST_F(Dice, RangeAndListDieTypes) {
+  Define("define dF = -1 to 1");
+  Define("define d% = 10, 20, 30");
+  host.RangeValues(-1, 1, {-1, 1});
+  host.Faces(3, {1, 3, 2});
+  Text text = u"2dF+3d%";
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"0+60");
+  EXPECT_EQ(results, u"2dF= +-1+1= 0\r\n3d%= +10+30+20= 60\r\n");
+}
+
+TEST_F(Dice, ListNameEndsTheTermButRangeRollsIt) {
+  Define("define dF = -1 to 1");
+  Define("define dFF = 5, 6");
+  host.RangeValues(-1, 1, {1, 1, 1, 1});
+  Text text = u"4dFF";
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"4");  // one term, rolled as the range type
+  EXPECT_EQ(results, u"4dFF= +1+1+1+1= 4\r\n");
+}
+
+TEST_F(Dice, HugeSidesFailOnceAndTheWholeTextFails) {
+  Text text = u"2+1d" + Text(400, u'9');
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"<error>");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, kTooBigDieMessage);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(Dice, RangeWiderThan32BitsIsTooBig) {
+  Define("define dW = -2147483648 to 2147483647");
+  Text term = u"1dW";
+  Text detail;
+  EXPECT_EQ(GetDieResult(term, detail), 0);
+  EXPECT_EQ(term, u"<error>");
+  EXPECT_EQ(host.messages.size(), 1u);
+}
+
+TEST_F(Dice, CapitalModStartsNoTerm) {
+  EXPECT_EQ(FindDiceD(u"7 MOD 3"), kNoPos);
+  EXPECT_EQ(FindDiceD(u"7MOD3d6"), 5u);
+  EXPECT_EQ(FindDiceD(u"3mod2"), 3u);  // lower case is a die
+  EXPECT_EQ(FindDiceD(u"MOd6"), 2u);
+  host.Faces(6, {4});
+  Text text = u"7MOD1d6";
+  Text results;
+  GenerateAllDice(text, results);
+  EXPECT_EQ(text, u"7MOD4");
+}
+
+TEST_F(Dice, ReplaceDiceGivesSingleRolls) {
+  LongResults(false);
+  host.Faces(6, {3, 5, 2, 6});
+  Text text = u"4d6";
+  Text results;
+  ReplaceDice(text, results);
+  EXPECT_EQ(text, u"+3+5+2+6");
+  EXPECT_TRUE(results.empty());
+
+  LongResults(true);
+  host.Faces(6, {3, 5});
+  host.Faces(4, {2});
+  Text two = u"2d6 - 1d4 ";
+  ReplaceDice(two, results);
+  EXPECT_EQ(two, u"+3+5-+2");
+  EXPECT_EQ(results, u"2d6= +3+5= 8\r\n1d4= +2= 2\r\n");
+}
+
+TEST_F(Dice, BreakOutDiceAndLongGenDice) {
+  Define("define dF = -1 to 1");
+  Define("define dFF = 1, 2");
+  Text left, term, right;
+  BreakOutDice(u" 2 + 4dFF - 1 ", left, term, right);
+  EXPECT_EQ(left, u"2 +");
+  EXPECT_EQ(term, u"4dF");  // here the range type's name wins
+  EXPECT_EQ(right, u"F - 1");
+
+  host.Faces(6, {6, 2});
+  Text rolls, detail = u"x";
+  LongGenDice(u"2d6+5", rolls, detail);
+  EXPECT_EQ(rolls, u"+6+2");
+  EXPECT_EQ(detail, u"x2d6= +6+2= 8\r\n");
+}
+
+TEST_F(Dice, ListItemsAreTrimmedOnlyOnTheTotalsPath) {
+  Define("define dL = 1, 2 ,x");
+  host.Faces(3, {2});
+  Text term = u"1dL", detail;
+  EXPECT_EQ(GetDieResult(term, detail), 2);
+  host.Faces(3, {2});
+  Text rolls;
+  term = u"1dL";
+  EXPECT_EQ(LongGetDieResults(term, rolls, detail), 2);
+  EXPECT_EQ(rolls, u"+2");
+}
+
+TEST_F(Dice, ExtremesAndDieType) {
+  Define("define dF = -1 to 1");
+  Define("define d% = 10, 30, 20");
+  EXPECT_EQ(GetMaxResult(u"3d6"), 18);
+  EXPECT_EQ(GetMinResult(u"3d6"), 3);
+  EXPECT_EQ(GetMaxResult(u"2dF"), 2);
+  EXPECT_EQ(GetMinResult(u"2dF"), -2);
+  EXPECT_EQ(GetMaxResult(u"2d%"), 60);
+  EXPECT_EQ(GetMinResult(u"d%"), 10);
+  EXPECT_EQ(GetDieType(u"3d6+2"), u"6");
+  EXPECT_EQ(GetDieType(u"4DF+1"), u"dF");
+  EXPECT_EQ(GetDieType(u"2d%"), u"d%");
+}
+
+TEST_F(Dice, EveryDieConsumesOneValueAndStaysInRange) {
+  host.generator = Generator(7);
+  Text text = u"1000d6";
+  Text results;
+  LongResults(true);
+  GenerateAllDice(text, results);
+  EXPECT_EQ(host.exhausted, 1000);
+  const double total = std::stod(ToUtf8(text));
+  EXPECT_GE(total, 1000);
+  EXPECT_LE(total, 6000);
+  // every face of the trace lies within 1..6
+  for (std::size_t p = results.find(u'+'); p != kNoPos; p = results.find(u'+', p + 1)) {
+    EXPECT_GE(results[p + 1], u'1');
+    EXPECT_LE(results[p + 1], u'6');
+  }
+}
+
+}  // namespace
+}  // namespace zorvane
