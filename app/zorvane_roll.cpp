@@ -1,0 +1,372 @@
+// zorvane-roll: rolls die values from the command line or standard input as the Roll button
+// does, and prints the result label, the long results box or the clipboard sentence.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/roll.h"
+#include "app/terminal_host.h"
+#include "engine/definitions.h"
+#include "engine/definitions_file.h"
+#include "engine/settings.h"
+#include "evaluate/failure.h"
+
+namespace zorvane::cli {
+namespace {
+
+constexpr std::string_view kUsage = "Usage: zorvane-roll [OPTIONS] [DIE_VALUE ...]\n";
+
+constexpr std::string_view kHelp =
+    "Rolls each DIE_VALUE as Zorvane's Roll button does and prints one result per roll.\n"
+    "Without a DIE_VALUE, die values are read from standard input, one per line.\n"
+    "\n"
+    "Options:\n"
+    "  --trace                 print the long results trace before each result\n"
+    "  --sentence              print the clipboard sentence (' rolls 11 on 3d6') instead\n"
+    "                          of the result\n"
+    "  --seed N                seed the generator with N (0 to 2^64-1); the same seed and\n"
+    "                          input give the same output\n"
+    "  --repeat N              roll each die value N times (N >= 1)\n"
+    "  --long-results on|off   build the long results trace (default on)\n"
+    "  --die-type T            default die type for a bare \"d\" (default 6)\n"
+    "  --define 'dF = -1 to 1' define a die type, as a define line does; repeatable\n"
+    "  --defs FILE             read die types from a definitions file; repeatable\n"
+    "  --no-settings           do not read the user's own settings files\n"
+    "  -h, --help              show this help and exit\n"
+    "  --version               show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every roll gave a number, 1 when any gave a failure marker\n"
+    "(such as <calc error>), 2 for bad usage.\n"
+    "\n"
+    "Examples:\n"
+    "  zorvane-roll 3d6 '2d8+4'\n"
+    "  zorvane-roll --trace --seed 7 4d6\n"
+    "  zorvane-roll --define 'dF = -1 to 1' 4dF\n"
+    "  echo d20 | zorvane-roll --sentence\n";
+
+// Settings sources in the order they were given: --define lines and --defs files both add die
+// types, and a later definition of a name replaces an earlier one.
+struct DefinitionSource {
+  enum class Kind { Line, File } kind;
+  std::string text;
+};
+
+struct Options {
+  bool trace = false;
+  bool sentence = false;
+  std::optional<std::uint64_t> seed;
+  std::uint64_t repeat = 1;
+  std::optional<int> longResults;
+  std::optional<std::string> dieType;
+  std::vector<DefinitionSource> definitions;
+  std::vector<std::string> dieValues;
+  bool help = false;
+  bool version = false;
+};
+
+struct UsageError {
+  std::string reason;
+};
+
+bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options options;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    // A die value may begin with a single "-" ('-2+d6'); only "--" words are options.
+    if (optionsEnded || !arg.starts_with("--")) {
+      if (!optionsEnded && arg == "-h") {
+        options.help = true;
+        continue;
+      }
+      options.dieValues.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    auto value = [&]() -> std::string_view {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= argc) throw UsageError{"option " + std::string(name) + " needs a value"};
+      return argv[++i];
+    };
+    auto flag = [&](bool& target) {
+      if (inlineValue) throw UsageError{"option " + std::string(name) + " takes no value"};
+      target = true;
+    };
+
+    if (name == "--trace") {
+      flag(options.trace);
+    } else if (name == "--sentence") {
+      flag(options.sentence);
+    } else if (name == "--no-settings") {
+      bool ignored = false;
+      flag(ignored);
+    } else if (name == "--help") {
+      flag(options.help);
+    } else if (name == "--version") {
+      flag(options.version);
+    } else if (name == "--seed") {
+      const std::string_view v = value();
+      std::uint64_t seed = 0;
+      if (!ParseUnsigned(v, seed))
+        throw UsageError{"--seed needs a whole number from 0 to 2^64-1, not '" + std::string(v) +
+                         "'"};
+      options.seed = seed;
+    } else if (name == "--repeat") {
+      const std::string_view v = value();
+      if (!ParseUnsigned(v, options.repeat) || options.repeat == 0)
+        throw UsageError{"--repeat needs a whole number of at least 1, not '" + std::string(v) +
+                         "'"};
+    } else if (name == "--long-results") {
+      const std::string_view v = value();
+      if (v == "on") options.longResults = -1;
+      else if (v == "off") options.longResults = 0;
+      else throw UsageError{"--long-results needs on or off, not '" + std::string(v) + "'"};
+    } else if (name == "--die-type") {
+      options.dieType = std::string(value());
+    } else if (name == "--define") {
+      options.definitions.push_back({DefinitionSource::Kind::Line, std::string(value())});
+    } else if (name == "--defs") {
+      options.definitions.push_back({DefinitionSource::Kind::File, std::string(value())});
+    } else {
+      throw UsageError{"unknown option '" + std::string(name) + "'"};
+    }
+  }
+  return options;
+}
+
+void ApplySettings(const Options& options) {
+  Settings& settings = CurrentSettings();
+  if (options.longResults) settings.LongResults = *options.longResults;
+  if (options.dieType) settings.DieType = FromUtf8(*options.dieType);
+  for (const DefinitionSource& source : options.definitions) {
+    if (source.kind == DefinitionSource::Kind::Line) {
+      Text line = T("define ") + FromUtf8(source.text);
+      try {
+        ParseDefineLine(line);
+      } catch (const RunTimeError& failure) {
+        throw UsageError{"--define '" + source.text + "': " + ToUtf8(failure.description)};
+      }
+    } else {
+      // A relative path is made absolute first: the reader counts a path that begins with "."
+      // as missing, and './my.def' is an ordinary name on a command line.
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(source.text, ec);
+      std::string error;
+      if (!ReadDefinitionsFile(ec ? source.text : absolute.string(), error))
+        throw UsageError{"--defs: " + error};
+    }
+  }
+}
+
+// Standard output through one buffer, written in large chunks.
+class Output {
+ public:
+  ~Output() { Flush(); }
+  std::string& buffer() { return buffer_; }
+  void MaybeFlush() {
+    if (buffer_.size() >= kChunk) Flush();
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    std::fflush(stdout);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  std::string buffer_;
+};
+
+void AppendUtf8(std::string& out, TextView text) {
+  bool ascii = true;
+  for (char16_t c : text) ascii = ascii && c < 0x80;
+  if (ascii) {
+    for (char16_t c : text) out.push_back(static_cast<char>(c));
+  } else {
+    out += ToUtf8(text);
+  }
+}
+
+// A die value shown inside a one-line message: control characters become "?", and a long value
+// is cut behind its first 200 characters.
+std::string OneLine(TextView value) {
+  constexpr std::size_t kShown = 200;
+  Text shown(value.substr(0, kShown));
+  for (char16_t& c : shown)
+    if (c < 0x20 || c == 0x7F) c = u'?';
+  std::string out = ToUtf8(shown);
+  if (value.size() > kShown) out += "...";
+  return out;
+}
+
+class Roller {
+ public:
+  Roller(const Options& options, Output& output) : options_(options), output_(output) {}
+
+  // Rolls one die value as often as --repeat says and writes what each roll shows.
+  void RollAll(std::string_view dieValueUtf8) {
+    const Text typed = FromUtf8(dieValueUtf8);
+    for (std::uint64_t n = 0; n < options_.repeat; ++n) {
+      try {
+        RollDieValue(typed, outcome_);
+      } catch (const std::exception& e) {
+        Complain(std::string("internal error while rolling: ") + e.what());
+        return;
+      } catch (...) {
+        Complain("internal error while rolling");
+        return;
+      }
+      if (outcome_.kind == RollOutcome::Kind::Script) {
+        Complain("scripts are not supported yet: " + OneLine(outcome_.dieValue));
+        return;
+      }
+      if (outcome_.kind == RollOutcome::Kind::Failure) failed_ = true;
+      Write();
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  void Complain(const std::string& what) {
+    failed_ = true;
+    output_.Flush();
+    std::fprintf(stderr, "zorvane-roll: %s\n", what.c_str());
+    std::fflush(stderr);
+  }
+
+  void Write() {
+    std::string& out = output_.buffer();
+    if (options_.trace && !outcome_.results.empty()) {
+      const std::size_t start = out.size();
+      AppendUtf8(out, outcome_.results);
+      // CR LF line ends become LF; the trace's last line (the "Calc:" line) gets one too.
+      std::size_t w = start;
+      for (std::size_t r = start; r < out.size(); ++r) {
+        if (out[r] == '\r' && r + 1 < out.size() && out[r + 1] == '\n') continue;
+        out[w++] = out[r];
+      }
+      out.resize(w);
+      if (out.back() != '\n') out.push_back('\n');
+    }
+    if (options_.sentence) {
+      out += " rolls ";
+      AppendUtf8(out, outcome_.result);
+      out += " on ";
+      AppendUtf8(out, outcome_.dieValue);
+    } else {
+      AppendUtf8(out, outcome_.result);
+    }
+    out.push_back('\n');
+    output_.MaybeFlush();
+  }
+
+  const Options& options_;
+  Output& output_;
+  RollOutcome outcome_;
+  bool failed_ = false;
+};
+
+// Die values from standard input, one per line; a line may hold any bytes. A CR before the LF is
+// the line end of a CR LF file, not part of the die value.
+void RollStandardInput(Roller& roller, Output& output) {
+  const bool interactive = isatty(STDIN_FILENO) != 0;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  for (;;) {
+    if (interactive) {
+      output.Flush();
+      std::fputs("roll> ", stderr);
+      std::fflush(stderr);
+    }
+    const ssize_t length = getline(&line, &capacity, stdin);
+    if (length < 0) break;
+    std::string_view value(line, static_cast<std::size_t>(length));
+    if (value.ends_with('\n')) value.remove_suffix(1);
+    if (value.ends_with('\r')) value.remove_suffix(1);
+    roller.RollAll(value);
+    if (interactive) output.Flush();
+  }
+  std::free(line);
+  if (interactive) std::fputs("\n", stderr);
+}
+
+int BadUsage(const UsageError& error) {
+  std::fprintf(stderr, "zorvane-roll: %s\n%sTry 'zorvane-roll --help' for more information.\n",
+               error.reason.c_str(), kUsage.data());
+  return 2;
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  try {
+    options = ParseArguments(argc, argv);
+  } catch (const UsageError& error) {
+    return BadUsage(error);
+  }
+  if (options.help) {
+    std::fputs(kUsage.data(), stdout);
+    std::fputs(kHelp.data(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("zorvane-roll %s\n", ZORVANE_VERSION);
+    return 0;
+  }
+
+  TerminalHost host(options.seed);
+  SetHost(&host);
+  try {
+    ApplySettings(options);
+  } catch (const UsageError& error) {
+    SetHost(nullptr);
+    return BadUsage(error);
+  }
+
+  int status = 0;
+  {
+    Output output;
+    host.SetBeforeMessage([&output] { output.Flush(); });
+    Roller roller(options, output);
+    if (options.dieValues.empty()) {
+      RollStandardInput(roller, output);
+    } else {
+      for (const std::string& value : options.dieValues) roller.RollAll(value);
+    }
+    output.Flush();
+    host.SetBeforeMessage(nullptr);
+    status = roller.failed() ? 1 : 0;
+  }
+  SetHost(nullptr);
+  return status;
+}
+
+}  // namespace
+}  // namespace zorvane::cli
+
+int main(int argc, char** argv) { return zorvane::cli::Main(argc, argv); }

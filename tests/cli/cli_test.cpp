@@ -1,0 +1,425 @@
+// Runs the built zorvane-roll and checks its output bytes and exit status.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+  bool exited = false;  // ended by exit, not by a signal
+  int status = -1;      // the exit status when it exited
+  std::string out;
+  std::string err;
+};
+
+void AppendFrom(int fd, std::string& into, bool& open) {
+  char buf[65536];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) {
+    into.append(buf, static_cast<std::size_t>(n));
+  } else if (n == 0 || errno != EINTR) {
+    open = false;
+  }
+}
+
+// Runs zorvane-roll with the arguments; standard input is `input`, or /dev/null without one.
+RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::string> input = {}) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  EXPECT_EQ(pipe(inPipe), 0);
+  EXPECT_EQ(pipe(outPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) {
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+
+  std::vector<std::string> argvText{ZORVANE_ROLL};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ZORVANE_ROLL, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << ZORVANE_ROLL << ": " << std::strerror(spawned);
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return run;
+  }
+
+  // Feed standard input while draining both outputs, so that no pipe fills up and blocks.
+  const std::string toWrite = input.value_or("");
+  std::size_t written = 0;
+  bool inOpen = true, outOpen = true, errOpen = true;
+  if (written == toWrite.size()) {
+    close(inPipe[1]);
+    inOpen = false;
+  }
+  while (outOpen || errOpen) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (outOpen) fds[count++] = {outPipe[0], POLLIN, 0};
+    if (errOpen) fds[count++] = {errPipe[0], POLLIN, 0};
+    if (inOpen) fds[count++] = {inPipe[1], POLLOUT, 0};
+    if (poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t k = 0; k < count; ++k) {
+      if (fds[k].revents == 0) continue;
+      if (fds[k].fd == outPipe[0]) AppendFrom(outPipe[0], run.out, outOpen);
+      else if (fds[k].fd == errPipe[0]) AppendFrom(errPipe[0], run.err, errOpen);
+      else {
+        const ssize_t n = write(inPipe[1], toWrite.data() + written,
+                                std::min<std::size_t>(toWrite.size() - written, 65536));
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if (n < 0 || written == toWrite.size()) {
+          close(inPipe[1]);
+          inOpen = false;
+        }
+      }
+    }
+  }
+  if (inOpen) close(inPipe[1]);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  run.exited = WIFEXITED(wstatus);
+  run.status = run.exited ? WEXITSTATUS(wstatus) : -1;
+  return run;
+}
+
+// The result lines of a run, each read as an integer.
+std::vector<long> Results(const std::string& out) {
+  std::vector<long> values;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    values.push_back(std::stol(out.substr(start, end - start)));
+    start = end == std::string::npos ? out.size() : end + 1;
+  }
+  return values;
+}
+
+struct ExactCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+};
+
+TEST(ZorvaneRoll, PrintsExactlyWhatTheResultLabelAndTraceShow) {
+  const ExactCase cases[] = {
+      {"sum", {"2+3"}, "5\n", 0},
+      {"MOD binds like a product", {"7MOD3*2"}, "2\n", 0},
+      {"syntax failure", {"2+"}, "<calc error>\n", 1},
+      {"trace of a sum", {"--trace", "2+3"}, "Calc: 2+3= 5\n5\n", 0},
+      {"trace of a failure is the marker", {"--trace", "2+"}, "<calc error>\n<calc error>\n", 1},
+      {"trace with long results off is empty", {"--trace", "--long-results", "off", "2+3"},
+       "5\n", 0},
+      {"empty die value", {""}, "0\n", 0},
+      {"blank die value has an empty trace", {"--trace", "   "}, "0\n", 0},
+      {"several die values in order", {"1+1", "2*3", "10/4"}, "2\n6\n2.5\n", 0},
+      {"a failure among numbers", {"1+1", "2+", "3"}, "2\n<calc error>\n3\n", 1},
+      {"repeat", {"--repeat", "3", "2+3"}, "5\n5\n5\n", 0},
+      {"a die value may start with a minus", {"-2+5"}, "3\n", 0},
+      {"-- ends the options", {"--", "--5"}, "5\n", 0},
+      {"option=value form", {"--repeat=2", "4"}, "4\n4\n", 0},
+      {"sentence", {"--sentence", "2+3"}, " rolls 5 on 2+3\n", 0},
+      {"sentence uses the trimmed die value", {"--sentence", "  2+ "},
+       " rolls <calc error> on 2+\n", 1},
+      {"sentence of an empty die value", {"--sentence", ""}, " rolls 0 on \n", 0},
+      {"defined range die", {"--define", "dX = 4 to 4", "3dX"}, "12\n", 0},
+      {"trace of a defined die",
+       {"--trace", "--define", "X = 4 to 4", "3dX+1"},
+       "3dX= +4+4+4= 12\nCalc: 12+1= 13\n13\n", 0},
+      {"default die type for a bare d",
+       {"--sentence", "--define", "dX = 2 to 2", "--die-type", "dX", "  3d  "},
+       " rolls 6 on 3dX\n", 0},
+      {"a later definition replaces an earlier one",
+       {"--define", "dX = 1 to 1", "--define", "DX = 3 to 3", "2dX"}, "6\n", 0},
+      {"no-settings is accepted", {"--no-settings", "2^3"}, "8\n", 0},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll(c.args);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(ZorvaneRoll, MessageBoxesGoToStandardErrorBetweenTheResults) {
+  const RunResult divide = RunRoll({"2+3", "5\\0.4", "1+1"});
+  EXPECT_EQ(divide.out, "5\n<calc error>\n2\n");
+  EXPECT_EQ(divide.status, 1);
+  EXPECT_TRUE(divide.err.starts_with("I'm sorry, but the following error has occurred:\n"))
+      << divide.err;
+  EXPECT_NE(divide.err.find("\n\nIf performing a complex calculation"), std::string::npos)
+      << divide.err;
+  EXPECT_EQ(divide.err.find('\r'), std::string::npos);
+  EXPECT_TRUE(divide.err.ends_with("smaller numbers.\n")) << divide.err;
+
+  const RunResult huge = RunRoll({"1d" + std::string(400, '9')});
+  EXPECT_EQ(huge.out, "<calc error>\n");
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_EQ(huge.err, "I'm sorry, but the die result generated is too big for me to handle.\n");
+}
+
+TEST(ZorvaneRoll, ScriptsAreRefusedForNow) {
+  const struct {
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {"=2+3", "=2+3"},
+      {" @best(3,4d6) ", "=@best(3,4d6)"},
+      {"My.DIE", "My.DIE"},
+      {"<current script>", "<current script>"},
+      {"=1\n+2\t" + std::string(300, '3'), "=1?+2?" + std::string(194, '3') + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const RunResult run = RunRoll({"--repeat", "3", "1+1", c.value});
+    EXPECT_EQ(run.out, "2\n2\n2\n");
+    EXPECT_EQ(run.err, "zorvane-roll: scripts are not supported yet: " + c.shown + "\n");
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
+TEST(ZorvaneRoll, BadUsageExitsWithStatusTwoAndAReason) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus", "3d6"},
+      {"--seed"},
+      {"--seed", "abc", "3d6"},
+      {"--seed", "-1", "3d6"},
+      {"--seed", "18446744073709551616", "3d6"},
+      {"--repeat", "0", "3d6"},
+      {"--repeat", "2x", "3d6"},
+      {"--long-results", "maybe", "3d6"},
+      {"--trace=yes", "3d6"},
+      {"--define", "dX = 1 to 1E20", "3dX"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const RunResult run = RunRoll(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("zorvane-roll: ")) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
+}
+
+TEST(ZorvaneRoll, HelpAndVersion) {
+  const RunResult help = RunRoll({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: zorvane-roll [OPTIONS] [DIE_VALUE ...]\n"));
+  EXPECT_NE(help.out.find("--seed"), std::string::npos);
+  EXPECT_EQ(RunRoll({"3d6", "-h"}).out, help.out);
+
+  const RunResult version = RunRoll({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("zorvane-roll [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
+TEST(ZorvaneRoll, SeedMakesRunsRepeatable) {
+  const std::vector<std::string> args = {"--trace", "--repeat", "50", "3d6", "2d20+d4"};
+  auto seeded = [&](const char* seed) {
+    std::vector<std::string> a = {"--seed", seed};
+    a.insert(a.end(), args.begin(), args.end());
+    return RunRoll(a);
+  };
+  const RunResult first = seeded("42");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(seeded("42").out, first.out);
+  EXPECT_NE(seeded("43").out, first.out);
+  EXPECT_NE(seeded("0").out, seeded("18446744073709551615").out);
+  // Without a seed every run is new.
+  EXPECT_NE(RunRoll(args).out, RunRoll(args).out);
+}
+
+TEST(ZorvaneRoll, ThreeD6StaysWithinItsRangeAndTheTraceAddsUp) {
+  const std::regex line("3d6= \\+([1-6])\\+([1-6])\\+([1-6])= ([0-9]+)\nCalc: \\4= \\4\n\\4\n");
+  std::set<long> seen;
+  for (int seed = 1; seed <= 20; ++seed) {
+    const RunResult run = RunRoll({"--seed", std::to_string(seed), "--trace", "--repeat", "50", "3d6"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t rolls = 0;
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line);
+         it != std::sregex_iterator(); ++it, ++rolls) {
+      const auto& m = *it;
+      const long total = std::stol(m[4]);
+      EXPECT_EQ(std::stol(m[1]) + std::stol(m[2]) + std::stol(m[3]), total) << m[0];
+      seen.insert(total);
+    }
+    EXPECT_EQ(rolls, 50u) << run.out;
+
+    const RunResult plain = RunRoll({"--seed", std::to_string(seed), "--repeat", "50", "3d6"});
+    for (long v : Results(plain.out)) {
+      EXPECT_GE(v, 3);
+      EXPECT_LE(v, 18);
+    }
+  }
+  EXPECT_GE(seen.size(), 12u);
+}
+
+TEST(ZorvaneRoll, SentenceNamesTheNormalisedDieValue) {
+  const std::regex sentence(" rolls ([0-9]+) on 3d6\n");
+  for (const char* typed : {"3d6", "  3d  "}) {
+    SCOPED_TRACE(typed);
+    const RunResult run = RunRoll({"--sentence", typed});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.out, m, sentence)) << run.out;
+    EXPECT_GE(std::stol(m[1]), 3);
+    EXPECT_LE(std::stol(m[1]), 18);
+  }
+  // Invalid UTF-8 reaches the engine as U+FFFD and comes back out as its UTF-8 bytes.
+  const RunResult invalid = RunRoll({"--sentence", "1+\xFF"});
+  EXPECT_TRUE(invalid.out.starts_with(" rolls ")) << invalid.out;
+  EXPECT_TRUE(invalid.out.ends_with(" on 1+\xEF\xBF\xBD\n")) << invalid.out;
+}
+
+TEST(ZorvaneRoll, DefinitionsFileSuppliesDieTypes) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::filesystem::path defs = dir / ("zorvane-cli-" + std::to_string(getpid()) + ".def");
+  std::ofstream(defs, std::ios::binary)
+      << "; This file contains the Die Definitions and Always Add items\r\n"
+      << "Define dQ = 5 to 5 ; always five\r\n3d6\r\n";
+  const RunResult run = RunRoll({"--defs", defs.string(), "2dQ"});
+  EXPECT_EQ(run.out, "10\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  // A relative path starting with "./" is read as well.
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const RunResult relative = RunRoll({"--defs", "./" + defs.filename().string(), "2dQ"});
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(relative.out, "10\n");
+  std::filesystem::remove(defs);
+
+  const RunResult missing = RunRoll({"--defs", defs.string(), "2+2"});
+  EXPECT_EQ(missing.out, "4\n");
+  EXPECT_EQ(missing.status, 0);
+}
+
+TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
+  const RunResult run = RunRoll({"--sentence"}, std::string("2+3\n7MOD3*2\r\n\n  2+\n4"));
+  EXPECT_EQ(run.out,
+            " rolls 5 on 2+3\n rolls 2 on 7MOD3*2\n rolls 0 on \n rolls <calc error> on 2+\n"
+            " rolls 4 on 4\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");  // no prompt when standard input is not a terminal
+
+  EXPECT_EQ(RunRoll({}, std::string("")).out, "");
+  EXPECT_EQ(RunRoll({"--repeat", "2"}, std::string("1+1\n")).out, "2\n2\n");
+}
+
+TEST(ZorvaneRoll, PromptsWhenStandardInputIsATerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_adddup2(&actions, slave, fd);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  std::string program = ZORVANE_ROLL;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ZORVANE_ROLL, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+
+  // Reads from the terminal until `wanted` has appeared or the time is up.
+  std::string seen;
+  auto readUntil = [&](const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 200) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<std::size_t>(n));
+    }
+    return seen.find(wanted) != std::string::npos;
+  };
+  EXPECT_TRUE(readUntil("roll> ")) << seen;
+  ASSERT_EQ(write(master, "2+3\n", 4), 4);
+  // The terminal echoes the line; the result and the next prompt follow it.
+  EXPECT_TRUE(readUntil("5\r\nroll> ")) << seen;
+  EXPECT_EQ(write(master, "\x04", 1), 1);  // end of input
+  int wstatus = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    readUntil("\x01");  // drains the terminal so that the program never blocks on it
+    ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  close(master);
+  EXPECT_TRUE(ended) << seen;
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << seen;
+}
+
+TEST(ZorvaneRoll, AnyBytesOfAnyLengthNeverCrashIt) {
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> byte(1, 255);
+  std::string noise(100000, ' ');
+  for (char& c : noise) c = static_cast<char>(byte(random));
+
+  const RunResult argument = RunRoll({noise});
+  EXPECT_TRUE(argument.exited);
+  EXPECT_TRUE(argument.status == 0 || argument.status == 1) << argument.status;
+  EXPECT_EQ(argument.err.find("internal error"), std::string::npos) << argument.err.substr(0, 500);
+
+  // Through standard input any byte may occur, NUL and line ends included.
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  for (char& c : noise) c = static_cast<char>(anyByte(random));
+  const RunResult lines = RunRoll({"--trace"}, noise);
+  EXPECT_TRUE(lines.exited);
+  EXPECT_TRUE(lines.status == 0 || lines.status == 1) << lines.status;
+  EXPECT_EQ(lines.err.find("internal error"), std::string::npos) << lines.err.substr(0, 500);
+}
+
+}  // namespace
