@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "evaluate/failure.h"
@@ -224,12 +225,7 @@ const std::array<Level, 6> kLevels{{
 
 // The finished-number test: does the text read as a number whose canonical text is exactly as
 // long as the text? (Only the lengths are compared.)
-bool Finished(const Text& s, double& value) {
-  value = ReadNumber(s);
-  Text canonical;
-  AppendNumberText(canonical, value);
-  return canonical.size() == s.size();
-}
+bool Finished(TextView s, double& value);
 
 // Runs one operator level over s. Returns true when the whole evaluation has finished with
 // `value`. The first positions of the level's operators are kept between steps and moved along
@@ -301,41 +297,74 @@ double EvaluateFlat(Text& s) {
   return ReadNumber(s);
 }
 
-// One evaluation in progress. Nested groups are evaluated on an explicit stack of frames
-// instead of by recursion, so nesting as deep as the text allows cannot exhaust the stack. Each
-// frame keeps what it has finished (`done`, which holds no parenthesis) and what it has still to
-// scan (`rest`); the group being evaluated by the frame above lies between the two.
-struct Frame {
-  Text done;
-  Text rest;
-  bool innerHasPercent = false;  // the group handed up contains a "%" of its own
+// The text of one evaluation and of the groups inside it, with what the group scan asks of it
+// in constant time: where each "(" closes, and whether a stretch holds a sign pair or a "%".
+struct Buffer {
+  Text s;
+  std::vector<std::size_t> match;     // for a "(": the position of its ")", else kNoPos
+  std::vector<std::uint32_t> pairs;   // pairs[i]: sign pairs ending before position i
+  std::vector<std::uint32_t> percents;  // percents[i]: "%" before position i
+
+  explicit Buffer(Text text) : s(std::move(text)), match(s.size(), kNoPos),
+                               pairs(s.size() + 1, 0), percents(s.size() + 1, 0) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == u'(') open.push_back(i);
+      if (s[i] == u')' && !open.empty()) {
+        match[open.back()] = i;
+        open.pop_back();
+      }
+      pairs[i + 1] = pairs[i] + ((i > 0 && IsSign(s[i - 1]) && IsSign(s[i])) ? 1 : 0);
+      percents[i + 1] = percents[i] + (s[i] == u'%' ? 1 : 0);
+    }
+  }
+  bool HasSignPair(std::size_t a, std::size_t b) const {
+    return b > a + 1 && pairs[b] != pairs[a + 1];
+  }
+  bool HasPercent(std::size_t a, std::size_t b) const { return percents[b] != percents[a]; }
 };
 
-// The start of an evaluation: whitespace removal (outermost only: inner texts have none left),
-// folding, the leading "+", the finished test and the parenthesis count (outermost only: a
-// group's text is balanced). Returns true when the text is already a finished number.
-bool Begin(Text& s, bool outermost, double& value) {
-  if (outermost) s = RemoveWhitespace(s);
-  FoldSigns(s);
-  if (!s.empty() && s[0] == u'+') s.erase(0, 1);
-  if (Finished(s, value)) return true;
-  if (outermost && CountOccurrences(s, u"(") != CountOccurrences(s, u")")) throw SyntaxFailure{};
-  return false;
+// One evaluation in progress: nested groups are evaluated on an explicit stack of frames
+// instead of by recursion, so nesting as deep as the text allows cannot exhaust the stack. A
+// frame reads s[pos, end) of its buffer and keeps what it has finished in `done` (which holds
+// no parenthesis); a group whose text folding leaves as it is shares its parent's buffer, so
+// deep nesting costs no copies.
+struct Frame {
+  std::shared_ptr<const Buffer> buffer;
+  std::size_t pos, end;
+  Text done;
+  bool innerHasPercent = false;  // the group handed up holds a "%" of its own
+};
+
+bool Finished(TextView s, double& value) {
+  value = ReadNumber(s);
+  Text canonical;
+  AppendNumberText(canonical, value);
+  return canonical.size() == s.size();
 }
 
 double EvaluateText(const Text& expression) {
-  std::vector<Frame> stack;
-  Text s = expression;
+  // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
+  // test, and the parenthesis count (a group's text is always balanced).
+  Text s = RemoveWhitespace(expression);
+  FoldSigns(s);
+  if (!s.empty() && s[0] == u'+') s.erase(0, 1);
   double value = 0;
-  if (Begin(s, true, value)) return value;
-  stack.push_back(Frame{Text(), std::move(s)});
+  if (Finished(s, value)) return value;
+  if (CountOccurrences(s, u"(") != CountOccurrences(s, u")")) throw SyntaxFailure{};
+
+  std::vector<Frame> stack;
+  auto root = std::make_shared<const Buffer>(std::move(s));
+  const std::size_t rootEnd = root->s.size();
+  stack.push_back(Frame{std::move(root), 0, rootEnd, Text()});
 
   for (;;) {
     Frame& top = stack.back();
-    const std::size_t p = top.rest.find(u'(');
+    const Buffer& buffer = *top.buffer;
+    const std::size_t p = TextView(buffer.s).substr(0, top.end).find(u'(', top.pos);
     if (p == kNoPos) {
       Text whole = std::move(top.done);
-      whole += top.rest;
+      whole.append(buffer.s, top.pos, top.end - top.pos);
       const double result = EvaluateFlat(whole);
       stack.pop_back();
       if (stack.empty()) return result;
@@ -344,19 +373,30 @@ double EvaluateText(const Text& expression) {
       AppendNumberText(parent.done, result);
       continue;
     }
-    top.done.append(top.rest, 0, p);
-    const std::size_t c = FindClosingParen(TextView(top.rest).substr(p));
-    if (c == kNoPos) throw SyntaxFailure{};
-    Text inner = top.rest.substr(p + 1, c - 1);
-    top.rest.erase(0, p + c + 1);
-    top.innerHasPercent = inner.find(u'%') != kNoPos;
+    top.done.append(buffer.s, top.pos, p - top.pos);
+    const std::size_t c = buffer.match[p];
+    if (c == kNoPos || c >= top.end) throw SyntaxFailure{};
+    top.pos = c + 1;
+    top.innerHasPercent = buffer.HasPercent(p + 1, c);
 
-    if (Begin(inner, false, value)) {
+    // The group's own start: fold its signs, drop a leading "+", the finished test.
+    Frame child{top.buffer, p + 1, c, Text()};
+    if (buffer.HasSignPair(p + 1, c)) {
+      Text inner = buffer.s.substr(p + 1, c - p - 1);
+      FoldSigns(inner);
+      if (!inner.empty() && inner[0] == u'+') inner.erase(0, 1);
+      child.end = inner.size();
+      child.pos = 0;
+      child.buffer = std::make_shared<const Buffer>(std::move(inner));
+    } else if (child.pos < child.end && buffer.s[child.pos] == u'+') {
+      ++child.pos;
+    }
+    if (Finished(TextView(child.buffer->s).substr(child.pos, child.end - child.pos), value)) {
       if (top.innerHasPercent) throw SyntaxFailure{};
       AppendNumberText(top.done, value);
       continue;
     }
-    stack.push_back(Frame{Text(), std::move(inner)});
+    stack.push_back(std::move(child));
   }
 }
 

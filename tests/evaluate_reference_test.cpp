@@ -1,0 +1,171 @@
+// The evaluator against a plain transcription of its rules: recursion for groups, every search
+// from the start, every rewrite a new text. The evaluator itself works iteratively and keeps
+// operator positions between steps; on random expressions both must agree exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "evaluate/evaluate.h"
+#include "evaluate/failure.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "support/test_host.h"
+
+namespace zorvane {
+namespace {
+
+struct Syntax {};
+
+void NaiveFold(Text& s) {
+  const std::pair<const char16_t*, char16_t> passes[] = {
+      {u"++", u'+'}, {u"--", u'+'}, {u"-+", u'-'}, {u"+-", u'-'}};
+  for (auto [pair, by] : passes)
+    for (std::size_t p = s.find(pair); p != kNoPos; p = s.find(pair)) s.replace(p, 2, 1, by);
+}
+
+bool NaiveFinished(const Text& s, double& v) {
+  v = ReadNumber(s);
+  return NumberText(v).size() == s.size();
+}
+
+double NaiveCompute(const Text& op, double l, double r) {
+  auto range = [](double x) {
+    if (!std::isfinite(x)) RaiseOverflow();
+    return x;
+  };
+  auto divisor = [](double x) -> std::int64_t {
+    if (x == 0) throw Syntax{};
+    const int d = ToInt32(x);
+    if (d == 0) RaiseDivisionByZero();
+    return d;
+  };
+  auto fit = [](std::int64_t x) {
+    if (x < INT32_MIN || x > INT32_MAX) RaiseOverflow();
+    return static_cast<double>(x);
+  };
+  if (op == u"^") {
+    if (l < 0 && r != std::trunc(r)) RaiseInvalidCall();
+    if (l == 0 && r < 0) RaiseDivisionByZero();
+    return range(std::pow(l, r));
+  }
+  if (op == u"*") return range(l * r);
+  if (op == u"/") {
+    if (r == 0) throw Syntax{};
+    return range(l / r);
+  }
+  if (op == u"\\") { const auto d = divisor(r); return fit(ToInt32(l) / d); }
+  if (op == u"MOD") { const auto d = divisor(r); return fit(ToInt32(l) % d); }
+  if (op == u"+") return range(l + r);
+  if (op == u"-") return range(l - r);
+  if (op == u">=") return l >= r ? -1 : 0;
+  if (op == u"<=") return l <= r ? -1 : 0;
+  if (op == u"<>") return l != r ? -1 : 0;
+  if (op == u">") return l > r ? -1 : 0;
+  if (op == u"<") return l < r ? -1 : 0;
+  if (op == u"=") return l == r ? -1 : 0;
+  if (op == u"|") return ToInt32(l) | ToInt32(r);
+  return ToInt32(l) & ToInt32(r);
+}
+
+double NaiveEvaluate(Text& text);
+
+double NaiveInner(const Text& text) {
+  Text s = RemoveWhitespace(text);
+  NaiveFold(s);
+  if (!s.empty() && s[0] == u'+') s.erase(0, 1);
+  double v = 0;
+  if (NaiveFinished(s, v)) return v;
+  if (CountOccurrences(s, u"(") != CountOccurrences(s, u")")) throw Syntax{};
+  while (s.find(u'(') != kNoPos) {
+    const std::size_t p = s.find(u'(');
+    const Text left = s.substr(0, p);
+    const Text g = s.substr(p);
+    const std::size_t c = FindClosingParen(g);
+    if (c == kNoPos) throw Syntax{};
+    const Text right = g.substr(c + 1);
+    Text inner = g.substr(1, c - 1);
+    const double iv = NaiveEvaluate(inner);
+    if (inner.find(u'%') != kNoPos) throw Syntax{};
+    s = left + NumberText(iv) + right;
+  }
+  NaiveFold(s);
+  if (NaiveFinished(s, v)) return v;
+  const std::vector<std::vector<std::pair<Text, std::size_t>>> levels = {
+      {{u"^", 0}},
+      {{u"*", 0}, {u"/", 0}, {u"\\", 0}, {u"MOD", 0}},
+      {{u"+", 0}, {u"-", 1}},
+      {{u">=", 0}, {u"<=", 0}, {u"<>", 0}},
+      {{u">", 0}, {u"<", 0}, {u"=", 0}},
+      {{u"|", 0}, {u"&", 0}}};
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const OperatorClass cls = level == 2   ? OperatorClass::Additive
+                              : level < 2 ? OperatorClass::Multiplicative
+                                          : OperatorClass::Comparison;
+    for (;;) {
+      std::size_t best = kNoPos;
+      Text op;
+      for (const auto& [o, from] : levels[level]) {
+        const std::size_t q = s.find(o, from);
+        if (q != kNoPos && (best == kNoPos || q < best)) {
+          best = q;
+          op = o;
+        }
+      }
+      const std::size_t position =
+          best == kNoPos ? (level == 0 ? 0 : s.size() + 1) : best + 1;
+      if ((level != 2 && position == 1) || position == s.size()) throw Syntax{};
+      if (best == kNoPos) break;
+      Text l = s.substr(0, best), r = s.substr(best + op.size());
+      double larg = 0, rarg = 0;
+      Splits(cls, l, r, larg, rarg);
+      const Text next = l + NumberText(NaiveCompute(op, larg, rarg)) + r;
+      if (next == s) break;
+      s = next;
+      if (NaiveFinished(s, v)) return v;
+    }
+    NaiveFold(s);
+  }
+  NaiveFold(s);
+  return ReadNumber(s);
+}
+
+double NaiveEvaluate(Text& text) {
+  try {
+    if (text.size() > kMaxTextLength) RaiseOverflow();
+    return NaiveInner(text);
+  } catch (const Syntax&) {
+  } catch (const RunTimeError& e) {
+    ShowMessage(e.kind == RunTimeError::Kind::Overflow ? u"too big" : e.description);
+  }
+  text.insert(0, 1, u'%');
+  return 0;
+}
+
+TEST(EvaluateReference, AgreesOnRandomExpressions) {
+  const char* tokens[] = {"0", "1", "2", "3", "7", "9", "12", ".5", "E", "D", "E+", "+", "-",
+                          "*", "/", "\\", "^", "MOD", "mod", "(", ")", "(", ")", "<", ">", "=",
+                          ">=", "<>", "&", "|", " ", "%", "a", "--", "+-", "2147483648", "1E300"};
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
+  std::uniform_int_distribution<int> length(1, 24);
+  testing::TestHost host;
+  for (int round = 0; round < 60000; ++round) {
+    Text text;
+    for (int n = length(random); n > 0; --n) text += T(tokens[pick(random)]);
+    Text a = text, b = text;
+    host.messages.clear();
+    const double expected = NaiveEvaluate(a);
+    const std::size_t expectedMessages = host.messages.size();
+    host.messages.clear();
+    const double actual = Evaluate(b);
+    ASSERT_EQ(b, a) << ToUtf8(text);
+    ASSERT_TRUE(actual == expected || (std::isnan(actual) && std::isnan(expected)))
+        << ToUtf8(text) << " gives " << actual << ", expected " << expected;
+    ASSERT_EQ(host.messages.size(), expectedMessages) << ToUtf8(text);
+  }
+}
+
+}  // namespace
+}  // namespace zorvane
