@@ -94,31 +94,37 @@ bool IsNumberChar(char16_t c) { return IsDigit(c) || c == u'D' || c == u'E' || c
 
 }  // namespace
 
-void Splits(OperatorClass op, Text& left, Text& right, double& larg, double& rarg) {
-  // Left operand: back from the operator over number characters; a "-" belongs to it only as
-  // the first character of the left text.
-  std::size_t start = 0;
+namespace {
+
+// Where the operand left of an operator begins: back from the operator over number characters;
+// a "-" belongs to it only as the first character of the left text.
+std::size_t LeftOperandStart(TextView left) {
   for (std::size_t i = left.size(); i-- > 0;) {
     const char16_t c = left[i];
-    if (c == u'-' && i == 0) break;
-    if (!IsNumberChar(c)) {
-      start = i + 1;
-      break;
-    }
+    if (c == u'-' && i == 0) return 0;
+    if (!IsNumberChar(c)) return i + 1;
   }
-  larg = ReadNumber(TextView(left).substr(start));
-  left.resize(start);
+  return 0;
+}
 
-  // Right operand: number characters, and outside the additive level a leading "-".
-  std::size_t length = right.size();
+// How long the operand right of an operator is: number characters, and outside the additive
+// level a leading "-".
+std::size_t RightOperandLength(OperatorClass op, TextView right) {
   for (std::size_t j = 0; j < right.size(); ++j) {
     const char16_t c = right[j];
-    const bool allowed = IsNumberChar(c) || (op != OperatorClass::Additive && c == u'-');
-    if (!allowed || (op != OperatorClass::Additive && c == u'-' && j > 0)) {
-      length = j;
-      break;
-    }
+    const bool sign = op != OperatorClass::Additive && c == u'-';
+    if (!(IsNumberChar(c) || sign) || (sign && j > 0)) return j;
   }
+  return right.size();
+}
+
+}  // namespace
+
+void Splits(OperatorClass op, Text& left, Text& right, double& larg, double& rarg) {
+  const std::size_t start = LeftOperandStart(left);
+  larg = ReadNumber(TextView(left).substr(start));
+  left.resize(start);
+  const std::size_t length = RightOperandLength(op, right);
   rarg = ReadNumber(TextView(right).substr(0, length));
   right.erase(0, length);
 }
@@ -227,17 +233,46 @@ const std::array<Level, 6> kLevels{{
 // long as the text? (Only the lengths are compared.)
 bool Finished(TextView s, double& value);
 
+// The text of a level loop. Each step rewrites an operator and its operands near the front of
+// the text, so the part before the rewrite is moved instead of the long part behind it: the
+// text lives at the end of `buffer`, from `start` on.
+class WorkText {
+ public:
+  explicit WorkText(Text text) : buffer_(std::move(text)) {}
+  TextView view() const { return TextView(buffer_).substr(start_); }
+  std::size_t size() const { return buffer_.size() - start_; }
+  Text str() const { return buffer_.substr(start_); }
+
+  // Replaces [a, b) by `written`.
+  void Replace(std::size_t a, std::size_t b, TextView written) {
+    const std::size_t removed = b - a;
+    if (a < size() - b && written.size() <= removed + start_) {
+      const std::size_t newStart = start_ + removed - written.size();
+      std::char_traits<char16_t>::move(&buffer_[newStart], &buffer_[start_], a);
+      std::char_traits<char16_t>::copy(&buffer_[newStart + a], written.data(), written.size());
+      start_ = newStart;
+    } else {
+      buffer_.replace(start_ + a, removed, written);
+    }
+  }
+
+ private:
+  Text buffer_;
+  std::size_t start_ = 0;
+};
+
 // Runs one operator level over s. Returns true when the whole evaluation has finished with
 // `value`. The first positions of the level's operators are kept between steps and moved along
 // with each rewrite, so a long chain of one level costs linear searching.
-bool RunLevel(const Level& level, Text& s, double& value) {
+bool RunLevel(const Level& level, WorkText& s, double& value) {
   std::array<std::size_t, 4> first{};
   auto search = [&](std::size_t k, std::size_t from) {
     const Operator& o = level.operators[k];
-    first[k] = s.find(o.text, from > o.searchFrom ? from : o.searchFrom);
+    first[k] = s.view().find(o.text, from > o.searchFrom ? from : o.searchFrom);
   };
   for (std::size_t k = 0; k < level.count; ++k) search(k, 0);
 
+  Text written;
   for (;;) {
     std::size_t chosen = 0;
     for (std::size_t k = 1; k < level.count; ++k)
@@ -251,21 +286,22 @@ bool RunLevel(const Level& level, Text& s, double& value) {
       throw SyntaxFailure{};
     if (absent) return false;
 
+    // [a, b) is the operator with its operands.
     const Operator& o = level.operators[chosen];
-    Text left = s.substr(0, p);
-    Text right = s.substr(p + o.text.size());
-    double larg = 0, rarg = 0;
-    Splits(level.cls, left, right, larg, rarg);
+    const TextView text = s.view();
+    const std::size_t a = LeftOperandStart(text.substr(0, p));
+    const double larg = ReadNumber(text.substr(a, p - a));
+    const std::size_t q = p + o.text.size();
+    const std::size_t b = q + RightOperandLength(level.cls, text.substr(q));
+    const double rarg = ReadNumber(text.substr(q, b - q));
     const double result = Compute(o.op, larg, rarg);
 
-    // s = left + result + right, rewritten in place: [a, b) is the operator with its operands.
-    const std::size_t a = left.size();
-    const std::size_t b = s.size() - right.size();
-    Text written;
+    written.clear();
     AppendNumberText(written, result);
-    if (s.compare(a, b - a, written) == 0) return false;  // no progress
-    s.replace(a, b - a, written);
+    if (text.substr(a, b - a) == written) return false;  // no progress
+    s.Replace(a, b, written);
     const std::size_t resume = a + written.size();
+    const TextView now = s.view();
     for (std::size_t k = 0; k < level.count; ++k) {
       const Operator& op = level.operators[k];
       const std::size_t from = a > op.searchFrom ? a : op.searchFrom;
@@ -277,10 +313,10 @@ bool RunLevel(const Level& level, Text& s, double& value) {
       // Only the written value (and its edges) can hold a new occurrence: a "-" or an
       // exponent's "+".
       const std::size_t end = resume + op.text.size() - 1;
-      const std::size_t inside = TextView(s).substr(0, end < s.size() ? end : s.size()).find(op.text, from);
+      const std::size_t inside = now.substr(0, end < now.size() ? end : now.size()).find(op.text, from);
       if (inside != kNoPos && inside < first[k]) first[k] = inside;
     }
-    if (Finished(s, value)) return true;
+    if (Finished(now, value)) return true;
   }
 }
 
@@ -290,7 +326,9 @@ double EvaluateFlat(Text& s) {
   double value = 0;
   if (Finished(s, value)) return value;
   for (const Level& level : kLevels) {
-    if (RunLevel(level, s, value)) return value;
+    WorkText work(std::move(s));
+    if (RunLevel(level, work, value)) return value;
+    s = work.str();
     FoldSigns(s);
   }
   FoldSigns(s);
