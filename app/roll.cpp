@@ -18,35 +18,48 @@ void TrimInto(TextView typed, Text& out) {
 
 }  // namespace
 
-void RollDieValue(TextView typed, RollOutcome& outcome) {
+void PrepareDieValue(TextView typed, RollOutcome& outcome) {
   Text& dieValue = outcome.dieValue;
   TrimInto(typed, dieValue);
-  outcome.result.clear();
-  outcome.results.clear();
   if (!dieValue.empty() && dieValue.front() == u'@') dieValue.insert(dieValue.begin(), u'=');
 
-  // The first test that holds decides; only the dice expression is computed here.
+  // The first test that holds decides.
   if (FindLower(dieValue, u".die") != kNoPos) {
     outcome.kind = RollOutcome::Kind::Script;
   } else if (dieValue.empty()) {
-    outcome.kind = RollOutcome::Kind::Number;
-    outcome.result.push_back(u'0');
+    outcome.kind = RollOutcome::Kind::Empty;
   } else if (dieValue == kCurrentScript || dieValue.front() == u'=') {
     outcome.kind = RollOutcome::Kind::Script;
   } else {
+    outcome.kind = RollOutcome::Kind::Number;
     ExpandDice(dieValue);
-    // Calc rewrites its text; the die value box keeps the expanded die value.
-    Text& expression = outcome.result;
-    expression.assign(dieValue);
-    const double value = Calc(expression, outcome.results);
-    if (expression == kCalcErrorMarker || expression == kErrorMarker) {
-      outcome.kind = RollOutcome::Kind::Failure;
-      outcome.results.assign(expression);
-    } else {
-      outcome.kind = RollOutcome::Kind::Number;
-      expression.clear();
-      AppendNumberText(expression, value);
-    }
+  }
+}
+
+void RollPrepared(RollOutcome& outcome) {
+  outcome.result.clear();
+  outcome.results.clear();
+  switch (outcome.kind) {
+    case RollOutcome::Kind::Script:
+      return;
+    case RollOutcome::Kind::Empty:
+      outcome.result.push_back(u'0');
+      return;
+    case RollOutcome::Kind::Number:
+    case RollOutcome::Kind::Failure:
+      break;
+  }
+  // Calc rewrites its text; the die value box keeps the expanded die value.
+  Text& expression = outcome.result;
+  expression.assign(outcome.dieValue);
+  const double value = Calc(expression, outcome.results);
+  if (expression == kCalcErrorMarker || expression == kErrorMarker) {
+    outcome.kind = RollOutcome::Kind::Failure;
+    outcome.results.assign(expression);
+  } else {
+    outcome.kind = RollOutcome::Kind::Number;
+    expression.clear();
+    AppendNumberText(expression, value);
   }
 }
 

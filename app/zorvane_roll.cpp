@@ -233,7 +233,8 @@ class Roller {
     const Text typed = FromUtf8(dieValueUtf8);
     for (std::uint64_t n = 0; n < options_.repeat; ++n) {
       try {
-        RollDieValue(typed, outcome_);
+        if (n == 0) PrepareDieValue(typed, outcome_);
+        RollPrepared(outcome_);
       } catch (const std::exception& e) {
         Complain(std::string("internal error while rolling: ") + e.what());
         return;
