@@ -39,6 +39,35 @@ double ClockSecondsSinceMidnight() {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
+namespace {
+class MemoryWindow final : public OutputWindow {
+ public:
+  Text GetText() const override { return text_; }
+  void SetText(const Text& text) override { text_ = text; }
+  void Close() override {}
+
+ private:
+  Text text_;
+};
+}  // namespace
+
+double Host::AskNumber(const Text&, const Text&) { return 0; }
+
+int Host::PickItem(const Text&, const std::vector<Text>&, int defaultNumber) {
+  return defaultNumber;
+}
+
+void Host::ShowPause() { RunFlags().paused = false; }
+
+std::unique_ptr<OutputWindow> Host::OpenOutputWindow(const Text&) {
+  return std::make_unique<MemoryWindow>();
+}
+
+ScriptFlags& RunFlags() {
+  static ScriptFlags flags;
+  return flags;
+}
+
 Host& CurrentHost() {
   static QuietHost quiet;
   return gHost ? *gHost : quiet;

@@ -6,12 +6,23 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "evaluate/text.h"
 
 namespace zorvane {
 
 inline const Text kProgramTitle = u"Zorvane";
+
+// A script's output window: shown without waiting, with a caption and one multi-line text box.
+class OutputWindow {
+ public:
+  virtual ~OutputWindow() = default;
+  virtual Text GetText() const = 0;   // the text box's whole text
+  virtual void SetText(const Text& text) = 0;
+  virtual void Close() = 0;           // closing twice is harmless
+};
 
 class Host {
  public:
@@ -37,7 +48,43 @@ class Host {
 
   // The main window's busy pointer goes back to the default pointer (after a dice failure).
   virtual void ResetBusyPointer() {}
+  // The main window's busy pointer while a script runs.
+  virtual void SetBusyPointer(bool /*busy*/) {}
+
+  // What scripts ask of a person. Each default answers as the dialog's close box would.
+
+  // The number dialog: shows `prompt` with `prefill` in the number box (selected), modally.
+  // Returns the number result: the number read from the box after OK, 0 when closed otherwise.
+  virtual double AskNumber(const Text& prompt, const Text& prefill);
+
+  // The pick dialog: `items` in list order, numbered from 1, with item `defaultNumber`
+  // selected; `prompt` empty keeps the dialog's own prompt. Returns the pick result: the chosen
+  // item's number after OK or a double click, 0 after Cancel, `defaultNumber` when closed
+  // otherwise.
+  virtual int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber);
+
+  // The pause dialog, shown without waiting. Closing it in any way clears the paused flag; its
+  // Cancel button also raises the break flag. The default closes it at once.
+  virtual void ShowPause();
+
+  // DISPLAY: the main window's result label and long results box show these texts now.
+  virtual void Display(const Text& /*result*/, const Text& /*log*/) {}
+
+  // A new output window with this caption, shown without waiting. The default keeps its text
+  // in memory and shows nothing.
+  virtual std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption);
 };
+
+// Plain process-wide flags where event handlers and a running script meet (no locks: one
+// thread). The break flag is raised by Esc (or Ctrl-C) and by the pause dialog's Cancel and
+// cleared at the start of each run; the paused flag is raised by PAUSE and cleared when the
+// pause dialog closes; the script running flag is up while a roll or a run is under way.
+struct ScriptFlags {
+  bool breakFlag = false;
+  bool paused = false;
+  bool scriptRunning = false;
+};
+ScriptFlags& RunFlags();
 
 // The current host; never null. Before SetHost is called, a quiet host with a time-seeded
 // generator serves.

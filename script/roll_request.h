@@ -1,0 +1,30 @@
+// The roll request: what the Roll button does with the die value box's text.
+#pragma once
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// The main window as the roll request sees it.
+class RollWindow {
+ public:
+  virtual ~RollWindow() = default;
+  virtual Text DieValueText() = 0;
+  virtual void SetDieValueText(const Text& text) = 0;
+  virtual void SelectAllDieValue() = 0;  // selection start 0, length the text's length
+  virtual void SetResultCaption(const Text& caption) = 0;
+  virtual Text ResultCaption() = 0;
+  virtual void SetResultsText(const Text& text) = 0;  // the long results box; CR LF line ends
+  virtual void SetClipboardText(const Text& text) = 0;
+  virtual void SetBusyPointer(bool busy) = 0;
+  virtual void AddDieValue(const Text& dieValue) = 0;  // the die value list
+  virtual Text ScriptEditorText() = 0;
+  virtual void ShowMessage(const Text& text) = 0;  // modal, OK only, the program's title
+};
+
+// Rolls the die value box's text: a dice expression, a one-line script ("=..." or "@..."), or
+// the editor's script (a value containing ".die", or "<current script>"). Does nothing while a
+// roll or a run is under way.
+void RollDieValue(RollWindow& window);
+
+}  // namespace zorvane

@@ -1,0 +1,119 @@
+// What one run of a script holds, and the statements that work on it.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "engine/tables.h"
+#include "evaluate/host.h"
+#include "script/script.h"
+
+namespace zorvane {
+
+struct ForRecord {
+  std::int32_t line;  // 1-based line number of the FOR statement
+  Text counter;       // resolved, lower case
+  std::int32_t step;
+  std::int32_t end;
+  bool up;  // step >= 0
+};
+
+struct WindowEntry {
+  Text name;  // lower case; "" marks a free entry
+  std::unique_ptr<OutputWindow> window;
+};
+
+struct FileEntry {
+  Text name;  // the handle, lower case; "" marks a free entry
+  std::string path;  // the file name as written, for messages
+  std::unique_ptr<std::ofstream> file;
+};
+
+struct RunState {
+  RunState(const ScriptLines& l, Text& r, Text& g) : lines(l), result(r), log(g) {}
+
+  const ScriptLines& lines;
+  Text& result;
+  Text& log;
+
+  std::int32_t index = 0;  // the current line, 1-based; a statement may set it
+  Text tmpLine;            // the statement text; "<script error>" stops the run
+  bool skip = false;
+  bool breakEnabled = true;
+
+  VariableTables tables;
+  int listFilling = 0;  // 1-based index into tables.ListNames; 0 when no LISTBEGIN is open
+
+  std::vector<ForRecord> forStack;
+  std::vector<double> selectStack{0.0};  // slot 0 holds 0: what CASE sees with no SELECT open
+
+  std::vector<WindowEntry> windows;
+  std::vector<FileEntry> files;
+
+  // The code character of line `n` (1-based), as the forward scans read it.
+  char16_t CodeAt(std::int32_t n) const {
+    const Text& line = lines[static_cast<std::size_t>(n - 1)];
+    return line.empty() ? char16_t{0} : line[0];
+  }
+  std::int32_t LastLine() const { return static_cast<std::int32_t>(lines.size()); }
+};
+
+// A statement: works on state.tmpLine and the run state. A failure that must stop the run sets
+// tmpLine to "<script error>" (with the message already in the log, or for the FOR failures in
+// the result). Run-time failures (RunTimeError) are caught by the runner.
+using Statement = void (*)(RunState& state);
+
+// Names: the first character as written, the rest with variables and lists substituted, then
+// lowered.
+Text ResolveName(TextView written, const VariableTables& tables);
+
+// Substitute variables and lists, expand bare dice, Calc: the value, and in `trace` what Calc
+// wrote (empty with LongResults off).
+double EvaluateExpression(Text expression, const VariableTables& tables, Text& trace);
+
+// Variables and lists.
+void StatementVar(RunState& state);
+void StatementList(RunState& state);
+void StatementListBegin(RunState& state);
+void StatementItem(RunState& state);
+void StatementListEnd(RunState& state);
+void StatementAssignment(RunState& state);
+
+// Blocks.
+void StatementIf(RunState& state);
+void StatementFor(RunState& state);
+void StatementNext(RunState& state);
+void StatementExitFor(RunState& state);
+void StatementSelect(RunState& state);
+void StatementCase(RunState& state);
+void StatementCaseIs(RunState& state);
+void StatementExitSelect(RunState& state);
+void StatementEndSelect(RunState& state);
+
+// Dialogs, log and settings.
+void StatementGet(RunState& state);
+void StatementPickList(RunState& state);
+void StatementPause(RunState& state);
+void StatementDisplay(RunState& state);
+void StatementTime(RunState& state);
+void StatementClearLog(RunState& state);
+void StatementLogOn(RunState& state);
+void StatementLogOff(RunState& state);
+void StatementDie(RunState& state);
+void StatementDefine(RunState& state);
+
+// Output windows and files.
+void StatementOpenWindow(RunState& state);
+void StatementClearWindow(RunState& state);
+void StatementCloseWindow(RunState& state);
+void StatementOpenFile(RunState& state);
+void StatementCloseFile(RunState& state);
+void StatementPrint(RunState& state);
+void StatementPrintNl(RunState& state);
+// End of every run: closes every window and file still open. Returns false when a file could
+// not be written or closed (the caller reports it).
+bool CloseOutputs(RunState& state);
+
+}  // namespace zorvane

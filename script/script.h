@@ -1,0 +1,79 @@
+// The script interpreter: turns script lines into statement-coded lines and runs them.
+#pragma once
+
+#include <vector>
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// The script line table. lines[0] is script line 1 (the rules count lines from 1). After
+// tokenizing, a line is its statement code character followed by its argument text; a few
+// forms leave a line without a code, whose first character then acts as its code.
+using ScriptLines = std::vector<Text>;
+
+// Line numbers are 16-bit: a script holds at most this many lines, the closing blank included.
+inline constexpr std::size_t kMaxScriptLines = 32767;
+
+// Statement codes, the first character of a tokenized line.
+enum StatementCode : char16_t {
+  kUnrecognised = 0,  // an assignment when the line contains "="
+  kIf = 1,
+  kEndIf = 2,
+  kFor = 3,
+  kNext = 4,
+  kExitFor = 5,
+  kGet = 6,
+  kVar = 7,
+  kDie = 8,
+  kGoto = 9,
+  kDefine = 10,
+  kDisplay = 11,
+  kBreakOn = 12,
+  kBreakOff = 13,
+  kEnd = 14,
+  kTime = 15,
+  kClearLog = 16,
+  kLogOn = 17,
+  kLogOff = 18,
+  kSelect = 19,
+  kEndSelect = 20,
+  kCase = 21,
+  kCaseIs = 22,
+  kExitSelect = 23,
+  kListBegin = 24,
+  kListEnd = 25,
+  kList = 26,
+  kItem = 27,
+  kPickList = 28,
+  kOpenWindow = 29,
+  kOpenFile = 30,
+  kCloseWindow = 31,
+  kCloseFile = 32,
+  kEcho = 33,
+  kPrint = 34,
+  kPrintNl = 35,
+  kPause = 36,
+  kClearWindow = 37,
+  kNothing = 255,  // blank, comment or label line
+};
+
+// Rewrites the table in place. `result` must be "" on entry; it becomes "<error>" when a GOTO
+// names a missing label (after the message box "Label for GOTO not found at line N").
+void TokenizeScript(ScriptLines& lines, Text& result);
+
+// Every tab becomes one space.
+void ReplaceTabs(Text& line);
+
+// Runs a tokenized table from its first line. `result` and `log` are preset to "" by the
+// caller; on return `result` holds what the script set (or "<break>", "<script error>") and
+// `log` the long results.
+void RunScript(const ScriptLines& lines, Text& result, Text& log);
+
+// The editor's text as the script line table: one line per editor line (CR LF, LF or CR end a
+// line), each right-trimmed, and one blank line after them.
+ScriptLines SplitScriptText(TextView editorText);
+
+inline const Text kBreakMarker = u"<break>";
+
+}  // namespace zorvane
