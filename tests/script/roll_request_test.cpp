@@ -1,0 +1,121 @@
+#include "script/roll_request.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/settings.h"
+#include "support/test_host.h"
+
+namespace zorvane {
+namespace {
+
+// The main window as a record of what the roll request did to it.
+class FakeWindow : public RollWindow {
+ public:
+  Text DieValueText() override { return dieValue; }
+  void SetDieValueText(const Text& text) override { dieValue = text; }
+  void SelectAllDieValue() override { selected = dieValue.size(); }
+  void SetResultCaption(const Text& caption) override { result = caption; }
+  Text ResultCaption() override { return result; }
+  void SetResultsText(const Text& text) override { results = text; }
+  void SetClipboardText(const Text& text) override { clipboard = text; }
+  void SetBusyPointer(bool busy) override { busyChanges.push_back(busy); }
+  void AddDieValue(const Text& value) override { added.push_back(value); }
+  Text ScriptEditorText() override { return editor; }
+  void ShowMessage(const Text& text) override { messages.push_back(text); }
+
+  Text dieValue, result = u"1", results, clipboard, editor;
+  std::size_t selected = 0;
+  std::vector<bool> busyChanges;
+  std::vector<Text> added, messages;
+};
+
+class RollRequest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetEngineState(); }
+  Text Roll(const Text& typed) {
+    window.dieValue = typed;
+    RollDieValue(window);
+    return window.result;
+  }
+  testing::TestHost host;
+  FakeWindow window;
+};
+
+TEST_F(RollRequest, DiceExpressionIsTrimmedExpandedAddedAndCopied) {
+  host.Faces(6, {4, 1, 6});
+  EXPECT_EQ(Roll(u"  3d+2  "), u"13");
+  EXPECT_EQ(window.dieValue, u"3d6+2");
+  EXPECT_EQ(window.selected, 5u);
+  EXPECT_EQ(window.added, std::vector<Text>{u"3d6+2"});
+  EXPECT_EQ(window.results, u"3d6= +4+1+6= 11\r\nCalc: 11+2= 13");
+  EXPECT_EQ(window.clipboard, u" rolls 13 on 3d6+2");
+  EXPECT_EQ(window.busyChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RollRequest, EmptyDieValueGivesZero) {
+  EXPECT_EQ(Roll(u"   "), u"0");
+  EXPECT_TRUE(window.results.empty());
+  EXPECT_EQ(window.clipboard, u" rolls 0 on ");
+  EXPECT_TRUE(window.added.empty());
+}
+
+TEST_F(RollRequest, FailedArithmeticShowsTheMarkerEverywhere) {
+  EXPECT_EQ(Roll(u"3d6+"), u"<calc error>");
+  EXPECT_EQ(window.results, u"<calc error>");
+  EXPECT_EQ(window.clipboard, u" rolls <calc error> on 3d6+");
+}
+
+TEST_F(RollRequest, AddDiceOffKeepsTheListAlone) {
+  CurrentSettings().AddDice = 0;
+  Roll(u"2+3");
+  EXPECT_TRUE(window.added.empty());
+  EXPECT_EQ(window.result, u"5");
+}
+
+TEST_F(RollRequest, OtherCaseOfCurrentScriptIsADiceExpression) {
+  Roll(u"<Current Script>");
+  EXPECT_EQ(window.result, u"0");  // no operator, no number: reads as 0
+  EXPECT_EQ(window.added, std::vector<Text>{u"<Current Script>"});
+}
+
+TEST_F(RollRequest, OneLineScripts) {
+  EXPECT_EQ(Roll(u"=2+3"), u"5");
+  EXPECT_EQ(window.added, std::vector<Text>{u"=2+3"});
+  host.Faces(6, {3, 5, 2, 6});
+  EXPECT_EQ(Roll(u"@best(3,4d6)"), u"14");
+  EXPECT_EQ(window.dieValue, u"=@best(3,4d6)");
+  EXPECT_EQ(window.clipboard, u" rolls 14 on =@best(3,4d6)");
+}
+
+TEST_F(RollRequest, ScriptFileNamesAndCurrentScriptRunTheEditor) {
+  window.editor = u"var x\r\nx = 4\r\nresult = x * 2";
+  EXPECT_EQ(Roll(u"myscript.DIE"), u"8");
+  EXPECT_EQ(window.added, std::vector<Text>{u"myscript.DIE"});
+  EXPECT_EQ(Roll(u"<current script>"), u"8");
+  EXPECT_EQ(window.added.size(), 1u);  // the current script is never added
+}
+
+TEST_F(RollRequest, WinResultAlsoShowsAMessageBox) {
+  window.editor = u"winresult = 17";
+  EXPECT_EQ(Roll(u"<current script>"), u"17");
+  EXPECT_EQ(window.messages, std::vector<Text>{u"17"});
+}
+
+TEST_F(RollRequest, MissingLabelShowsError) {
+  window.editor = u"goto nowhere";
+  EXPECT_EQ(Roll(u"<current script>"), u"<error>");
+  EXPECT_EQ(window.results, u"<error>");
+  EXPECT_FALSE(RunFlags().scriptRunning);
+}
+
+TEST_F(RollRequest, RollDuringARunDoesNothing) {
+  RunFlags().scriptRunning = true;
+  window.result = u"unchanged";
+  Roll(u"2+3");
+  EXPECT_EQ(window.result, u"unchanged");
+  EXPECT_TRUE(window.busyChanges.empty());
+  RunFlags().scriptRunning = false;
+}
+
+}  // namespace
+}  // namespace zorvane
