@@ -37,13 +37,13 @@ deps:
 	  dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$$p"); \
 	done; \
 	if (( $${#missing[@]} == 0 )); then exit 0; fi; \
-	echo "Installing missing packages: $${missing[*]}"; \
+	echo "Missing Debian packages: $${missing[*]}"; \
 	if [[ $$(id -u) == 0 ]]; then \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive $(APT_INSTALL) "$${missing[@]}"; \
 	elif command -v sudo >/dev/null; then \
 	  sudo apt-get update && sudo env DEBIAN_FRONTEND=noninteractive $(APT_INSTALL) "$${missing[@]}"; \
 	else \
-	  echo "Missing packages; as root, run:"; \
+	  echo "Not root and no sudo: install them as root with"; \
 	  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive $(APT_INSTALL) $${missing[*]}"; \
 	  exit 1; \
 	fi

@@ -69,6 +69,7 @@ struct Options {
   std::optional<std::string> dieType;
   std::vector<DefinitionSource> definitions;
   std::vector<std::string> dieValues;
+  bool noSettings = false;  // nothing to skip yet: there are no user settings files to read
   bool help = false;
   bool version = false;
 };
@@ -122,8 +123,7 @@ Options ParseArguments(int argc, char** argv) {
     } else if (name == "--sentence") {
       flag(options.sentence);
     } else if (name == "--no-settings") {
-      bool ignored = false;
-      flag(ignored);
+      flag(options.noSettings);
     } else if (name == "--help") {
       flag(options.help);
     } else if (name == "--version") {
@@ -235,6 +235,9 @@ class Roller {
       try {
         if (n == 0) PrepareDieValue(typed, outcome_);
         RollPrepared(outcome_);
+      } catch (const RunTimeError& failure) {
+        Complain("internal error while rolling: " + ToUtf8(failure.description));
+        return;
       } catch (const std::exception& e) {
         Complain(std::string("internal error while rolling: ") + e.what());
         return;
