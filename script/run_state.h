@@ -18,6 +18,9 @@ struct ForRecord {
   std::int32_t step;
   std::int32_t end;
   bool up;  // step >= 0
+  // Index into the variable tables of the first variable named `counter`, found once by FOR.
+  // Exact for the whole loop: variables are only ever appended, never removed.
+  std::size_t slot;
 };
 
 struct WindowEntry {
@@ -40,6 +43,8 @@ struct RunState {
 
   std::int32_t index = 0;  // the current line, 1-based; a statement may set it
   Text tmpLine;            // the statement text; "<script error>" stops the run
+  // Set by IF, CASE and CASEIS when their block is skipped. The statement has already moved
+  // `index` to just before the line that runs next; the runner only clears the flag per line.
   bool skip = false;
   bool breakEnabled = true;
 
@@ -112,8 +117,14 @@ void StatementOpenFile(RunState& state);
 void StatementCloseFile(RunState& state);
 void StatementPrint(RunState& state);
 void StatementPrintNl(RunState& state);
-// End of every run: closes every window and file still open. Returns false when a file could
-// not be written or closed (the caller reports it).
+// End of every run: closes every window and file still open and empties both tables. Returns
+// false when text written to a file could not be flushed or the file could not be closed; the
+// caller then ends the run as a failed OPEN FILE does: result "<script error>", log
+// kOpenFileFailure (replacing what the run left).
 bool CloseOutputs(RunState& state);
+
+// The log of a run stopped by OPEN FILE, PRINT, PRINTNL or CLOSE FILE when a script's file cannot
+// be opened, written or closed.
+inline const Text kOpenFileFailure = u"Error trying to open file.\r\nCheck your Open File line";
 
 }  // namespace zorvane
