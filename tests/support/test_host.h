@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,24 @@ namespace zorvane::testing {
 struct Message {
   Text text;
   Text title;
+};
+
+// An output window as a test sees it; it stays readable after the script closed it.
+struct TestWindow {
+  Text caption;
+  Text text;
+  bool closed = false;
+};
+
+class TestWindowHandle final : public OutputWindow {
+ public:
+  explicit TestWindowHandle(std::shared_ptr<TestWindow> w) : window_(std::move(w)) {}
+  Text GetText() const override { return window_->text; }
+  void SetText(const Text& text) override { window_->text = text; }
+  void Close() override { window_->closed = true; }
+
+ private:
+  std::shared_ptr<TestWindow> window_;
 };
 
 class TestHost : public Host {
@@ -51,6 +70,59 @@ class TestHost : public Host {
     for (int v : values)
       uniforms.push_back((static_cast<float>(v - lo) + 0.5f) / static_cast<float>(hi - lo + 1));
   }
+
+  // The script dialogs answer from these queues in order; an empty queue answers as the
+  // dialog's close box does (the Host defaults). Every showing is recorded.
+  struct NumberDialog {
+    Text prompt;
+    Text prefill;
+  };
+  struct PickDialog {
+    Text prompt;
+    std::vector<Text> items;
+    int defaultNumber;
+  };
+  double AskNumber(const Text& prompt, const Text& prefill) override {
+    numberDialogs.push_back({prompt, prefill});
+    if (numbers.empty()) return Host::AskNumber(prompt, prefill);
+    const double n = numbers.front();
+    numbers.pop_front();
+    return n;
+  }
+  int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override {
+    pickDialogs.push_back({prompt, items, defaultNumber});
+    if (picks.empty()) return Host::PickItem(prompt, items, defaultNumber);
+    const int n = picks.front();
+    picks.pop_front();
+    return n;
+  }
+  // The pause dialog closes at once: by Cancel (raising the break flag) when cancelPause is set.
+  void ShowPause() override {
+    ++pauses;
+    pausedWhenShown = RunFlags().paused;
+    if (cancelPause) RunFlags().breakFlag = true;
+    RunFlags().paused = false;
+  }
+  struct Displayed {
+    Text result;
+    Text log;
+  };
+  void Display(const Text& result, const Text& log) override { displays.push_back({result, log}); }
+
+  std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override {
+    windows.push_back(std::make_shared<TestWindow>(TestWindow{caption, {}, false}));
+    return std::make_unique<TestWindowHandle>(windows.back());
+  }
+
+  std::deque<double> numbers;
+  std::deque<int> picks;
+  std::vector<NumberDialog> numberDialogs;
+  std::vector<PickDialog> pickDialogs;
+  int pauses = 0;
+  bool pausedWhenShown = false;
+  bool cancelPause = false;
+  std::vector<Displayed> displays;
+  std::vector<std::shared_ptr<TestWindow>> windows;  // in opening order
 
   std::deque<float> uniforms;
   std::vector<Message> messages;
