@@ -1,0 +1,182 @@
+// The runner: executes a tokenized script line by line.
+#include <array>
+#include <exception>
+#include <new>
+
+#include "engine/functions.h"
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "evaluate/failure.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "script/run_state.h"
+
+namespace zorvane {
+namespace {
+
+const Text kBreakLog = u"BREAK: ESC key pressed or Pause 'Cancel' pressed.";
+
+void NoEffect(RunState&) {}
+
+// Unrecognised lines (code 0, and every code without a statement) are assignments when they
+// hold "=".
+void Unrecognised(RunState& state) {
+  if (Contains(state.tmpLine, u'=')) StatementAssignment(state);
+}
+
+// The tokenizer wrote the label's line number; the loop goes on after the label line.
+void Goto(RunState& state) { state.index = ToInt32(ReadNumber(state.tmpLine)); }
+
+// Moving past the last line ends the loop as running off the end does.
+void End(RunState& state) { state.index = state.LastLine(); }
+
+void BreakOn(RunState& state) { state.breakEnabled = true; }
+void BreakOff(RunState& state) { state.breakEnabled = false; }
+
+struct DispatchRow {
+  StatementCode code;
+  Statement statement;
+};
+
+// Statement code -> statement. Codes not listed are unrecognised lines.
+constexpr DispatchRow kDispatchRows[] = {
+    {kIf, StatementIf},
+    {kEndIf, NoEffect},
+    {kFor, StatementFor},
+    {kNext, StatementNext},
+    {kExitFor, StatementExitFor},
+    {kGet, StatementGet},
+    {kVar, StatementVar},
+    {kDie, StatementDie},
+    {kGoto, Goto},
+    {kDefine, StatementDefine},
+    {kDisplay, StatementDisplay},
+    {kBreakOn, BreakOn},
+    {kBreakOff, BreakOff},
+    {kEnd, End},
+    {kTime, StatementTime},
+    {kClearLog, StatementClearLog},
+    {kLogOn, StatementLogOn},
+    {kLogOff, StatementLogOff},
+    {kSelect, StatementSelect},
+    {kEndSelect, StatementEndSelect},
+    {kCase, StatementCase},
+    {kCaseIs, StatementCaseIs},
+    {kExitSelect, StatementExitSelect},
+    {kListBegin, StatementListBegin},
+    {kListEnd, StatementListEnd},
+    {kList, StatementList},
+    {kItem, StatementItem},
+    {kPickList, StatementPickList},
+    {kOpenWindow, StatementOpenWindow},
+    {kOpenFile, StatementOpenFile},
+    {kCloseWindow, StatementCloseWindow},
+    {kCloseFile, StatementCloseFile},
+    {kEcho, NoEffect},
+    {kPrint, StatementPrint},
+    {kPrintNl, StatementPrintNl},
+    {kPause, StatementPause},
+    {kClearWindow, StatementClearWindow},
+    {kNothing, NoEffect},
+};
+
+// Indexed by the code character; characters above 255 are unrecognised too.
+using DispatchTable = std::array<Statement, 256>;
+
+DispatchTable BuildDispatch() {
+  DispatchTable table;
+  table.fill(Unrecognised);
+  for (const DispatchRow& row : kDispatchRows) table[row.code] = row.statement;
+  return table;
+}
+
+const DispatchTable kDispatch = BuildDispatch();
+
+// The line after a PAUSE waits here until the pause dialog has closed. A break raised while
+// break is enabled ends the wait as well, so a break that comes from somewhere other than the
+// dialog (Ctrl-C at a terminal) still stops a paused run.
+void WaitWhilePaused(const RunState& state) {
+  ScriptFlags& flags = RunFlags();
+  while (flags.paused && !(state.breakEnabled && flags.breakFlag)) CurrentHost().Yield();
+}
+
+void Fail(RunState& state, const Text& description) {
+  state.result = kScriptErrorMarker;
+  state.log = T("Error: ") + description + T("\r\nscript processing on line ") +
+              NumberText(static_cast<double>(state.index));
+}
+
+// Runs lines until the run ends; a statement's failure leaves its marker in the result.
+void RunLines(RunState& state) {
+  ScriptFlags& flags = RunFlags();
+  Host& host = CurrentHost();
+  const std::int32_t last = state.LastLine();
+  for (state.index = 1; state.index <= last; ++state.index) {
+    host.Yield();
+    if (flags.paused) WaitWhilePaused(state);
+    state.skip = false;
+    if (state.breakEnabled && flags.breakFlag) {
+      state.result = kBreakMarker;
+      state.log = kBreakLog;
+      return;
+    }
+    // Line 0 exists in the table's numbering and is always blank; below it there is nothing.
+    if (state.index < 0) RaiseInvalidCall(T("Subscript out of range"));
+    if (state.index == 0) continue;
+    const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
+    if (line.empty()) continue;
+
+    state.tmpLine.assign(line, 1);
+    if (Contains(state.tmpLine, u'@')) {
+      ProcFunc(state.tmpLine, state.log, state.tables);
+      if (state.tmpLine == kScriptErrorMarker) {
+        state.result = kScriptErrorMarker;
+        return;
+      }
+    }
+    const char16_t code = line[0];
+    kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}](state);
+    if (state.tmpLine == kScriptErrorMarker) {
+      // FOR leaves its message in the result; every other statement has written the log.
+      if (code == kFor) state.log = state.result;
+      state.result = kScriptErrorMarker;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void RunScript(const ScriptLines& lines, Text& result, Text& log) {
+  ScriptFlags& flags = RunFlags();
+  Settings& settings = CurrentSettings();
+  RunState state(lines, result, log);
+  flags.breakFlag = false;
+  flags.scriptRunning = true;
+  ScriptMargin().clear();
+  const int longResults = settings.LongResults;
+  CurrentHost().SetBusyPointer(true);
+
+  try {
+    RunLines(state);
+  } catch (const RunTimeError& failure) {
+    Fail(state, failure.description);
+  } catch (const std::bad_alloc&) {
+    Fail(state, T("Out of memory"));
+  } catch (const std::exception& failure) {
+    Fail(state, FromUtf8(failure.what()));
+  }
+
+  if (!CloseOutputs(state)) {
+    result = kScriptErrorMarker;
+    log = kOpenFileFailure;
+  }
+  CurrentHost().SetBusyPointer(false);
+  settings.LongResults = longResults;
+  // Only this run waits on the paused flag; a pause that a break cut short must not hold the
+  // next run.
+  flags.paused = false;
+  flags.scriptRunning = false;
+}
+
+}  // namespace zorvane
