@@ -1,0 +1,157 @@
+// What the runner does between lines and around a run; statements are covered by the golden
+// scripts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "script/script.h"
+#include "support/test_host.h"
+
+namespace zorvane {
+namespace {
+
+// A host that acts at a chosen yield, as an event handler would between two lines.
+class EventHost : public testing::TestHost {
+ public:
+  void Yield() override {
+    TestHost::Yield();
+    if (onYield) onYield(yields);
+  }
+  void SetBusyPointer(bool busy) override {
+    busyChanges.push_back(busy);
+    runningWhenBusy.push_back(RunFlags().scriptRunning);
+  }
+  std::function<void(long)> onYield;
+  std::vector<bool> busyChanges;
+  std::vector<bool> runningWhenBusy;
+};
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetEngineState();
+    RunFlags() = ScriptFlags{};
+  }
+  // Splits, tokenizes and runs; fails the test when tokenizing fails.
+  void Run(const char* script) {
+    ScriptLines lines = SplitScriptText(T(script));
+    Text error;
+    TokenizeScript(lines, error);
+    ASSERT_EQ(error, u"");
+    host.yields = 0;
+    result.clear();
+    log.clear();
+    RunScript(lines, result, log);
+  }
+  EventHost host;
+  Text result, log;
+};
+
+TEST_F(Runner, EmptyScriptLeavesBothTextsEmpty) {
+  Run("");
+  EXPECT_EQ(result, u"");
+  EXPECT_EQ(log, u"");
+  EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.runningWhenBusy, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(RunFlags().scriptRunning);
+}
+
+TEST_F(Runner, EscStopsAnEndlessLoopBeforeItsNextLine) {
+  host.onYield = [](long n) {
+    if (n == 50) RunFlags().breakFlag = true;
+  };
+  Run(":top\nvar x\ngoto top\n");
+  EXPECT_EQ(result, u"<break>");
+  EXPECT_EQ(log, u"BREAK: ESC key pressed or Pause 'Cancel' pressed.");
+  EXPECT_EQ(host.yields, 50);
+}
+
+TEST_F(Runner, BreakAfterBreakOffWaitsForBreakOn) {
+  // Lines: 1 breakoff, 2..4 assignments, 5 breakon, 6 result = 9, 7 END.
+  host.onYield = [](long n) {
+    if (n == 3) RunFlags().breakFlag = true;
+  };
+  Run("breakoff\nresult = 1\nresult = 2\nresult = 3\nbreakon\nresult = 9\n");
+  EXPECT_EQ(result, u"<break>");
+  EXPECT_EQ(host.yields, 6);  // stopped before line 6
+}
+
+TEST_F(Runner, BreakFlagFromAnEarlierRunIsCleared) {
+  RunFlags().breakFlag = true;
+  Run("result = 4\n");
+  EXPECT_EQ(result, u"4");
+}
+
+TEST_F(Runner, PausedFlagHoldsTheNextLine) {
+  long releasedAt = 0;
+  host.onYield = [&](long n) {
+    if (n == 1) RunFlags().paused = true;  // as PAUSE leaves it
+    if (n == 20) {
+      RunFlags().paused = false;  // the pause dialog closes
+      releasedAt = n;
+    }
+  };
+  Run("result = 4\n");
+  EXPECT_EQ(releasedAt, 20);
+  EXPECT_EQ(result, u"4");
+  EXPECT_EQ(host.yields, 21);  // line 1 waited, then line 2 (END)
+}
+
+TEST_F(Runner, BreakEndsAPauseWhileBreakIsEnabled) {
+  host.onYield = [](long n) {
+    if (n == 1) RunFlags().paused = true;
+    if (n == 5) RunFlags().breakFlag = true;
+  };
+  Run("result = 4\n");
+  EXPECT_EQ(result, u"<break>");
+  EXPECT_FALSE(RunFlags().paused);
+}
+
+TEST_F(Runner, LongResultsComesBackAfterLogOffAndAfterAFailure) {
+  Run("logoff\nresult = 2+3\n");
+  EXPECT_EQ(result, u"5");
+  EXPECT_EQ(log, u"");
+  EXPECT_TRUE(On(CurrentSettings().LongResults));
+  Run("logoff\nnext\n");
+  EXPECT_EQ(result, u"<script error>");
+  EXPECT_TRUE(On(CurrentSettings().LongResults));
+  EXPECT_FALSE(RunFlags().scriptRunning);
+}
+
+TEST_F(Runner, MarginStartsEmpty) {
+  ScriptMargin() = u"    ";
+  Run("var x\nx = 1\n");
+  EXPECT_EQ(log, u"Calc: 1= 1\r\n");
+}
+
+TEST_F(Runner, OneLineScriptOfTheRollRequest) {
+  const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result=2*3"};
+  RunScript(lines, result, log);
+  EXPECT_EQ(result, u"6");
+  EXPECT_EQ(log, u"Calc: 2*3= 6\r\n");
+}
+
+// Lines that came from no tokenizer: codes above 255 and unknown codes are unrecognised lines;
+// a GOTO below line 0 is a run-time failure, line 0 itself is blank.
+TEST_F(Runner, HandMadeLines) {
+  const ScriptLines lines{Text(1, char16_t{300}) + u"result=1", Text(1, char16_t{200}) + u"x",
+                          Text(1, char16_t{kGoto}) + u"0"};
+  // GOTO 0 runs line 1 again: an endless loop that Esc ends.
+  host.onYield = [](long n) {
+    if (n == 10) RunFlags().breakFlag = true;
+  };
+  RunScript(lines, result, log);
+  EXPECT_EQ(result, u"<break>");
+
+  host.onYield = nullptr;
+  const ScriptLines below{Text(1, char16_t{kGoto}) + u"-5"};
+  result.clear();
+  RunScript(below, result, log);
+  EXPECT_EQ(result, u"<script error>");
+  EXPECT_EQ(log, u"Error: Subscript out of range\r\nscript processing on line -4");
+}
+
+}  // namespace
+}  // namespace zorvane
