@@ -1,10 +1,20 @@
 #include "app/terminal_host.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <numeric>
 #include <random>
 #include <string>
+
+#include "evaluate/number.h"
 
 namespace zorvane {
 namespace {
@@ -18,44 +28,228 @@ std::uint64_t EntropySeed() {
   return ((high << 32) | low) ^ ticks;
 }
 
+// Written by the SIGINT handler and read between script lines: the only state the handler
+// touches.
+volatile std::sig_atomic_t gRunUnderWay = 0;
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  if (gRunUnderWay) {
+    gInterrupted = 1;
+  } else {
+    // SIGINT is blocked inside its handler: the default action ends the program on return.
+    raise(SIGINT);
+  }
+}
+
+void WriteError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool ParseRow(std::string_view text, long& row) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+class TerminalOutputWindow final : public OutputWindow {
+ public:
+  TerminalOutputWindow(const Text& caption, StandardOutput* output, bool interactive)
+      : tag_("[" + ToUtf8(caption) + "] "), output_(output), interactive_(interactive) {}
+
+  Text GetText() const override { return text_; }
+
+  // The runner appends by setting the old text plus the piece: only the piece is printed. A
+  // text that does not continue the old one (CLEAR WINDOW gives "") is printed whole unless
+  // it is empty.
+  void SetText(const Text& text) override {
+    const bool continues =
+        text.size() >= text_.size() && TextView(text).substr(0, text_.size()) == text_;
+    const TextView piece = continues ? TextView(text).substr(text_.size()) : TextView(text);
+    if (!closed_ && !piece.empty() && output_) Print(piece);
+    text_ = text;
+  }
+
+  void Close() override { closed_ = true; }
+
+ private:
+  void Print(TextView piece) {
+    std::string& out = output_->buffer();
+    std::size_t start = 0;
+    while (start < piece.size()) {
+      std::size_t end = start;
+      while (end < piece.size() && piece[end] != u'\r' && piece[end] != u'\n') ++end;
+      out += tag_;
+      AppendUtf8(out, piece.substr(start, end - start));
+      out.push_back('\n');
+      if (end < piece.size() && piece[end] == u'\r' && end + 1 < piece.size() &&
+          piece[end + 1] == u'\n')
+        ++end;
+      start = end + 1;
+    }
+    if (interactive_) output_->Flush();
+    else output_->MaybeFlush();
+  }
+
+  std::string tag_;  // UTF-8
+  Text text_;
+  StandardOutput* output_;
+  bool interactive_;
+  bool closed_ = false;
+};
+
 }  // namespace
+
+InputLine ReadInputLine(std::string& line) {
+  static char* buffer = nullptr;
+  static std::size_t capacity = 0;
+  for (;;) {
+    if (gInterrupted) return InputLine::Interrupted;
+    errno = 0;
+    const ssize_t length = getline(&buffer, &capacity, stdin);
+    if (length >= 0) {
+      std::string_view read(buffer, static_cast<std::size_t>(length));
+      if (read.ends_with('\n')) read.remove_suffix(1);
+      if (read.ends_with('\r')) read.remove_suffix(1);
+      line.assign(read);
+      return InputLine::Read;
+    }
+    // The handler is installed without SA_RESTART, so Ctrl-C ends a blocked read with EINTR.
+    if (errno != EINTR) return InputLine::End;
+    clearerr(stdin);
+  }
+}
 
 TerminalHost::TerminalHost(std::optional<std::uint64_t> seed)
     : generator_(seed ? *seed : EntropySeed()), fixedClock_(seed.has_value()) {}
 
-void TerminalHost::ShowMessage(const Text& text, const Text& /*title*/) {
-  if (beforeMessage_) beforeMessage_();
-  std::string out = ToUtf8(text);
-  // CR LF and a lone CR both end a line.
-  std::string lines;
-  lines.reserve(out.size() + 1);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\r') {
-      lines.push_back('\n');
-      if (i + 1 < out.size() && out[i + 1] == '\n') ++i;
-    } else {
-      lines.push_back(out[i]);
-    }
+void TerminalHost::InstallInterruptHandler() {
+  struct sigaction old {};
+  sigaction(SIGINT, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: see ReadInputLine
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void TerminalHost::Yield() {
+  if (gInterrupted) {
+    gInterrupted = 0;
+    RunFlags().breakFlag = true;
   }
-  lines.push_back('\n');
-  std::fwrite(lines.data(), 1, lines.size(), stderr);
-  std::fflush(stderr);
+}
+
+void TerminalHost::SetBusyPointer(bool busy) {
+  gRunUnderWay = busy ? 1 : 0;
+  if (!busy) gInterrupted = 0;
+}
+
+void TerminalHost::FlushOutput() {
+  if (output_) output_->Flush();
+}
+
+void TerminalHost::Ask(const std::string& text) {
+  FlushOutput();
+  WriteError(text);
+}
+
+void TerminalHost::ShowMessage(const Text& text, const Text& /*title*/) {
+  FlushOutput();
+  std::string lines;
+  AppendLines(lines, text);
+  if (lines.empty()) lines.push_back('\n');
+  WriteError(lines);
 }
 
 double TerminalHost::SecondsSinceMidnight() {
-  if (fixedClock_) return 0.0;
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const auto second = floor<seconds>(now);
-  const long long epochSecond = second.time_since_epoch().count();
-  if (epochSecond != cachedSecond_) {
-    const std::time_t t = system_clock::to_time_t(second);
-    std::tm local{};
-    localtime_r(&t, &local);
-    cachedSecond_ = epochSecond;
-    cachedTimeOfDay_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  return fixedClock_ ? 0.0 : ClockSecondsSinceMidnight();
+}
+
+double TerminalHost::AskNumber(const Text& prompt, const Text& prefill) {
+  std::string question = ToUtf8(prompt);
+  if (!prefill.empty()) question += " (now " + ToUtf8(prefill) + ")";
+  Ask(question + ": ");
+  std::string answer;
+  const InputLine read = ReadInputLine(answer);
+  if (read != InputLine::Read) {
+    WriteError("\n");
+    return 0;
   }
-  return cachedTimeOfDay_ + duration<double>(now - second).count();
+  return ReadNumber(FromUtf8(answer));
+}
+
+int TerminalHost::PickItem(const Text& prompt, const std::vector<Text>& items,
+                           int defaultNumber) {
+  std::vector<std::size_t> rows(items.size());
+  std::iota(rows.begin(), rows.end(), std::size_t{0});
+  std::vector<Text> keys;
+  keys.reserve(items.size());
+  for (const Text& item : items) keys.push_back(Lower(item));
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+
+  std::string list = ToUtf8(prompt.empty() ? T("Please pick an item:") : prompt) + "\n";
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const bool isDefault = static_cast<int>(rows[row]) + 1 == defaultNumber;
+    list += (isDefault ? " *" : "  ") + std::to_string(row + 1) + ") " +
+            ToUtf8(items[rows[row]]) + "\n";
+  }
+  const std::string question = "Pick 1-" + std::to_string(rows.size()) +
+                               " (Enter keeps *, 0 or c cancels): ";
+  Ask(list + question);
+  for (;;) {
+    std::string answer;
+    if (ReadInputLine(answer) != InputLine::Read) {
+      WriteError("\n");
+      return defaultNumber;
+    }
+    const std::string_view choice = TrimSpaces(answer);
+    if (choice.empty()) return defaultNumber;
+    if (choice == "c" || choice == "C") return 0;
+    long row = 0;
+    if (ParseRow(choice, row) && row >= 0 && static_cast<std::size_t>(row) <= rows.size())
+      return row == 0 ? 0 : static_cast<int>(rows[static_cast<std::size_t>(row - 1)]) + 1;
+    Ask(question);
+  }
+}
+
+void TerminalHost::ShowPause() {
+  Ask("Paused: press Enter to continue, or c and Enter to stop the script: ");
+  std::string answer;
+  const InputLine read = ReadInputLine(answer);
+  if (read != InputLine::Read) WriteError("\n");
+  const std::string_view choice = TrimSpaces(answer);
+  if (read == InputLine::Interrupted || (read == InputLine::Read && (choice == "c" || choice == "C"))) {
+    Yield();
+    RunFlags().breakFlag = true;
+  }
+  RunFlags().paused = false;
+}
+
+void TerminalHost::Display(const Text& result, const Text& log) {
+  std::string text;
+  AppendLines(text, log);
+  text += "[Display] ";
+  AppendUtf8(text, result);
+  text.push_back('\n');
+  Ask(text);
+}
+
+std::unique_ptr<OutputWindow> TerminalHost::OpenOutputWindow(const Text& caption) {
+  static const bool interactive = isatty(STDOUT_FILENO) != 0;
+  return std::make_unique<TerminalOutputWindow>(caption, output_, interactive);
 }
 
 }  // namespace zorvane

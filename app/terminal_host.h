@@ -1,15 +1,27 @@
-// The host of the command line: message boxes become lines on standard error, the clock and the
-// generator are the process's own.
+// The host of the command line. Message boxes and the script dialogs talk to the person on
+// standard error and read the answers from standard input; output windows print to standard
+// output; Ctrl-C is the break key. The clock and the generator are the process's own.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/terminal_output.h"
 #include "evaluate/generator.h"
 #include "evaluate/host.h"
 
 namespace zorvane {
+
+// One line of standard input without its LF (and without a CR before it).
+enum class InputLine {
+  Read,         // `line` holds the line; the last line of the input may lack its LF
+  End,          // end of input, or a read error
+  Interrupted,  // Ctrl-C while a run was under way: the read gave up at once
+};
+InputLine ReadInputLine(std::string& line);
 
 class TerminalHost final : public Host {
  public:
@@ -18,29 +30,53 @@ class TerminalHost final : public Host {
   // one the generator starts from std::random_device and the clock.
   explicit TerminalHost(std::optional<std::uint64_t> seed);
 
-  // Called before a message is written, so that results buffered for standard output come out
-  // ahead of the message that followed them.
-  void SetBeforeMessage(std::function<void()> hook) { beforeMessage_ = std::move(hook); }
+  // The results buffer that the output windows print into, and that is flushed before anything
+  // goes to standard error or standard input is read. May be null.
+  void SetOutput(StandardOutput* output) { output_ = output; }
+
+  // Makes Ctrl-C the break key. While a run is under way (between the run's busy pointer on
+  // and off) the first Ctrl-C raises the break flag at the next Yield and puts the default
+  // action back, so a second Ctrl-C ends the program; outside a run Ctrl-C ends it at once.
+  // Does nothing when SIGINT is ignored (a background job).
+  static void InstallInterruptHandler();
 
   // The text in UTF-8 with its carriage returns as line breaks, and one line end after it. The
   // title is not shown: a terminal has no caption.
   void ShowMessage(const Text& text, const Text& title) override;
 
-  // Nothing to let through: no window. A break request from the terminal will be noticed here.
-  void Yield() override {}
+  // No window events to let through; copies a pending Ctrl-C into the break flag.
+  void Yield() override;
+  void SetBusyPointer(bool busy) override;
 
   double SecondsSinceMidnight() override;
   void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
   void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
 
+  // "prompt (now 5): " on standard error, one line read: the number read from it as the
+  // number box is read (an empty line, or no number, gives 0); end of input or Ctrl-C answer
+  // as the close box (0).
+  double AskNumber(const Text& prompt, const Text& prefill) override;
+  // The items in the pick dialog's order (sorted alphabetically without regard to case, equal
+  // texts in list order), each with its row number from 1; the person types a row number and
+  // the item's own number is returned. "0" or "c" is Cancel (0); an empty line, end of input
+  // or Ctrl-C close the dialog (the default number); anything else asks again.
+  int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override;
+  // Waits for a line: Enter or end of input continue, "c" is Cancel (the break flag), Ctrl-C
+  // too. The paused flag is lowered in every case.
+  void ShowPause() override;
+  // The log, then "[Display] " and the result, on standard error.
+  void Display(const Text& result, const Text& log) override;
+  // Each piece of text that the script adds comes out on standard output at once, every line
+  // of it tagged with the caption: "[Output Window  1: stats] HP: 12".
+  std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
+
  private:
+  void FlushOutput();
+  void Ask(const std::string& text);  // to standard error, after the results so far
+
   Generator generator_;
   bool fixedClock_;
-  // The local time of day changes its offset from the system clock only at whole seconds, so
-  // the broken-down local time is worked out once per second and not once per Calc.
-  long long cachedSecond_ = -1;  // seconds since the epoch that cachedTimeOfDay_ belongs to
-  double cachedTimeOfDay_ = 0;   // seconds since local midnight at the start of that second
-  std::function<void()> beforeMessage_;
+  StandardOutput* output_ = nullptr;
 };
 
 }  // namespace zorvane

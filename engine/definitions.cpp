@@ -7,10 +7,7 @@
 
 namespace zorvane {
 
-DieTables& CurrentDieTables() {
-  static DieTables tables;
-  return tables;
-}
+DieTables detail::gDieTables;
 
 namespace {
 

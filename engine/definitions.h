@@ -27,7 +27,10 @@ struct DieTables {
   std::vector<DefSeq> lists;
 };
 
-DieTables& CurrentDieTables();
+namespace detail {
+extern DieTables gDieTables;
+}
+inline DieTables& CurrentDieTables() { return detail::gDieTables; }
 
 // Parses 'define NAME = VALUE': the first six characters are skipped whatever they are. A
 // line it cannot use changes nothing. A limit beyond the 32-bit range raises an overflow

@@ -1,5 +1,6 @@
 #include "engine/dice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -93,14 +94,20 @@ struct PreparedTerm {
 };
 
 PreparedTerm Prepare(TextView term) {
-  const Text trimmed = Trim(term);
+  std::size_t b = 0, e = term.size();
+  while (b < e && term[b] == u' ') ++b;
+  while (e > b && term[e - 1] == u' ') --e;
+  const TextView trimmed = term.substr(b, e - b);
   std::size_t d = FindDiceD(trimmed);
-  Text t = Lower(trimmed);
-  if (!t.empty() && t[0] == u'd') {
-    t.insert(0, 1, u'1');
+  PreparedTerm prepared;
+  prepared.t.reserve(trimmed.size() + 1);
+  if (!trimmed.empty() && LowerChar(trimmed[0]) == u'd') {
+    prepared.t.push_back(u'1');
     if (d != kNoPos) ++d;
   }
-  return {std::move(t), d};
+  for (char16_t c : trimmed) prepared.t.push_back(LowerChar(c));
+  prepared.d = d;
+  return prepared;
 }
 
 void TooBig() { ShowMessage(kTooBigDieMessage); }
@@ -116,6 +123,17 @@ inline double Floor(double x) {
 // throttles its own event processing).
 constexpr std::size_t kBatch = 1024;
 
+// "+" and the canonical text of one roll, with the common small whole faces written directly.
+inline void AppendRoll(Text& rolls, double value) {
+  if (value >= 0 && value < 10 && value == static_cast<double>(static_cast<int>(value))) {
+    const char16_t pair[2] = {u'+', static_cast<char16_t>(u'0' + static_cast<int>(value))};
+    rolls.append(pair, 2);
+    return;
+  }
+  rolls.push_back(u'+');
+  AppendNumberText(rolls, value);
+}
+
 // Rolls `count` dice, each face computed by `face` from its uniform value, adding them into
 // `total` and, when `rolls` is given, writing each as "+" and its canonical text.
 template <typename Face>
@@ -129,140 +147,255 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
                               : kBatch;
     host.Yield();
     host.DrawUniform(u, n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double value = face(u[i]);
-      total += value;
-      if (rolls) {
-        rolls->push_back(u'+');
-        AppendNumberText(*rolls, value);
+    if (rolls) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const double value = face(u[i]);
+        total += value;
+        AppendRoll(*rolls, value);
       }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) total += face(u[i]);
     }
     if (!std::isfinite(total)) RaiseOverflow();
     remaining -= static_cast<double>(n);
   }
 }
 
+// What rolling a term needs, read from its text once.
+struct TermSpec {
+  Kind kind = Kind::Standard;
+  double count = 0;
+  double sides = 0;                // standard dice
+  double lo = 0, width = 0;        // range die types: Lo and Hi - Lo + 1
+  std::vector<double> values;      // list die types: the items read as numbers
+  std::vector<bool> bad;           // items too big to read
+  bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
+};
+
 // One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
 // remaining steps go on.
 struct TermState {
   Text& term;
   double total = 0;
+  bool failed = false;
   void Overflowed() {
     TooBig();
     total = 0;
     term = kErrorMarker;
+    failed = true;
   }
 };
 
-// Rolls one term. `trimItems` splits list die types with trimmed items; `rolls`, when given,
-// receives the rolls text whatever LongResults says.
-double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
-  const Text passed = term;
-  const bool longResults = On(CurrentSettings().LongResults);
-  Text localRolls;
-  Text* out = rolls ? rolls : (longResults ? &localRolls : nullptr);
-  if (out) out->clear();
-  TermState state{term};
+// Reads a term (trimmed, lower case, "1" before a leading "d"). An overflow while reading shows
+// its message, marks the term and is skipped, as each step is. Returns false for an empty term.
+bool ParseTerm(TextView term, bool trimItems, TermSpec& spec, TermState& state) {
+  PreparedTerm prepared = Prepare(term);
+  const Text& t = prepared.t;
+  if (t.empty()) return false;
+  const std::size_t d = prepared.d;
+  const Define* range = nullptr;
+  const DefSeq* list = nullptr;
+  spec.kind = d == kNoPos ? Kind::Standard : KindOf(t, d, range, list);
   try {
-    PreparedTerm prepared = Prepare(term);
-    const Text& t = prepared.t;
-    if (t.empty()) return 0;
-    const std::size_t d = prepared.d;
-    const Define* range = nullptr;
-    const DefSeq* list = nullptr;
-    const Kind kind = d == kNoPos ? Kind::Standard : KindOf(t, d, range, list);
-
-    double count = 0;
-    try {
-      count = ReadNumber(TextView(t).substr(0, d == kNoPos ? t.size() : d));
-    } catch (const RunTimeError&) {
-      state.Overflowed();
-    }
-    if (out && count > 0) out->reserve(out->size() + static_cast<std::size_t>(std::fmin(count, 1e7)) * 3);
-
-    if (kind == Kind::Range) {
+    spec.count = ReadNumber(TextView(t).substr(0, d == kNoPos ? t.size() : d));
+  } catch (const RunTimeError&) {
+    state.Overflowed();
+  }
+  switch (spec.kind) {
+    case Kind::Range: {
       const std::int64_t span = std::int64_t{range->Hi} - range->Lo + 1;
-      if (span > INT32_MAX) {
-        state.Overflowed();
-      } else {
-        const double width = static_cast<double>(span);
-        const double lo = range->Lo;
-        try {
-          RollDice(count, [&](float u) { return Floor(static_cast<double>(u) * width + lo); },
-                   state.total, out);
-        } catch (const RunTimeError&) {
-          state.Overflowed();
-        }
-      }
-    } else if (kind == Kind::List) {
+      spec.spanTooBig = span > INT32_MAX;
+      spec.lo = range->Lo;
+      spec.width = static_cast<double>(span);
+      break;
+    }
+    case Kind::List: {
       const std::vector<Text> items =
           trimItems ? ParseFields(list->Dice, u",", kPlain) : SplitText(list->Dice, u',');
-      if (items.size() > 32767) {
-        state.Overflowed();
-      } else {
-        // Items are read once; an item too big to read fails each time a die shows it.
-        std::vector<double> values(items.size());
-        std::vector<bool> bad(items.size(), false);
-        for (std::size_t k = 0; k < items.size(); ++k) {
-          try {
-            values[k] = ReadNumber(items[k]);
-          } catch (const RunTimeError&) {
-            bad[k] = true;
-          }
-        }
-        const double n = static_cast<double>(items.size());
+      spec.spanTooBig = items.size() > 32767;
+      spec.values.assign(items.size(), 0.0);
+      spec.bad.assign(items.size(), false);
+      for (std::size_t k = 0; k < items.size() && !spec.spanTooBig; ++k) {
         try {
-          RollDice(count,
-                   [&](float u) {
-                     const int k = ToInt16(Floor(static_cast<double>(u) * n + 1));
-                     const auto index = static_cast<std::size_t>(k - 1);
-                     if (bad[index]) {
-                       state.Overflowed();
-                       return 0.0;
-                     }
-                     return values[index];
-                   },
-                   state.total, out);
+          spec.values[k] = ReadNumber(items[k]);
         } catch (const RunTimeError&) {
-          state.Overflowed();
+          spec.bad[k] = true;  // fails each time a die shows it
         }
       }
-    } else {
-      double sides = 0;
-      try {
-        sides = d == kNoPos ? 0 : ReadNumber(TextView(t).substr(d + 1));
-      } catch (const RunTimeError&) {
-        state.Overflowed();
-      }
-      try {
-        RollDice(count, [&](float u) { return Floor(static_cast<double>(u) * sides + 1); },
-                 state.total, out);
-      } catch (const RunTimeError&) {
-        state.Overflowed();
-      }
+      break;
     }
+    case Kind::Standard:
+      try {
+        spec.sides = d == kNoPos ? 0 : ReadNumber(TextView(t).substr(d + 1));
+      } catch (const RunTimeError&) {
+        state.Overflowed();
+      }
+      break;
+  }
+  if (spec.spanTooBig) state.Overflowed();
+  return true;
+}
 
-    if (longResults) {
-      Text line = passed;
-      line += u"= ";
-      line += *out;
-      line += u"= ";
-      AppendNumberText(line, state.total);
-      line += u"\r\n";
-      detail.insert(0, line);
+// Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
+void RollSpec(const TermSpec& spec, Text* out, TermState& state) {
+  if (spec.spanTooBig) return;
+  if (out && spec.count > 0)
+    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(spec.count, 1e7)) * 2 + 16);
+  try {
+    switch (spec.kind) {
+      case Kind::Range:
+        RollDice(spec.count,
+                 [&](float u) { return Floor(static_cast<double>(u) * spec.width + spec.lo); },
+                 state.total, out);
+        break;
+      case Kind::List: {
+        const double n = static_cast<double>(spec.values.size());
+        RollDice(spec.count,
+                 [&](float u) {
+                   const int k = ToInt16(Floor(static_cast<double>(u) * n + 1));
+                   const auto index = static_cast<std::size_t>(k - 1);
+                   if (spec.bad[index]) {
+                     state.Overflowed();
+                     return 0.0;
+                   }
+                   return spec.values[index];
+                 },
+                 state.total, out);
+        break;
+      }
+      case Kind::Standard:
+        RollDice(spec.count, [&](float u) { return Floor(static_cast<double>(u) * spec.sides + 1); },
+                 state.total, out);
+        break;
     }
+  } catch (const RunTimeError&) {
+    state.Overflowed();
+  }
+}
+
+// The "other failure" of a term: the trace outgrew memory, or the platform failed otherwise.
+void ReportTermFailure(const std::exception& failure, Text& term) {
+  const std::string what = dynamic_cast<const std::bad_alloc*>(&failure) ||
+                                   dynamic_cast<const std::length_error*>(&failure)
+                               ? "Out of memory"
+                               : failure.what();
+  ShowMessage(u"I'm sorry, but the following error has occurred:\r" + FromUtf8(what) +
+              u"\r\rIf rolling a huge die, or number of dice, please use something smaller.");
+  CurrentHost().ResetBusyPointer();
+  term = kErrorMarker;
+}
+
+// Rolls a read term and, with LongResults on, puts its long-results line in front of `detail`:
+// the term as passed, "= ", the rolls, "= ", the total, CR LF. `rolls`, when given, receives
+// the rolls text whatever LongResults says; otherwise the line is written straight into one
+// buffer, which a trace of millions of dice needs.
+double RollAndTrace(const TermSpec& spec, TextView passed, Text& detail, Text* rolls,
+                    TermState& state) {
+  const bool longResults = On(CurrentSettings().LongResults);
+  if (rolls) {
+    rolls->clear();
+    RollSpec(spec, rolls, state);
+  }
+  if (!longResults) {
+    if (!rolls) RollSpec(spec, nullptr, state);
     return state.total;
+  }
+  Text line(passed);
+  line += u"= ";
+  if (rolls) {
+    line += *rolls;
+  } else {
+    RollSpec(spec, &line, state);
+  }
+  line += u"= ";
+  AppendNumberText(line, state.total);
+  line += u"\r\n";
+  if (detail.empty()) {
+    detail.swap(line);
+  } else {
+    detail.insert(0, line);
+  }
+  return state.total;
+}
+
+double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
+  // The term as passed heads its long-results line; the term itself may become "<error>".
+  const Text passed = On(CurrentSettings().LongResults) ? term : Text();
+  TermState state{term};
+  try {
+    TermSpec spec;
+    if (!ParseTerm(term, trimItems, spec, state)) {
+      if (rolls) rolls->clear();
+      return 0;
+    }
+    return RollAndTrace(spec, passed, detail, rolls, state);
   } catch (const std::exception& failure) {
-    // The trace outgrew memory, or the platform failed otherwise.
-    const std::string what =
-        dynamic_cast<const std::bad_alloc*>(&failure) || dynamic_cast<const std::length_error*>(&failure)
-            ? "Out of memory"
-            : failure.what();
-    ShowMessage(u"I'm sorry, but the following error has occurred:\r" + FromUtf8(what) +
-                u"\r\rIf rolling a huge die, or number of dice, please use something smaller.");
-    CurrentHost().ResetBusyPointer();
-    term = kErrorMarker;
+    ReportTermFailure(failure, term);
     return 0;
+  }
+}
+
+// GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and
+// again (a repeated roll, the same line of a loop) is then rolled from what was read, with the
+// same dice drawn, the same totals written and the same trace. The reading depends only on the
+// text and the die type tables, so both are kept to recognise a repeat; a text is kept only
+// when no term of it read a total written by an earlier term, and no term failed.
+struct PlannedTerm {
+  std::size_t start, end;  // the term is text[start, end] of the text as given
+  Text passed;
+  TermSpec spec;
+};
+
+struct DicePlan {
+  bool valid = false;
+  Text text;
+  DieTables tables;
+  std::vector<PlannedTerm> terms;
+};
+
+DicePlan gPlan;
+
+bool PlanFits(const Text& text) {
+  const DieTables& tables = CurrentDieTables();
+  if (!gPlan.valid || gPlan.text != text) return false;
+  auto sameRange = [](const Define& a, const Define& b) {
+    return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
+  };
+  auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
+  return std::equal(tables.ranges.begin(), tables.ranges.end(), gPlan.tables.ranges.begin(),
+                    gPlan.tables.ranges.end(), sameRange) &&
+         std::equal(tables.lists.begin(), tables.lists.end(), gPlan.tables.lists.begin(),
+                    gPlan.tables.lists.end(), sameList);
+}
+
+void RollPlanned(Text& text, Text& results) {
+  long long shift = 0;  // how far the text has moved from the text given
+  Text written;
+  for (const PlannedTerm& planned : gPlan.terms) {
+    Text marker;  // what would become "<error>": only whether it failed matters here
+    Text detail;
+    TermState state{marker};
+    double value = 0;
+    try {
+      value = RollAndTrace(planned.spec, planned.passed, detail, nullptr, state);
+    } catch (const std::exception& failure) {
+      ReportTermFailure(failure, marker);
+      state.failed = true;
+    }
+    if (state.failed) {
+      text = kErrorMarker;
+      return;
+    }
+    if (!detail.empty()) {
+      if (results.empty()) results.swap(detail);
+      else results += detail;
+    }
+    written.clear();
+    AppendNumberText(written, value);
+    const auto start = static_cast<std::size_t>(static_cast<long long>(planned.start) + shift);
+    const std::size_t length = planned.end - planned.start + 1;
+    text.replace(start, length, written);
+    shift += static_cast<long long>(written.size()) - static_cast<long long>(length);
   }
 }
 
@@ -281,22 +414,55 @@ void GenerateAllDice(Text& text, Text& results) {
     text = kErrorMarker;
     return;
   }
-  const bool longResults = On(CurrentSettings().LongResults);
+  if (PlanFits(text)) {
+    RollPlanned(text, results);
+    return;
+  }
+  DicePlan plan;
+  plan.text = text;
+  plan.valid = true;
+  std::size_t writtenEnd = 0;     // the end of the last total written, in the text as it is now
+  long long shift = 0;            // how far the text as it is now has moved from the text given
   std::size_t pos = FindDiceD(text);
   while (pos != kNoPos) {
     const TermBounds bounds = FindTermBounds(text, pos, true);
-    Text term = text.substr(bounds.start, bounds.end - bounds.start + 1);
+    const Text passed = text.substr(bounds.start, bounds.end - bounds.start + 1);
+    Text term = passed;
     Text detail;
-    const double value = GetDieResult(term, detail);
-    if (term == kErrorMarker) {
+    TermState state{term};
+    TermSpec spec;
+    double value = 0;
+    try {
+      if (ParseTerm(passed, true, spec, state)) value = RollAndTrace(spec, passed, detail, nullptr, state);
+    } catch (const std::exception& failure) {
+      ReportTermFailure(failure, term);
+      state.failed = true;
+    }
+    if (state.failed) {
       text = kErrorMarker;
       return;
     }
-    if (longResults) results += detail;
+    if (bounds.start < writtenEnd) plan.valid = false;  // its count ran into a written total
+    if (plan.valid) {
+      const auto start = static_cast<std::size_t>(static_cast<long long>(bounds.start) - shift);
+      const auto end = static_cast<std::size_t>(static_cast<long long>(bounds.end) - shift);
+      plan.terms.push_back(PlannedTerm{start, end, passed, std::move(spec)});
+    }
+    if (!detail.empty()) {
+      if (results.empty()) results.swap(detail);
+      else results += detail;
+    }
     const Text written = NumberText(value);
     text.replace(bounds.start, bounds.end - bounds.start + 1, written);
+    shift += static_cast<long long>(written.size()) -
+             static_cast<long long>(bounds.end - bounds.start + 1);
+    writtenEnd = bounds.start + written.size();
     // Nothing before the term holds a dice "d", and a number text holds none.
-    pos = FindDiceD(text, bounds.start + written.size());
+    pos = FindDiceD(text, writtenEnd);
+  }
+  if (plan.valid) {
+    plan.tables = CurrentDieTables();
+    gPlan = std::move(plan);
   }
 }
 

@@ -2,9 +2,6 @@
 
 namespace zorvane {
 
-Settings& CurrentSettings() {
-  static Settings settings;
-  return settings;
-}
+Settings detail::gSettings;
 
 }  // namespace zorvane

@@ -46,6 +46,9 @@ struct Settings {
 inline bool On(int flag) { return flag != 0; }
 
 // The process-wide settings.
-Settings& CurrentSettings();
+namespace detail {
+extern Settings gSettings;
+}
+inline Settings& CurrentSettings() { return detail::gSettings; }
 
 }  // namespace zorvane

@@ -376,15 +376,14 @@ struct Frame {
 
 bool Finished(TextView s, double& value) {
   value = ReadNumber(s);
-  Text canonical;
-  AppendNumberText(canonical, value);
-  return canonical.size() == s.size();
+  return NumberTextLength(value) == s.size();
 }
 
 double EvaluateText(const Text& expression) {
   // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
   // test, and the parenthesis count (a group's text is always balanced).
-  Text s = RemoveWhitespace(expression);
+  Text s = expression.find_first_of(u" \t\r\n") == kNoPos ? expression
+                                                             : RemoveWhitespace(expression);
   FoldSigns(s);
   if (!s.empty() && s[0] == u'+') s.erase(0, 1);
   double value = 0;

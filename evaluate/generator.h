@@ -21,10 +21,11 @@ class Generator {
     Guard();
   }
 
-  // Folds a value (the time of day) into the running state.
+  // Folds a value (the time of day) into the running state: one word takes its hash, and the
+  // step after it spreads that through the others.
   void Mix(float timeOfDay) {
-    std::uint64_t x = std::bit_cast<std::uint32_t>(timeOfDay) ^ 0x9E3779B97F4A7C15ull;
-    for (auto& word : state_) word ^= SplitMix(x);
+    std::uint64_t x = std::bit_cast<std::uint32_t>(timeOfDay);
+    state_[0] ^= SplitMix(x);
     Guard();
     Next();
   }

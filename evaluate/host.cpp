@@ -24,19 +24,30 @@ class QuietHost final : public Host {
   Generator generator_;
 };
 
-Host* gHost = nullptr;
+QuietHost gQuietHost;
 
 }  // namespace
 
+Host* detail::gHost = &gQuietHost;
+
 double ClockSecondsSinceMidnight() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const double fraction =
-      duration<double>(now - floor<seconds>(now)).count();
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+  // The local time of day changes its offset from the system clock only at whole seconds, so
+  // the broken-down local time is worked out once per second and not at every reseed.
+  // The coarse clock (a few milliseconds) is read: it costs a fraction of the fine one, and
+  // every Calc reads it.
+  static long long cachedSecond = -1;  // seconds since the epoch that cachedTimeOfDay belongs to
+  static double cachedTimeOfDay = 0;   // seconds since local midnight at the start of it
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const long long epochSecond = now.tv_sec;
+  if (epochSecond != cachedSecond) {
+    const std::time_t t = now.tv_sec;
+    std::tm local{};
+    localtime_r(&t, &local);
+    cachedSecond = epochSecond;
+    cachedTimeOfDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  }
+  return cachedTimeOfDay + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 namespace {
@@ -68,12 +79,7 @@ ScriptFlags& RunFlags() {
   return flags;
 }
 
-Host& CurrentHost() {
-  static QuietHost quiet;
-  return gHost ? *gHost : quiet;
-}
-
-void SetHost(Host* host) { gHost = host; }
+void SetHost(Host* host) { detail::gHost = host ? host : &gQuietHost; }
 
 void ShowMessage(const Text& text) { CurrentHost().ShowMessage(text, kProgramTitle); }
 

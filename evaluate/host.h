@@ -88,7 +88,11 @@ ScriptFlags& RunFlags();
 
 // The current host; never null. Before SetHost is called, a quiet host with a time-seeded
 // generator serves.
-Host& CurrentHost();
+namespace detail {
+extern Host* gHost;
+}
+inline Host& CurrentHost() { return *detail::gHost; }
+// Installs a host; nullptr puts the quiet host back.
 void SetHost(Host* host);
 
 // The local time of day from the system clock, for hosts that use the real clock.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,8 +16,33 @@ bool Skipped(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
 }  // namespace
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
 double ReadNumberPrefix(TextView text, std::size_t& used) {
-  std::string buf;
+  // Most texts read here are a plain run of digits (counts, sides, faces, totals): the digits,
+  // then the end of the text or a character that cannot go on with the number.
+  {
+    std::size_t k = 0;
+    std::uint64_t whole = 0;
+    while (k < text.size() && k < 16 && IsDigit(text[k])) whole = whole * 10 + (text[k++] - u'0');
+    if (k > 0 && k < 16) {
+      const char16_t next = k < text.size() ? text[k] : u'+';
+      if (!Skipped(next) && next != u'.' && LowerChar(next) != u'e' && LowerChar(next) != u'd') {
+        used = k;
+        return static_cast<double>(whole);
+      }
+    }
+  }
+  // The prefix is gathered as its significant digits, the place of its point and its exponent.
+  // Most numbers (dice counts, faces, totals) have at most 15 significant digits and a small
+  // exponent: their value is one exact product or quotient, correctly rounded. Others go to
+  // strtod with the digits gathered again.
   std::size_t i = 0;
   used = 0;
   const std::size_t n = text.size();
@@ -24,20 +50,28 @@ double ReadNumberPrefix(TextView text, std::size_t& used) {
     while (i < n && Skipped(text[i])) ++i;
   };
   skip();
+  bool negative = false;
   if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-    buf.push_back(static_cast<char>(text[i]));
+    negative = text[i] == u'-';
     ++i;
   }
-  bool digits = false, point = false;
+  const std::size_t digitsStart = i;
+  std::uint64_t mantissa = 0;
+  int significant = 0;       // digits in the mantissa, leading zeros not counted
+  long long pointShift = 0;  // the value is mantissa * 10^(pointShift + exponent)
+  bool anyDigit = false, point = false;
   for (;;) {
     skip();
     if (i >= n) break;
     const char16_t c = text[i];
     if (IsDigit(c)) {
-      buf.push_back(static_cast<char>(c));
-      digits = true;
+      anyDigit = true;
+      if (significant > 0 || c != u'0') {
+        if (significant < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
+        ++significant;
+      }
+      if (point) --pointShift;
     } else if (c == u'.' && !point) {
-      buf.push_back('.');
       point = true;
     } else {
       break;
@@ -45,31 +79,43 @@ double ReadNumberPrefix(TextView text, std::size_t& used) {
     ++i;
     used = i;
   }
-  if (!digits) return 0.0;
+  if (!anyDigit) return 0.0;
+  const std::size_t digitsEnd = i;
+  long long exponent = 0;
   skip();
   if (i < n && (text[i] == u'E' || text[i] == u'e' || text[i] == u'D' || text[i] == u'd')) {
     std::size_t j = i + 1;
-    std::string exponent = "e";
+    bool expNegative = false;
     while (j < n && Skipped(text[j])) ++j;
     if (j < n && (text[j] == u'+' || text[j] == u'-')) {
-      exponent.push_back(static_cast<char>(text[j]));
+      expNegative = text[j] == u'-';
       ++j;
     }
-    bool expDigits = false;
     for (;;) {
       while (j < n && Skipped(text[j])) ++j;
       if (j >= n || !IsDigit(text[j])) break;
-      exponent.push_back(static_cast<char>(text[j]));
-      expDigits = true;
+      if (exponent < 100000000) exponent = exponent * 10 + (text[j] - u'0');
       ++j;
       used = j;
     }
-    if (expDigits) buf += exponent;
+    if (expNegative) exponent = -exponent;
   }
-  errno = 0;
-  const double value = std::strtod(buf.c_str(), nullptr);
+  if (significant == 0) return negative ? -0.0 : 0.0;
+  const long long scale = pointShift + exponent;
+  double value;
+  if (significant <= 15 && scale >= -22 && scale <= 22) {
+    value = static_cast<double>(mantissa);
+    value = scale >= 0 ? value * kPowersOfTen[scale] : value / kPowersOfTen[-scale];
+  } else {
+    std::string digits;
+    for (std::size_t k = digitsStart; k < digitsEnd; ++k)
+      if (IsDigit(text[k])) digits.push_back(static_cast<char>(text[k]));
+    digits.push_back('e');
+    digits += std::to_string(pointShift + exponent);
+    value = std::strtod(digits.c_str(), nullptr);
+  }
   if (std::isinf(value)) RaiseOverflow();
-  return value;
+  return negative ? -value : value;
 }
 
 double ReadNumber(TextView text) {
@@ -80,17 +126,22 @@ double ReadNumber(TextView text) {
 namespace {
 
 void AppendInteger(Text& out, long long v) {
-  char16_t buf[24];
-  int len = 0;
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v)
                                   : static_cast<unsigned long long>(v);
+  if (!negative && u < 100) {
+    if (u >= 10) out.push_back(static_cast<char16_t>(u'0' + u / 10));
+    out.push_back(static_cast<char16_t>(u'0' + u % 10));
+    return;
+  }
+  char16_t buf[24];
+  std::size_t at = sizeof buf / sizeof buf[0];
   do {
-    buf[len++] = static_cast<char16_t>(u'0' + u % 10);
+    buf[--at] = static_cast<char16_t>(u'0' + u % 10);
     u /= 10;
   } while (u != 0);
-  if (negative) out.push_back(u'-');
-  while (len > 0) out.push_back(buf[--len]);
+  if (negative) buf[--at] = u'-';
+  out.append(buf + at, sizeof buf / sizeof buf[0] - at);
 }
 
 }  // namespace
@@ -153,6 +204,20 @@ void AppendNumberText(Text& out, double value) {
     for (int k = 0; k < -exponent - 1; ++k) out.push_back(u'0');
     for (char c : digits) out.push_back(static_cast<char16_t>(c));
   }
+}
+
+std::size_t NumberTextLength(double value) {
+  if (value == 0.0) return 1;
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    auto u = static_cast<unsigned long long>(std::fabs(value));
+    std::size_t length = value < 0 ? 1 : 0;
+    do {
+      ++length;
+      u /= 10;
+    } while (u != 0);
+    return length;
+  }
+  return NumberText(value).size();
 }
 
 Text NumberText(double value) {

@@ -20,6 +20,9 @@ double ReadNumberPrefix(TextView text, std::size_t& used);
 Text NumberText(double value);
 void AppendNumberText(Text& out, double value);
 
+// The length of NumberText(value), without building it for whole numbers.
+std::size_t NumberTextLength(double value);
+
 // The canonical text with a space before a value that is not negative (" 13", "-2").
 Text NumberWithBlank(double value);
 

@@ -4,8 +4,7 @@
 
 namespace zorvane {
 
-char16_t LowerChar(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+char16_t LowerNonAscii(char16_t c) {
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
   if (c >= 0x100 && c <= 0x17F) {
     if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
@@ -60,8 +59,6 @@ Text TrimRight(TextView text) {
   while (e > 0 && text[e - 1] == u' ') --e;
   return Text(text.substr(0, e));
 }
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 std::size_t Find(TextView hay, TextView needle, std::size_t from) {
   if (from > hay.size()) return kNoPos;

@@ -20,7 +20,11 @@ inline constexpr std::size_t kMaxTextLength = 32766;
 
 // Lower-cases one UTF-16 unit. The mapping keeps every text's length, so that a position found
 // in the lower-case form of a text is the same position in the text itself.
-char16_t LowerChar(char16_t c);
+char16_t LowerNonAscii(char16_t c);
+inline char16_t LowerChar(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  return LowerNonAscii(c);
+}
 char16_t UpperChar(char16_t c);
 Text Lower(TextView text);
 Text Upper(TextView text);
@@ -29,7 +33,7 @@ Text Upper(TextView text);
 Text Trim(TextView text);
 Text TrimRight(TextView text);
 
-bool IsDigit(char16_t c);
+inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Position of `needle` in `hay` at or after `from`, exact comparison; kNoPos when absent.
 std::size_t Find(TextView hay, TextView needle, std::size_t from = 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/settings.h"
 #include "support/gtest_text.h"
 #include "support/test_host.h"
@@ -200,6 +202,73 @@ TEST_F(Dice, EveryDieConsumesOneValueAndStaysInRange) {
     EXPECT_GE(results[p + 1], u'1');
     EXPECT_LE(results[p + 1], u'6');
   }
+}
+
+}  // namespace
+}  // namespace zorvane
+
+namespace zorvane {
+namespace {
+
+// A text rolled again is rolled from how it was read the first time: with the same uniform
+// values it must give exactly what reading it afresh gives.
+TEST_F(Dice, ARepeatedTextRollsAsReadAfresh) {
+  Define("define dF = -1 to 1");
+  Define("define dFF = 5, 6, 7");
+  Define("define d% = 10, 20 , x");
+  // Tokens hold the cases where a term reads a total written by the one before it ("1d21d2",
+  // "d2d"); joined by operators, totals never run into a later token, so counts stay small.
+  const char* tokens[] = {"d", "D", "3d6", "2d", "d%", "dF", "4dFF", "10", "MOD", "MOd6", "(",
+                          ")", "0d6", "1d21d2", "d2d", "7", "x", "2d10", "1.5d4", "7MOD2d6",
+                          "2dd", "dFF3"};
+  const char* joins[] = {"+", "-", " ", "*", "(", ")"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
+  std::uniform_int_distribution<std::size_t> join(0, std::size(joins) - 1);
+  std::uniform_int_distribution<int> length(1, 8);
+  for (int round = 0; round < 3000; ++round) {
+    Text text = T(tokens[pick(random)]);
+    for (int n = length(random); n > 1; --n) text += T(joins[join(random)]) + T(tokens[pick(random)]);
+    LongResults(round % 2 == 0);
+    std::vector<float> first(4000), second(4000);
+    for (float& u : first) u = static_cast<float>(random() % 1000) / 1000.0f;
+    for (float& u : second) u = static_cast<float>(random() % 1000) / 1000.0f;
+    // Read it with the first values, roll it again with the second values (from what was
+    // read), then read it afresh with the second values: the last two must agree.
+    Text texts[3], traces[3];
+    std::size_t left[3], shown[3];
+    const long exhaustedBefore = host.exhausted;
+    for (int pass = 0; pass < 3; ++pass) {
+      if (pass != 1) {
+        Text other = u"9d9", scratch;  // another text in between: the next pass reads afresh
+        host.uniforms.assign(9, 0.5f);
+        GenerateAllDice(other, scratch);
+      }
+      const std::vector<float>& values = pass == 0 ? first : second;
+      host.uniforms.assign(values.begin(), values.end());
+      host.messages.clear();
+      texts[pass] = text;
+      GenerateAllDice(texts[pass], traces[pass]);
+      left[pass] = host.uniforms.size();
+      shown[pass] = host.messages.size();
+    }
+    if (host.exhausted != exhaustedBefore) continue;  // more dice than values: not comparable
+    ASSERT_EQ(texts[1], texts[2]) << ToUtf8(text);
+    ASSERT_EQ(traces[1], traces[2]) << ToUtf8(text);
+    ASSERT_EQ(left[1], left[2]) << ToUtf8(text);
+    ASSERT_EQ(shown[1], shown[2]) << ToUtf8(text);
+  }
+}
+
+TEST_F(Dice, ARepeatedTextFollowsChangedDieTypes) {
+  Define("define dX = 1 to 1");
+  Text a = u"2dX", results;
+  GenerateAllDice(a, results);
+  EXPECT_EQ(a, u"2");
+  Define("define dX = 5 to 5");
+  Text b = u"2dX";
+  GenerateAllDice(b, results);
+  EXPECT_EQ(b, u"10");
 }
 
 }  // namespace
