@@ -1,5 +1,6 @@
 // zorvane-roll: rolls die values from the command line or standard input as the Roll button
-// does, and prints the result label, the long results box or the clipboard sentence.
+// does, runs scripts, and prints the result label, the long results box or the clipboard
+// sentence.
 #include <unistd.h>
 
 #include <charconv>
@@ -8,17 +9,25 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/roll.h"
 #include "app/terminal_host.h"
+#include "app/terminal_output.h"
+#include "app/terminal_window.h"
+#include "engine/calc.h"
+#include "engine/dice.h"
 #include "engine/definitions.h"
 #include "engine/definitions_file.h"
 #include "engine/settings.h"
+#include "engine/functions.h"
 #include "evaluate/failure.h"
+#include "script/roll_request.h"
+#include "script/script.h"
 
 namespace zorvane::cli {
 namespace {
@@ -27,14 +36,20 @@ constexpr std::string_view kUsage = "Usage: zorvane-roll [OPTIONS] [DIE_VALUE ..
 
 constexpr std::string_view kHelp =
     "Rolls each DIE_VALUE as Zorvane's Roll button does and prints one result per roll.\n"
-    "Without a DIE_VALUE, die values are read from standard input, one per line.\n"
+    "Without a DIE_VALUE, die values are read from standard input, one per line; with\n"
+    "--script and no DIE_VALUE, the script is rolled.\n"
+    "\n"
+    "A die value is a dice expression ('3d6+2'), a one-line script ('=2+3', '@best(3,4d6)')\n"
+    "or the script in the editor ('<current script>', or any value containing \".die\").\n"
     "\n"
     "Options:\n"
+    "  --script FILE           load FILE into the script editor; without a DIE_VALUE,\n"
+    "                          roll \"<current script>\"\n"
     "  --trace                 print the long results trace before each result\n"
     "  --sentence              print the clipboard sentence (' rolls 11 on 3d6') instead\n"
     "                          of the result\n"
-    "  --seed N                seed the generator with N (0 to 2^64-1); the same seed and\n"
-    "                          input give the same output\n"
+    "  --seed N                seed the generator with N (0 to 2^64-1) and read the clock\n"
+    "                          as midnight; the same seed and input give the same output\n"
     "  --repeat N              roll each die value N times (N >= 1)\n"
     "  --long-results on|off   build the long results trace (default on)\n"
     "  --die-type T            default die type for a bare \"d\" (default 6)\n"
@@ -44,13 +59,20 @@ constexpr std::string_view kHelp =
     "  -h, --help              show this help and exit\n"
     "  --version               show the version and exit\n"
     "\n"
-    "Exit status: 0 when every roll gave a number, 1 when any gave a failure marker\n"
-    "(such as <calc error>), 2 for bad usage.\n"
+    "Scripts ask their questions (GET, PICKLIST, PAUSE) and show message boxes and DISPLAY\n"
+    "on standard error and read the answers from standard input; output windows print to\n"
+    "standard output, each line tagged with the window's caption. Ctrl-C stops a running\n"
+    "script with <break>; a second Ctrl-C ends zorvane-roll.\n"
+    "\n"
+    "Exit status: 0 when every roll gave a result, 1 when any gave a failure marker\n"
+    "(<calc error>, <error>, <script error>, <break>), 2 for bad usage.\n"
     "\n"
     "Examples:\n"
     "  zorvane-roll 3d6 '2d8+4'\n"
     "  zorvane-roll --trace --seed 7 4d6\n"
     "  zorvane-roll --define 'dF = -1 to 1' 4dF\n"
+    "  zorvane-roll '=@best(3,4d6)'\n"
+    "  zorvane-roll --script stats.die --trace\n"
     "  echo d20 | zorvane-roll --sentence\n";
 
 // Settings sources in the order they were given: --define lines and --defs files both add die
@@ -68,6 +90,7 @@ struct Options {
   std::optional<int> longResults;
   std::optional<std::string> dieType;
   std::vector<DefinitionSource> definitions;
+  std::optional<std::string> script;  // the file to load into the script editor
   std::vector<std::string> dieValues;
   bool noSettings = false;  // nothing to skip yet: there are no user settings files to read
   bool help = false;
@@ -149,6 +172,8 @@ Options ParseArguments(int argc, char** argv) {
       options.dieType = std::string(value());
     } else if (name == "--define") {
       options.definitions.push_back({DefinitionSource::Kind::Line, std::string(value())});
+    } else if (name == "--script") {
+      options.script = std::string(value());
     } else if (name == "--defs") {
       options.definitions.push_back({DefinitionSource::Kind::File, std::string(value())});
     } else {
@@ -182,59 +207,55 @@ void ApplySettings(const Options& options) {
   }
 }
 
-// Standard output through one buffer, written in large chunks.
-class Output {
- public:
-  ~Output() { Flush(); }
-  std::string& buffer() { return buffer_; }
-  void MaybeFlush() {
-    if (buffer_.size() >= kChunk) Flush();
+// A script file as loading it leaves the editor: its lines (a line ends at LF, a CR before the
+// LF belongs to the line end) joined by CR LF, with no line end after the last. The bytes are
+// read as UTF-8. Returns false, with a reason, when the file cannot be read.
+bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = "cannot open script file '" + path + "'";
+    return false;
   }
-  void Flush() {
-    if (buffer_.empty()) return;
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    std::fflush(stdout);
-    buffer_.clear();
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) {
+    error = "cannot read script file '" + path + "'";
+    return false;
   }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 16;
-  std::string buffer_;
-};
-
-void AppendUtf8(std::string& out, TextView text) {
-  bool ascii = true;
-  for (char16_t c : text) ascii = ascii && c < 0x80;
-  if (ascii) {
-    for (char16_t c : text) out.push_back(static_cast<char>(c));
-  } else {
-    out += ToUtf8(text);
+  std::string joined;
+  joined.reserve(bytes.size() + bytes.size() / 16);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    const bool lastLine = end == std::string::npos;
+    if (lastLine) end = bytes.size();
+    std::string_view line(bytes.data() + start, end - start);
+    if (!lastLine && line.ends_with('\r')) line.remove_suffix(1);
+    if (start > 0) joined += "\r\n";
+    joined += line;
+    start = end + 1;
   }
+  editorText = FromUtf8(joined);
+  return true;
 }
 
-// A die value shown inside a one-line message: control characters become "?", and a long value
-// is cut behind its first 200 characters.
-std::string OneLine(TextView value) {
-  constexpr std::size_t kShown = 200;
-  Text shown(value.substr(0, kShown));
-  for (char16_t& c : shown)
-    if (c < 0x20 || c == 0x7F) c = u'?';
-  std::string out = ToUtf8(shown);
-  if (value.size() > kShown) out += "...";
-  return out;
+bool IsFailureMarker(const Text& result) {
+  return result == kCalcErrorMarker || result == kErrorMarker || result == kScriptErrorMarker ||
+         result == kBreakMarker;
 }
 
 class Roller {
  public:
-  Roller(const Options& options, Output& output) : options_(options), output_(output) {}
+  Roller(const Options& options, TerminalWindow& window, StandardOutput& output)
+      : options_(options), window_(window), output_(output) {}
 
-  // Rolls one die value as often as --repeat says and writes what each roll shows.
+  // Types one die value into the box and presses Roll as often as --repeat says, writing what
+  // each roll shows. The box keeps what the roll left in it (the normalised dice expression,
+  // "=" before "@") for the next press, as in the window.
   void RollAll(std::string_view dieValueUtf8) {
-    const Text typed = FromUtf8(dieValueUtf8);
+    window_.TypeDieValue(FromUtf8(dieValueUtf8));
     for (std::uint64_t n = 0; n < options_.repeat; ++n) {
       try {
-        if (n == 0) PrepareDieValue(typed, outcome_);
-        RollPrepared(outcome_);
+        RollDieValue(window_);
       } catch (const RunTimeError& failure) {
         Complain("internal error while rolling: " + ToUtf8(failure.description));
         return;
@@ -245,11 +266,7 @@ class Roller {
         Complain("internal error while rolling");
         return;
       }
-      if (outcome_.kind == RollOutcome::Kind::Script) {
-        Complain("scripts are not supported yet: " + OneLine(outcome_.dieValue));
-        return;
-      }
-      if (outcome_.kind == RollOutcome::Kind::Failure) failed_ = true;
+      if (IsFailureMarker(window_.result())) failed_ = true;
       Write();
     }
   }
@@ -266,57 +283,34 @@ class Roller {
 
   void Write() {
     std::string& out = output_.buffer();
-    if (options_.trace && !outcome_.results.empty()) {
-      const std::size_t start = out.size();
-      AppendUtf8(out, outcome_.results);
-      // CR LF line ends become LF; the trace's last line (the "Calc:" line) gets one too.
-      std::size_t w = start;
-      for (std::size_t r = start; r < out.size(); ++r) {
-        if (out[r] == '\r' && r + 1 < out.size() && out[r + 1] == '\n') continue;
-        out[w++] = out[r];
-      }
-      out.resize(w);
-      if (out.back() != '\n') out.push_back('\n');
-    }
-    if (options_.sentence) {
-      out += " rolls ";
-      AppendUtf8(out, outcome_.result);
-      out += " on ";
-      AppendUtf8(out, outcome_.dieValue);
-    } else {
-      AppendUtf8(out, outcome_.result);
-    }
+    if (options_.trace) AppendLines(out, window_.results());
+    AppendUtf8(out, options_.sentence ? window_.clipboard() : window_.result());
     out.push_back('\n');
     output_.MaybeFlush();
   }
 
   const Options& options_;
-  Output& output_;
-  RollOutcome outcome_;
+  TerminalWindow& window_;
+  StandardOutput& output_;
   bool failed_ = false;
 };
 
 // Die values from standard input, one per line; a line may hold any bytes. A CR before the LF is
-// the line end of a CR LF file, not part of the die value.
-void RollStandardInput(Roller& roller, Output& output) {
+// the line end of a CR LF file, not part of the die value. Scripts read their answers from the
+// same input, so a GET takes the line after its die value.
+void RollStandardInput(Roller& roller, StandardOutput& output) {
   const bool interactive = isatty(STDIN_FILENO) != 0;
-  char* line = nullptr;
-  std::size_t capacity = 0;
+  std::string line;
   for (;;) {
     if (interactive) {
       output.Flush();
       std::fputs("roll> ", stderr);
       std::fflush(stderr);
     }
-    const ssize_t length = getline(&line, &capacity, stdin);
-    if (length < 0) break;
-    std::string_view value(line, static_cast<std::size_t>(length));
-    if (value.ends_with('\n')) value.remove_suffix(1);
-    if (value.ends_with('\r')) value.remove_suffix(1);
-    roller.RollAll(value);
+    if (ReadInputLine(line) != InputLine::Read) break;
+    roller.RollAll(line);
     if (interactive) output.Flush();
   }
-  std::free(line);
   if (interactive) std::fputs("\n", stderr);
 }
 
@@ -352,18 +346,31 @@ int Main(int argc, char** argv) {
     return BadUsage(error);
   }
 
+  TerminalWindow window;
+  if (options.script) {
+    Text editorText;
+    std::string error;
+    if (!LoadScriptFile(*options.script, editorText, error)) {
+      SetHost(nullptr);
+      return BadUsage(UsageError{"--script: " + error});
+    }
+    window.SetScriptEditorText(std::move(editorText));
+    if (options.dieValues.empty()) options.dieValues.emplace_back("<current script>");
+  }
+
+  TerminalHost::InstallInterruptHandler();
   int status = 0;
   {
-    Output output;
-    host.SetBeforeMessage([&output] { output.Flush(); });
-    Roller roller(options, output);
+    StandardOutput output;
+    host.SetOutput(&output);
+    Roller roller(options, window, output);
     if (options.dieValues.empty()) {
       RollStandardInput(roller, output);
     } else {
       for (const std::string& value : options.dieValues) roller.RollAll(value);
     }
     output.Flush();
-    host.SetBeforeMessage(nullptr);
+    host.SetOutput(nullptr);
     status = roller.failed() ? 1 : 0;
   }
   SetHost(nullptr);

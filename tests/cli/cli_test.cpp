@@ -204,24 +204,354 @@ TEST(ZorvaneRoll, MessageBoxesGoToStandardErrorBetweenTheResults) {
   EXPECT_EQ(huge.err, "I'm sorry, but the die result generated is too big for me to handle.\n");
 }
 
-TEST(ZorvaneRoll, ScriptsAreRefusedForNow) {
-  const struct {
-    std::string value;
-    std::string shown;
-  } cases[] = {
-      {"=2+3", "=2+3"},
-      {" @best(3,4d6) ", "=@best(3,4d6)"},
-      {"My.DIE", "My.DIE"},
-      {"<current script>", "<current script>"},
-      {"=1\n+2\t" + std::string(300, '3'), "=1?+2?" + std::string(194, '3') + "..."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    const RunResult run = RunRoll({"--repeat", "3", "1+1", c.value});
-    EXPECT_EQ(run.out, "2\n2\n2\n");
-    EXPECT_EQ(run.err, "zorvane-roll: scripts are not supported yet: " + c.shown + "\n");
-    EXPECT_EQ(run.status, 1);
+// A script file in the temporary directory for the length of a test.
+class ScriptFile {
+ public:
+  explicit ScriptFile(const std::string& text) {
+    static int count = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zorvane-cli-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".die");
+    std::ofstream(path_, std::ios::binary) << text;
   }
+  ~ScriptFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ZorvaneRoll, OneLineScriptsAndTheEditorsScriptRunAsTheRollButtonRunsThem) {
+  const ExactCase cases[] = {
+      {"assignment to result", {"=2+3"}, "5\n", 0},
+      {"its trace is the run's log", {"--trace", "=2+3"}, "Calc: 2+3= 5\n5\n", 0},
+      // The box keeps its spaces: only "@" values and dice expressions are written back.
+      {"the sentence shows the die value box", {"--sentence", " =2+3 "},
+       " rolls 5 on  =2+3 \n", 0},
+      {"repeat runs it again", {"--repeat", "2", "=2*3"}, "6\n6\n", 0},
+      {"a function call gets its =", {"--sentence", "--define", "dX = 4 to 4", "@best(2,3dX)"},
+       " rolls 8 on =@best(2,3dX)\n", 0},
+      {"a .die value runs the empty editor", {"--sentence", "My.DIE"}, " rolls  on My.DIE\n", 0},
+      {"so does <current script>", {"<current script>"}, "\n", 0},
+      {"<Current Script> is a dice expression", {"<Current Script>"}, "<calc error>\n", 1},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll(c.args);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+TEST(ZorvaneRoll, DiceFunctionCallStaysInRangeAndRepeatsWithItsSeed) {
+  const std::regex sentence(" rolls ([0-9]+) on =@best\\(3,4d6\\)\n");
+  std::set<long> seen;
+  for (const char* seed : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+    const RunResult run = RunRoll({"--seed", seed, "--sentence", "--repeat", "20", "@best(3,4d6)"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(RunRoll({"--seed", seed, "--sentence", "--repeat", "20", "@best(3,4d6)"}).out,
+              run.out);
+    std::size_t rolls = 0;
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), sentence);
+         it != std::sregex_iterator(); ++it, ++rolls) {
+      const long total = std::stol((*it)[1]);
+      EXPECT_GE(total, 3);
+      EXPECT_LE(total, 18);
+      seen.insert(total);
+    }
+    EXPECT_EQ(rolls, 20u) << run.out;
+  }
+  EXPECT_GE(seen.size(), 8u);
+}
+
+TEST(ZorvaneRoll, ScriptFileIsLoadedIntoTheEditorAndRolled) {
+  // CR LF line ends and no line end after the last line, as a saved script may have.
+  const ScriptFile script("var n\r\nn = 2 + 3\r\nresult = n * 2");
+  const RunResult run = RunRoll({"--script", script.path(), "--trace"});
+  EXPECT_EQ(run.out, "Calc: 2 + 3= 5\nCalc: 5 * 2= 10\n10\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  // A die value containing ".die" runs the editor's script, whatever file it names.
+  const RunResult named =
+      RunRoll({"--script", script.path(), "--sentence", "--repeat", "2", "other.DIE", "1+1"});
+  EXPECT_EQ(named.out,
+            " rolls 10 on other.DIE\n rolls 10 on other.DIE\n rolls 2 on 1+1\n rolls 2 on 1+1\n");
+
+  // winresult: the result, and the same text in a message box on standard error.
+  const ScriptFile toWindow("winresult = 17\n");
+  const RunResult shown = RunRoll({"--script", toWindow.path()});
+  EXPECT_EQ(shown.out, "17\n");
+  EXPECT_EQ(shown.err, "17\n");
+
+  const ScriptFile lf("var n\nn = 4\n\nresult = n\n");
+  EXPECT_EQ(RunRoll({"--script", lf.path()}).out, "4\n");
+
+  const RunResult missing = RunRoll({"--script", script.path() + ".gone"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("cannot open script file"), std::string::npos) << missing.err;
+}
+
+TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
+  const ScriptFile next("next\n");
+  const RunResult run = RunRoll({"--script", next.path(), "--trace"});
+  EXPECT_EQ(run.out, "Error in the script\nNEXT without FOR\n<script error>\n");
+  EXPECT_EQ(run.status, 1);
+
+  const ScriptFile missingLabel("goto nowhere\n");
+  const RunResult label = RunRoll({"--script", missingLabel.path(), "2+2"});
+  EXPECT_EQ(label.status, 0);  // the script is not rolled: 2+2 is the die value
+  const RunResult labelRolled = RunRoll({"--script", missingLabel.path()});
+  EXPECT_EQ(labelRolled.out, "<error>\n");
+  EXPECT_EQ(labelRolled.status, 1);
+  EXPECT_NE(labelRolled.err.find("Label for GOTO not found"), std::string::npos)
+      << labelRolled.err;
+}
+
+TEST(ZorvaneRoll, ScriptsAreRepeatableWithASeed) {
+  const ScriptFile script(
+      "var n\nvar i\nfor i = 1 to 20\nn = n + 3d6\nnext\ntime\nresult = n\n");
+  const std::vector<std::string> args = {"--script", script.path(), "--trace", "--repeat", "3"};
+  auto seeded = [&](const char* seed) {
+    std::vector<std::string> a = {"--seed", seed};
+    a.insert(a.end(), args.begin(), args.end());
+    return RunRoll(a);
+  };
+  const RunResult first = seeded("9");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("00:00:00\n"), std::string::npos) << first.out;  // the clock is fixed
+  EXPECT_EQ(seeded("9").out, first.out);
+  EXPECT_NE(seeded("10").out, first.out);
+}
+
+struct DialogCase {
+  const char* name;
+  std::string input;   // standard input: the person's answers
+  std::string out;     // the result line
+  std::string asked;   // a text that standard error must hold
+};
+
+TEST(ZorvaneRoll, GetReadsANumberFromStandardInput) {
+  const ScriptFile script("var n\nn = 5\nget n\nresult = n\n");
+  const DialogCase cases[] = {
+      {"a number", "7\n", "7\n", "Please enter a number for variable n (now 5): "},
+      {"the longest numeric prefix", "12abc\n", "12\n", ""},
+      {"an exponent", "1e3\n", "1000\n", ""},
+      {"no number", "abc\n", "0\n", ""},
+      {"an empty line is the close box", "\n", "0\n", ""},
+      {"end of input is the close box", "", "0\n", ""},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll({"--script", script.path()}, c.input);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.asked), std::string::npos) << run.err;
+  }
+  const ScriptFile prompted("var size\nget size, How big?\nresult = size\n");
+  const RunResult run = RunRoll({"--script", prompted.path()}, std::string("3\n"));
+  EXPECT_EQ(run.out, "3\n");
+  EXPECT_EQ(run.err, "How big? (now 0): ");
+}
+
+TEST(ZorvaneRoll, PicklistShowsTheSortedItemsAndGivesTheItemsOwnNumber) {
+  // pear is item 1 and apple item 2; sorted, apple is the first row.
+  const ScriptFile script(
+      "list w\nlistbegin w\nitem pear\nitem apple\nitem Banana\nlistend\nvar k\n"
+      "picklist w, k, 3, \"Which fruit?\"\nresult = k\n");
+  const DialogCase cases[] = {
+      {"first row is apple", "1\n", "2\n",
+       "Which fruit?\n  1) apple\n *2) Banana\n  3) pear\nPick 1-3 (Enter keeps *, 0 or c cancels): "},
+      {"last row is pear", "3\n", "1\n", ""},
+      {"0 is Cancel", "0\n", "0\n", ""},
+      {"c is Cancel", " c \n", "0\n", ""},
+      {"an empty line closes: the default", "\n", "3\n", ""},
+      {"end of input closes: the default", "", "3\n", ""},
+      {"a row that is not there asks again", "4\nx\n1\n", "2\n",
+       "cancels): Pick 1-3 (Enter keeps *, 0 or c cancels): Pick 1-3"},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll({"--script", script.path()}, c.input);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find(c.asked), std::string::npos) << run.err;
+  }
+}
+
+TEST(ZorvaneRoll, PauseWaitsForALineAndCIsCancel) {
+  const ScriptFile script("var n\nn = 1\npause\nresult = n + 1\n");
+  const DialogCase cases[] = {
+      {"Enter continues", "\n", "2\n", "Paused: press Enter to continue"},
+      {"end of input continues", "", "2\n", ""},
+      {"c stops the script", "c\n", "<break>\n", ""},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll({"--script", script.path()}, c.input);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.asked), std::string::npos) << run.err;
+  }
+  // Answers are taken in order: the GET gets the line after the pause's.
+  const ScriptFile both("var n\npause\nget n\nresult = n\n");
+  EXPECT_EQ(RunRoll({"--script", both.path()}, std::string("\n8\n")).out, "8\n");
+}
+
+TEST(ZorvaneRoll, OutputWindowsPrintTaggedLinesBetweenTheResults) {
+  const ScriptFile script(
+      "var hp\nhp = 12\nopen window stats\nopen window b\nprintnl stats, \"Life \" hp\n"
+      "print b, \"x\"\nprint b, \"y\"\nprint b\nclear window b\nclose window stats\n"
+      "open window c\nprintnl c, 2+3\ndisplay\nresult = 1\n");
+  const RunResult run = RunRoll({"--script", script.path(), "1+1", "<current script>"});
+  EXPECT_EQ(run.out,
+            "2\n"
+            "[Output Window  1: stats] Life 12\n"
+            "[Output Window  2: b] x\n"
+            "[Output Window  2: b] y\n"
+            "[Output Window  1: c] 5\n"
+            "1\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Calc: 12= 12\n[Display] \n");  // the log so far, then the result
+}
+// zorvane-roll running beside the test, with SIGINT at its default action (the test runner may
+// ignore it) and standard input held open, so that a read blocks until the test says.
+class RunningRoll {
+ public:
+  explicit RunningRoll(const std::vector<std::string>& args) {
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> argvText{ZORVANE_ROLL};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, ZORVANE_ROLL, &actions, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~RunningRoll() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_, out_, err_})
+      if (fd >= 0) close(fd);
+  }
+
+  // Reads both outputs until standard error holds `wanted` or ten seconds have passed.
+  bool WaitForError(const std::string& wanted) {
+    Drain([&] { return run_.err.find(wanted) != std::string::npos; });
+    return run_.err.find(wanted) != std::string::npos;
+  }
+
+  void Interrupt() { kill(pid_, SIGINT); }
+
+  // Reads until the program has closed its outputs (at most ten seconds), then reaps it;
+  // a program still running then is killed and reported as not exited.
+  RunResult Finish() {
+    Drain([] { return false; });
+    int wstatus = 0;
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+      ended = waitpid(pid_, &wstatus, WNOHANG) == pid_;
+      if (!ended) usleep(20000);
+    }
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &wstatus, 0);
+      wstatus = -1;
+    }
+    pid_ = -1;
+    run_.exited = ended && WIFEXITED(wstatus);
+    run_.status = run_.exited ? WEXITSTATUS(wstatus) : -1;
+    signalled_ = ended && WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    return run_;
+  }
+  int signalled() const { return signalled_; }
+
+ private:
+  template <class Done>
+  void Drain(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((outOpen_ || errOpen_) && !done() && std::chrono::steady_clock::now() < deadline) {
+      pollfd fds[2];
+      nfds_t count = 0;
+      if (outOpen_) fds[count++] = {out_, POLLIN, 0};
+      if (errOpen_) fds[count++] = {err_, POLLIN, 0};
+      if (poll(fds, count, 100) <= 0) continue;
+      for (nfds_t k = 0; k < count; ++k) {
+        if (fds[k].revents == 0) continue;
+        if (fds[k].fd == out_) AppendFrom(out_, run_.out, outOpen_);
+        else AppendFrom(err_, run_.err, errOpen_);
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1, out_ = -1, err_ = -1;
+  bool outOpen_ = true, errOpen_ = true;
+  RunResult run_;
+  int signalled_ = 0;
+};
+
+TEST(ZorvaneRoll, CtrlCBreaksARunningScript) {
+  // DISPLAY tells the test that the run is under way; the loop never ends by itself.
+  const ScriptFile endless("var n\ndisplay\n:again\nn = n + 1\ngoto again\n");
+  RunningRoll run({"--script", endless.path(), "--trace"});
+  ASSERT_TRUE(run.WaitForError("[Display]"));
+  run.Interrupt();
+  const RunResult ended = run.Finish();
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.out, "BREAK: ESC key pressed or Pause 'Cancel' pressed.\n<break>\n");
+}
+
+TEST(ZorvaneRoll, CtrlCEndsAWaitForAnAnswer) {
+  const ScriptFile asking("var n\nget n, Dice?\nresult = n\n");
+  RunningRoll run({"--script", asking.path()});
+  ASSERT_TRUE(run.WaitForError("Dice? (now 0): "));
+  run.Interrupt();
+  const RunResult ended = run.Finish();
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.out, "<break>\n");
+}
+
+TEST(ZorvaneRoll, SecondCtrlCEndsTheProgram) {
+  // With BREAKOFF the first Ctrl-C only leaves a break pending; the run goes on.
+  const ScriptFile endless("var n\nbreakoff\ndisplay\n:again\nn = n + 1\ngoto again\n");
+  RunningRoll run({"--script", endless.path()});
+  ASSERT_TRUE(run.WaitForError("[Display]"));
+  run.Interrupt();
+  usleep(200000);
+  run.Interrupt();
+  const RunResult ended = run.Finish();
+  EXPECT_FALSE(ended.exited);
+  EXPECT_EQ(run.signalled(), SIGINT);
 }
 
 TEST(ZorvaneRoll, BadUsageExitsWithStatusTwoAndAReason) {

@@ -1,0 +1,67 @@
+// Standard output of zorvane-roll: the results, and the output windows' text.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// Standard output through one buffer, written in large chunks. Whatever goes to standard error
+// or reads standard input flushes it first, so that a person sees the results that came before
+// a message or a question.
+class StandardOutput {
+ public:
+  StandardOutput() = default;
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+  ~StandardOutput() { Flush(); }
+
+  std::string& buffer() { return buffer_; }
+  void MaybeFlush() {
+    if (buffer_.size() >= kChunk) Flush();
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    std::fflush(stdout);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  std::string buffer_;
+};
+
+// Appends the text in UTF-8; ASCII, the common case, without a converted copy.
+inline void AppendUtf8(std::string& out, TextView text) {
+  bool ascii = true;
+  for (char16_t c : text) ascii = ascii && c < 0x80;
+  if (ascii) {
+    for (char16_t c : text) out.push_back(static_cast<char>(c));
+  } else {
+    out += ToUtf8(text);
+  }
+}
+
+// Appends the text in UTF-8 as terminal lines: CR LF and a lone CR become LF, and the last line
+// gets a LF when it has none. An empty text appends nothing.
+inline void AppendLines(std::string& out, TextView text) {
+  if (text.empty()) return;
+  const std::size_t start = out.size();
+  AppendUtf8(out, text);
+  std::size_t w = start;
+  for (std::size_t r = start; r < out.size(); ++r) {
+    if (out[r] == '\r') {
+      out[w++] = '\n';
+      if (r + 1 < out.size() && out[r + 1] == '\n') ++r;
+    } else {
+      out[w++] = out[r];
+    }
+  }
+  out.resize(w);
+  if (out.back() != '\n') out.push_back('\n');
+}
+
+}  // namespace zorvane

@@ -1,0 +1,47 @@
+// The main window as zorvane-roll has it: the roll request's port over plain texts. There is
+// no die value list, no pointer and no selection to show; the texts stay in members, so that a
+// million rolls reuse their buffers and the output is written straight from them.
+#pragma once
+
+#include <utility>
+
+#include "evaluate/host.h"
+#include "evaluate/text.h"
+#include "script/roll_request.h"
+
+namespace zorvane {
+
+class TerminalWindow final : public RollWindow {
+ public:
+  // What the person typed into the die value box.
+  void TypeDieValue(Text dieValue) { dieValue_ = std::move(dieValue); }
+  // The script editor's text, as loading a script file leaves it: lines joined by CR LF.
+  void SetScriptEditorText(Text text) { scriptEditor_ = std::move(text); }
+
+  const Text& dieValue() const { return dieValue_; }
+  const Text& result() const { return result_; }
+  const Text& results() const { return results_; }  // CR LF line ends
+  const Text& clipboard() const { return clipboard_; }
+
+  Text DieValueText() override { return dieValue_; }
+  void SetDieValueText(const Text& text) override { dieValue_ = text; }
+  void SelectAllDieValue() override {}
+  void SetResultCaption(const Text& caption) override { result_ = caption; }
+  Text ResultCaption() override { return result_; }
+  void SetResultsText(const Text& text) override { results_ = text; }
+  void SetClipboardText(const Text& text) override { clipboard_ = text; }
+  void SetBusyPointer(bool) override {}
+  void AddDieValue(const Text&) override {}
+  Text ScriptEditorText() override { return scriptEditor_; }
+  // Through the host: standard error.
+  void ShowMessage(const Text& text) override { zorvane::ShowMessage(text); }
+
+ private:
+  Text dieValue_;
+  Text result_;
+  Text results_;
+  Text clipboard_;
+  Text scriptEditor_;
+};
+
+}  // namespace zorvane
