@@ -368,27 +368,38 @@ bool PlanFits(const Text& text) {
                     gPlan.tables.lists.end(), sameList);
 }
 
+// Rolls one term of a text for its total: reads it (unless `read` says `spec` holds its reading
+// already), rolls it, and adds its long-results line to `results`. Returns false when the term
+// failed, after its message.
+bool RollForTotal(TextView passed, TermSpec& spec, bool read, Text& results, double& value) {
+  Text marker;  // what would become "<error>": only whether it failed matters here
+  Text detail;
+  TermState state{marker};
+  value = 0;
+  try {
+    if (!read && !ParseTerm(passed, true, spec, state)) return true;
+    value = RollAndTrace(spec, passed, detail, nullptr, state);
+  } catch (const std::exception& failure) {
+    ReportTermFailure(failure, marker);
+    return false;
+  }
+  if (state.failed) return false;
+  if (results.empty()) {
+    results.swap(detail);
+  } else {
+    results += detail;
+  }
+  return true;
+}
+
 void RollPlanned(Text& text, Text& results) {
   long long shift = 0;  // how far the text has moved from the text given
   Text written;
-  for (const PlannedTerm& planned : gPlan.terms) {
-    Text marker;  // what would become "<error>": only whether it failed matters here
-    Text detail;
-    TermState state{marker};
+  for (PlannedTerm& planned : gPlan.terms) {
     double value = 0;
-    try {
-      value = RollAndTrace(planned.spec, planned.passed, detail, nullptr, state);
-    } catch (const std::exception& failure) {
-      ReportTermFailure(failure, marker);
-      state.failed = true;
-    }
-    if (state.failed) {
+    if (!RollForTotal(planned.passed, planned.spec, true, results, value)) {
       text = kErrorMarker;
       return;
-    }
-    if (!detail.empty()) {
-      if (results.empty()) results.swap(detail);
-      else results += detail;
     }
     written.clear();
     AppendNumberText(written, value);
@@ -427,18 +438,9 @@ void GenerateAllDice(Text& text, Text& results) {
   while (pos != kNoPos) {
     const TermBounds bounds = FindTermBounds(text, pos, true);
     const Text passed = text.substr(bounds.start, bounds.end - bounds.start + 1);
-    Text term = passed;
-    Text detail;
-    TermState state{term};
     TermSpec spec;
     double value = 0;
-    try {
-      if (ParseTerm(passed, true, spec, state)) value = RollAndTrace(spec, passed, detail, nullptr, state);
-    } catch (const std::exception& failure) {
-      ReportTermFailure(failure, term);
-      state.failed = true;
-    }
-    if (state.failed) {
+    if (!RollForTotal(passed, spec, false, results, value)) {
       text = kErrorMarker;
       return;
     }
@@ -447,10 +449,6 @@ void GenerateAllDice(Text& text, Text& results) {
       const auto start = static_cast<std::size_t>(static_cast<long long>(bounds.start) - shift);
       const auto end = static_cast<std::size_t>(static_cast<long long>(bounds.end) - shift);
       plan.terms.push_back(PlannedTerm{start, end, passed, std::move(spec)});
-    }
-    if (!detail.empty()) {
-      if (results.empty()) results.swap(detail);
-      else results += detail;
     }
     const Text written = NumberText(value);
     text.replace(bounds.start, bounds.end - bounds.start + 1, written);
