@@ -1,0 +1,112 @@
+// modINI: the profile file ("zorvane.ini") access layer.
+//
+// The layout is the usual profile layout: "[section]" lines open sections, "key=value" lines
+// hold settings. Section and key names match without regard to case; blanks around a name or a
+// value are not part of it. The file is UTF-8 (a byte order mark in front is skipped, none is
+// written); lines are read up to CR LF, LF or a lone CR and written with CR LF.
+//
+// Writes keep everything else in the file where it stands: unknown sections, unknown keys,
+// comments and blank lines. A replaced key keeps its line (and the file's spelling of the key);
+// a new key goes after the last non-blank line of its section; a new section goes at the end
+// of the file, with no blank line in front of it.
+//
+// Every change reaches the disk by writing a sibling temporary file, flushing it to the device
+// and renaming it over the old file, so that a failed or interrupted write leaves the old file
+// whole.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// The longest value, in UTF-16 units, that IniReadString returns; longer values are cut. A cut
+// that would split a surrogate pair drops the pair's first half too.
+inline constexpr std::size_t kMaxProfileValue = 254;
+
+// A profile file held in memory, line by line, so that writing it back reproduces every line
+// that was not changed.
+class ProfileDocument {
+ public:
+  // Reads the bytes of a profile file (UTF-8).
+  static ProfileDocument Parse(std::string_view bytes);
+
+  // The value of the first matching key of the first matching section, trimmed of blanks; no
+  // value when the section or the key is absent. Not cut to kMaxProfileValue.
+  std::optional<Text> Get(TextView section, TextView key) const;
+
+  // Replaces the key's value or adds the key (and the section) as described above.
+  void Set(TextView section, TextView key, TextView value);
+
+  // The file's bytes: UTF-8, every line ended with CR LF.
+  std::string Serialize() const;
+
+  bool Empty() const { return lines_.empty(); }
+
+ private:
+  std::vector<Text> lines_;
+};
+
+// Writes `bytes` to `path` through a temporary file in the same directory: write, flush to
+// the device, rename over `path`. On failure `path` is untouched, the temporary file is
+// removed, and `error` holds a description ("zorvane.ini: No space left on device").
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// Test seam: replaces the step that writes the bytes into the temporary file. The step gets
+// the temporary file's path and the bytes and returns false with `error` set to fail the
+// write (the temporary file may hold part of the bytes by then). An empty function restores
+// the real step.
+using AtomicWriteStep =
+    std::function<bool(const std::string& tempPath, std::string_view bytes, std::string& error)>;
+void SetAtomicWriteStepForTesting(AtomicWriteStep step);
+
+// The four operations act on the section and the file of the last IniRegister. Called while
+// nothing is registered, each shows IniLogicError and returns 0 or the empty text without
+// touching any file.
+//
+// Between IniBeginUpdate and IniEndUpdate, reads and writes of that file work on one copy in
+// memory, and IniEndUpdate writes it out once; outside such an update every IniWrite* rewrites
+// the file at once (atomically). A write outside an update that fails is remembered for
+// IniTakeWriteError.
+
+// Stores both with leading and trailing blanks removed and sets the registered flag.
+void IniRegister(const Text& section, const std::string& file);
+
+// The key's value read as a signed decimal integer (an optional sign and the digits that
+// follow; no digits read as 0; beyond 32 bits clamps to the 32-bit range), or `defaultValue`
+// when the key is absent or its value is empty.
+int IniReadInt(const Text& key, int defaultValue);
+
+// The key's value (empty when present and empty), or `defaultValue` when the key is absent;
+// cut to kMaxProfileValue units.
+Text IniReadString(const Text& key, const Text& defaultValue);
+
+// Writes the value as plain decimal text ("-1", "0", "2750").
+void IniWriteInt(const Text& key, int value);
+
+// Writes the text as it stands, leading blank included.
+void IniWriteString(const Text& key, const Text& value);
+
+// The "IniFile Logic Error" message box, through the current host.
+void IniLogicError();
+
+// Loads `file` (missing or unreadable: an empty document) and holds it in memory for the
+// following reads and writes of that file.
+void IniBeginUpdate(const std::string& file);
+// Writes the held document out atomically when it was changed and drops it. Returns false
+// with `error` set when the write failed; the file then is as it was before the update.
+bool IniEndUpdate(std::string& error);
+
+// The description of the last failed write outside an update, cleared by the call; empty
+// when every write succeeded.
+std::string IniTakeWriteError();
+
+// Test seam: clears the registered flag (nothing else ever does) and drops a held update.
+void IniResetForTesting();
+
+}  // namespace zorvane

@@ -1,0 +1,79 @@
+// Where the settings files live, and reading and writing them as start-up, Preferences and
+// exit do.
+//
+// The three files sit side by side in one settings directory: "zorvane.ini" (the profile,
+// see engine/profile.h), "zorvane.def" (die type definitions and Always Add items, see
+// engine/definitions_file.h) and "zorvane.dat" (the legacy data file, only ever read). All
+// are UTF-8 text.
+//
+// The settings in memory are CurrentSettings() and CurrentDieTables(). The main window's
+// placement and state travel through Settings::Placement (twips) and Settings::WindowState:
+// the window copies its geometry there before SaveSettings and applies them after
+// LoadSettings.
+#pragma once
+
+#include <string>
+
+namespace zorvane {
+
+inline constexpr char kProfileFileName[] = "zorvane.ini";
+inline constexpr char kDefinitionsFileName[] = "zorvane.def";
+inline constexpr char kDataFileName[] = "zorvane.dat";
+
+// The directory of the running executable (absolute, no trailing separator); empty when the
+// platform cannot tell.
+std::string ProgramDirectory();
+
+// The per-user configuration directory: $XDG_CONFIG_HOME/zorvane when that variable holds an
+// absolute path, else $HOME/.config/zorvane. Not created here; SaveSettings creates it.
+std::string UserConfigDirectory();
+
+// The settings directory for a program in `programDirectory`: that directory itself when it
+// exists and is writable (a program unpacked by the user), else UserConfigDirectory() (an
+// installed program). Nothing is created or written.
+std::string SettingsDirectory(const std::string& programDirectory);
+// SettingsDirectory(ProgramDirectory()).
+std::string SettingsDirectory();
+
+// The absolute path of `fileName` in `directory`. Absolute, because a path that begins with
+// "." counts as missing to FileMissing.
+std::string SettingsFilePath(const std::string& directory, const char* fileName);
+
+// Reads the legacy data file of `directory` into the settings and the die tables: "die=" sets
+// DieType (lower case), "define" lines are definitions, other lines are Always Add items (no
+// duplicate test). An empty file is deleted (FileMissing); a missing one is skipped.
+void ReadDataFile(const std::string& directory);
+
+struct LoadResult {
+  // On when [location] was read: the window is to be moved and sized to Settings::Placement.
+  bool placementRead = false;
+  // A file that exists but could not be read ("…/zorvane.def: Permission denied"); empty when
+  // all went well. The settings then hold what could be read.
+  std::string error;
+};
+
+// Reads the definitions file, then the profile file, into the settings. `windowMinimised`:
+// the window is minimised at this moment, so the placement is not read. Missing keys leave the
+// settings as they are, except Splitter (2750) and WindowState (0). Integers outside the 16-bit
+// range, negative KeepNum or MarginIncrement, and a WindowState other than 0, 1 or 2 count as
+// absent; a flag other than 0 reads as -1. An empty definitions file is deleted.
+LoadResult LoadSettings(const std::string& directory, bool windowMinimised);
+
+// Writes the profile file (sections location, Flags, Fonts, splitter, Settings, in that order
+// for a new file; [location] is left alone while `windowMinimised`) and then rewrites the
+// definitions file, each through a temporary file renamed over the old one. Creates the
+// directory when needed. Returns the description of the first failure, or the empty text; a
+// failure leaves the old file whole and the settings in memory untouched, and the caller
+// shows it once. When the profile cannot be written the definitions file is still tried.
+std::string SaveSettings(const std::string& directory, bool windowMinimised);
+
+// ReadDataFile and LoadSettings (with the window not minimised) for programs that only use
+// the settings, such as zorvane-roll: nothing is created, written or deleted, empty files
+// included.
+LoadResult LoadSettingsReadOnly(const std::string& directory);
+
+// Start-up's first steps for the settings: the defaults of Settings, no Always Add items and
+// empty die tables.
+void ResetSettings();
+
+}  // namespace zorvane
