@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rolls 4d6 a million times with zorvane-roll and with each peer program, best of three runs,
-# and prints rolls per second side by side.
+# and prints rolls per second side by side. Then runs the million-pass loop of bench/loop.die
+# in zorvane-roll and bench/loop.lua in Lua, in script lines per second.
 #
 #   bench/peers.sh [PATH_TO_ZORVANE_ROLL]
 #
@@ -12,6 +13,11 @@ set -euo pipefail
 ROLLS=1000000
 RUNS=3
 ZORVANE_ROLL=${1:-build-bench/app/zorvane-roll}
+BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Script lines that one run of the loop executes: the body and the NEXT of each of the
+# million passes (the few lines around the loop are left out); for Lua the body and the loop's
+# end, the same count.
+LOOP_LINES=2000000
 
 declare -A PEER_PACKAGES=([rolldice]=rolldice)
 PEERS=(rolldice)
@@ -56,7 +62,7 @@ if [[ ! -x $ZORVANE_ROLL ]]; then
   echo "peers.sh: $ZORVANE_ROLL is not built (make bench builds it)" >&2
   exit 1
 fi
-packages=()
+packages=(lua5.4)
 for peer in "${PEERS[@]}"; do packages+=("${PEER_PACKAGES[$peer]}"); done
 install_missing "${packages[@]}"
 
@@ -72,3 +78,12 @@ for peer in "${PEERS[@]}"; do
   printf '%-14s %10s %16s %14s\n' "$peer" "$t" "$(rate "$t")" "$ratio"
 done
 echo "zorvane/peer: rolls per second of zorvane-roll divided by the peer's (target for rolldice: at least 1.5)"
+
+zloop=$(best_time "$ZORVANE_ROLL" --long-results off --script "$BENCH_DIR/loop.die")
+lloop=$(best_time lua5.4 "$BENCH_DIR/loop.lua")
+lines() { awk -v n="$LOOP_LINES" -v t="$1" 'BEGIN { printf "%.0f", (t > 0 ? n / t : 0) }'; }
+echo
+printf '%-22s %10s %16s\n' 'loop of 1d6 additions' seconds lines/s
+printf '%-22s %10s %16s\n' 'zorvane-roll loop.die' "$zloop" "$(lines "$zloop")"
+printf '%-22s %10s %16s\n' 'lua5.4 loop.lua' "$lloop" "$(lines "$lloop")"
+echo "lines/s: 2,000,000 loop lines (body and NEXT) per run (target for zorvane-roll: at least 500,000)"

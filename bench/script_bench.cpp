@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "bench/bench_host.h"
 #include "engine/settings.h"
@@ -38,6 +39,42 @@ BENCHMARK(BM_ForLoopMillionPasses)->Unit(benchmark::kMillisecond);
 
 void BM_ForLoopMillionPassesTraced(benchmark::State& state) { ForLoopOfDice(state, -1); }
 BENCHMARK(BM_ForLoopMillionPassesTraced)->Unit(benchmark::kMillisecond);
+
+// A script of `count` lines in blocks of eight: declarations, an assignment with dice, an IF
+// block, output, a label and a GOTO to the block's own label, so that label resolution grows
+// with the script as well.
+ScriptLines ScriptOfLines(std::int64_t count) {
+  Text text;
+  for (std::int64_t line = 0; line < count; line += 8) {
+    const std::string n = std::to_string(line / 8);
+    text += T(":block" + n + "\nvar a" + n + "\na" + n + " = a" + n + " + 2d6\nif a" + n +
+              " > 7\nprintnl w, a" + n + "\nendif\nlogoff\ngoto block" + n + "\n");
+  }
+  return SplitScriptText(text);
+}
+
+void BM_TokenizeScript(benchmark::State& state) {
+  BenchHost host;
+  const ScriptLines script = ScriptOfLines(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ScriptLines lines = script;
+    state.ResumeTiming();
+    Text result;
+    TokenizeScript(lines, result);
+    benchmark::DoNotOptimize(lines);
+    if (!result.empty()) state.SkipWithError("the script did not tokenize");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TokenizeScript)
+    ->Arg(3750)
+    ->Arg(7500)
+    ->Arg(15000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 }  // namespace zorvane::bench
