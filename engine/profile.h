@@ -99,7 +99,9 @@ void IniLogicError();
 // following reads and writes of that file.
 void IniBeginUpdate(const std::string& file);
 // Writes the held document out atomically when it was changed and drops it. Returns false
-// with `error` set when the write failed; the file then is as it was before the update.
+// with `error` set when the write failed, or when the file existed but could not be read at
+// IniBeginUpdate (it is then not written, so that none of its lines is lost); the file then is
+// as it was before the update.
 bool IniEndUpdate(std::string& error);
 
 // The description of the last failed write outside an update, cleared by the call; empty

@@ -41,11 +41,14 @@ std::string SettingsFilePath(const std::string& directory, const char* fileName)
 
 // Reads the legacy data file of `directory` into the settings and the die tables: "die=" sets
 // DieType (lower case), "define" lines are definitions, other lines are Always Add items (no
-// duplicate test). An empty file is deleted (FileMissing); a missing one is skipped.
-void ReadDataFile(const std::string& directory);
+// duplicate test). An empty file is deleted (FileMissing); a missing one is skipped. Returns
+// the description of a file that exists but cannot be read, else the empty text.
+std::string ReadDataFile(const std::string& directory);
 
 struct LoadResult {
-  // On when [location] was read: the window is to be moved and sized to Settings::Placement.
+  // On when the profile holds a [location] key and the window was not minimised: the window is
+  // to be moved and sized to Settings::Placement. Off on a first start, so that the window
+  // opens at its design size where the toolkit puts it.
   bool placementRead = false;
   // A file that exists but could not be read ("…/zorvane.def: Permission denied"); empty when
   // all went well. The settings then hold what could be read.

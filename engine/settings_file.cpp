@@ -1,0 +1,336 @@
+#include "engine/settings_file.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "engine/definitions.h"
+#include "engine/definitions_file.h"
+#include "engine/profile.h"
+#include "engine/settings.h"
+#include "evaluate/failure.h"
+#include "evaluate/number.h"
+
+namespace zorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFontKeys[3] = {"Results", "Script", "Output"};
+
+// The profile's sections and keys, as they are named in the file.
+const Text kLocation = u"location";
+const Text kFlags = u"Flags";
+const Text kFonts = u"Fonts";
+const Text kSplitter = u"splitter";
+const Text kSettingsSection = u"Settings";
+
+const char kDefinitionsHeader[] =
+    "; This file contains the Die Definitions and Always Add items\r\n"
+    "; that you have defined for Zorvane, so don't delete it!\r\n";
+
+bool IsInt16(long long value) { return value >= -32768 && value <= 32767; }
+
+// A flag kept when the file holds no usable value; any other non-zero value reads as on.
+void ReadFlag(const char* key, int& flag) {
+  const int value = IniReadInt(T(key), flag);
+  if (IsInt16(value)) flag = value != 0 ? -1 : 0;
+}
+
+// A count that must be a 16-bit value of at least `least`.
+void ReadCount(const char* key, int& count, int least) {
+  const int value = IniReadInt(T(key), count);
+  if (IsInt16(value) && value >= least) count = value;
+}
+
+// A single-precision value as the platform's conversion writes it: up to seven significant
+// digits, exponent form (1.234568E+07) from seven integer digits on.
+Text SingleText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(value));
+  return T(buffer);
+}
+
+// A number text as the profile's font sizes hold it: one blank before a value that is not
+// negative, and no 0 before the point of magnitudes below 1 (" 8.25", " .5", "-2").
+Text SingleWithBlank(float value) {
+  Text text = SingleText(value);
+  if (StartsWith(text, u"0.")) text.erase(0, 1);
+  if (StartsWith(text, u"-0.")) text.erase(1, 1);
+  if (!text.starts_with(u'-')) text.insert(text.begin(), u' ');
+  return text;
+}
+
+// The number reading of the core; a text beyond a double's range reads as nothing.
+bool ReadValue(const Text& text, double& value) {
+  try {
+    value = ReadNumber(text);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  return std::isfinite(value);
+}
+
+// A regular file with at least one byte. Never deletes anything.
+bool PresentAndNonEmpty(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  const auto size = fs::file_size(path, ec);
+  return !ec && size > 0;
+}
+
+bool ReadLines(const std::string& path, std::vector<Text>& lines, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    error = path + ": read error";
+    return false;
+  }
+  std::string_view rest(bytes);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    lines.push_back(FromUtf8(rest.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    std::size_t next = end + 1;
+    if (rest[end] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
+    rest.remove_prefix(next);
+  }
+  return true;
+}
+
+std::string ReadDataFileFrom(const std::string& directory, bool mayDelete) {
+  const std::string path = SettingsFilePath(directory, kDataFileName);
+  if (mayDelete ? FileMissing(path) : !PresentAndNonEmpty(path)) return {};
+  std::vector<Text> lines;
+  std::string error;
+  if (!ReadLines(path, lines, error)) return error;
+  Settings& settings = CurrentSettings();
+  for (Text& line : lines) {
+    const std::size_t semicolon = Find(line, u';');
+    if (semicolon != kNoPos) {
+      line.resize(semicolon);
+      line.push_back(u' ');
+    }
+    line = Trim(Lower(line));
+    if (StartsWith(line, u"die=")) {
+      settings.DieType = line.substr(4);
+    } else if (StartsWith(line, u"define")) {
+      try {
+        ParseDefineLine(line);
+      } catch (const RunTimeError&) {
+        // A limit beyond 32 bits: nothing was defined; the next line still counts.
+      }
+    } else if (!line.empty()) {
+      settings.AlwaysAddItems.push_back(line);
+    }
+  }
+  return {};
+}
+
+// The profile part of loading: steps after the definitions file.
+void ReadProfile(const std::string& iniPath, bool windowMinimised, LoadResult& result) {
+  Settings& s = CurrentSettings();
+
+  IniRegister(kLocation, iniPath);
+  if (!windowMinimised) {
+    int* const fields[4] = {&s.Placement.left, &s.Placement.top, &s.Placement.width,
+                            &s.Placement.height};
+    const char* const keys[4] = {"left", "top", "width", "height"};
+    // Absent keys read as the current values; a placement counts as read only when the file
+    // holds one, so that a first start leaves the window where the toolkit puts it.
+    const Text absent = u"\x1F";
+    for (int i = 0; i < 4; ++i) {
+      const Text text = IniReadString(T(keys[i]), absent);
+      if (text == absent) continue;
+      result.placementRead = true;
+      double value = 0;
+      if (!ReadValue(text, value)) continue;
+      const double rounded = std::nearbyint(value);  // halves to the even neighbour
+      if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
+        *fields[i] = static_cast<int>(rounded);
+    }
+  }
+
+  IniRegister(kSplitter, iniPath);
+  s.Splitter = 2750;
+  ReadCount("value", s.Splitter, -32768);
+
+  IniRegister(kFlags, iniPath);
+  ReadFlag("OnTop", s.OnTop);
+  ReadFlag("SeeAll", s.SeeAll);
+
+  IniRegister(kFonts, iniPath);
+  for (int i = 0; i < 3; ++i) {
+    FontRecord& font = s.Fonts[static_cast<std::size_t>(i)];
+    const std::string prefix = kFontKeys[i];
+    font.name = IniReadString(T(prefix + "Name"), font.name);
+    const Text size = IniReadString(T(prefix + "Size"), SingleText(font.size));
+    double value = 0;
+    if (ReadValue(size, value) && std::fabs(value) <= std::numeric_limits<float>::max())
+      font.size = static_cast<float>(value);
+    ReadFlag((prefix + "Bold").c_str(), font.bold);
+    ReadFlag((prefix + "Italic").c_str(), font.italic);
+  }
+
+  IniRegister(kSettingsSection, iniPath);
+  s.DieType = IniReadString(u"DieType", s.DieType);
+  ReadFlag("AddDice", s.AddDice);
+  ReadFlag("NewFirst", s.NewFirst);
+  ReadCount("KeepNum", s.KeepNum, 0);
+  ReadFlag("KeepAlways", s.KeepAlways);
+  ReadFlag("LongResults", s.LongResults);
+  ReadCount("MarginIncrement", s.MarginIncrement, 0);
+
+  IniRegister(kFlags, iniPath);
+  const int state = IniReadInt(u"State", 0);
+  s.WindowState = state >= 0 && state <= 2 ? state : 0;
+}
+
+LoadResult Load(const std::string& directory, bool windowMinimised, bool mayDelete) {
+  LoadResult result;
+  const std::string defPath = SettingsFilePath(directory, kDefinitionsFileName);
+  if (mayDelete || PresentAndNonEmpty(defPath)) ReadDefinitionsFile(defPath, result.error);
+  ReadProfile(SettingsFilePath(directory, kProfileFileName), windowMinimised, result);
+  return result;
+}
+
+std::string DefinitionsFileBytes() {
+  std::string bytes = kDefinitionsHeader;
+  const DieTables& tables = CurrentDieTables();
+  for (const Define& define : tables.ranges)
+    bytes += "define " + ToUtf8(DefinitionText(define)) + "\r\n";
+  for (const DefSeq& defseq : tables.lists)
+    bytes += "define " + ToUtf8(DefinitionText(defseq)) + "\r\n";
+  for (const Text& item : CurrentSettings().AlwaysAddItems) bytes += ToUtf8(item) + "\r\n";
+  return bytes;
+}
+
+}  // namespace
+
+std::string ProgramDirectory() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path().string();
+}
+
+std::string UserConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return (fs::path(xdg) / "zorvane").string();
+  const char* home = std::getenv("HOME");
+  std::string base = home != nullptr && home[0] != '\0' ? home : "";
+  if (base.empty()) {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+      base = entry->pw_dir;
+  }
+  return (fs::path(base) / ".config" / "zorvane").string();
+}
+
+std::string SettingsDirectory(const std::string& programDirectory) {
+  std::error_code ec;
+  if (!programDirectory.empty() && fs::is_directory(programDirectory, ec) &&
+      ::access(programDirectory.c_str(), W_OK | X_OK) == 0)
+    return programDirectory;
+  return UserConfigDirectory();
+}
+
+std::string SettingsDirectory() { return SettingsDirectory(ProgramDirectory()); }
+
+std::string SettingsFilePath(const std::string& directory, const char* fileName) {
+  std::error_code ec;
+  fs::path dir = fs::absolute(directory.empty() ? fs::path(".") : fs::path(directory), ec);
+  if (ec) dir = directory;
+  return (dir.lexically_normal() / fileName).string();
+}
+
+std::string ReadDataFile(const std::string& directory) {
+  return ReadDataFileFrom(directory, true);
+}
+
+LoadResult LoadSettings(const std::string& directory, bool windowMinimised) {
+  return Load(directory, windowMinimised, true);
+}
+
+LoadResult LoadSettingsReadOnly(const std::string& directory) {
+  LoadResult result;
+  result.error = ReadDataFileFrom(directory, false);
+  LoadResult loaded = Load(directory, false, false);
+  result.placementRead = loaded.placementRead;
+  if (result.error.empty()) result.error = loaded.error;
+  return result;
+}
+
+std::string SaveSettings(const std::string& directory, bool windowMinimised) {
+  const Settings& s = CurrentSettings();
+  const std::string iniPath = SettingsFilePath(directory, kProfileFileName);
+  const std::string defPath = SettingsFilePath(directory, kDefinitionsFileName);
+
+  std::error_code ec;
+  fs::create_directories(fs::path(iniPath).parent_path(), ec);
+  if (ec) return fs::path(iniPath).parent_path().string() + ": " + ec.message();
+
+  IniBeginUpdate(iniPath);
+  if (!windowMinimised) {
+    IniRegister(kLocation, iniPath);
+    IniWriteString(u"left", SingleText(static_cast<float>(s.Placement.left)));
+    IniWriteString(u"top", SingleText(static_cast<float>(s.Placement.top)));
+    IniWriteString(u"width", SingleText(static_cast<float>(s.Placement.width)));
+    IniWriteString(u"height", SingleText(static_cast<float>(s.Placement.height)));
+  }
+
+  IniRegister(kFlags, iniPath);
+  IniWriteInt(u"State", s.WindowState);
+  IniWriteInt(u"OnTop", s.OnTop);
+  IniWriteInt(u"SeeAll", s.SeeAll);
+
+  IniRegister(kFonts, iniPath);
+  for (int i = 0; i < 3; ++i) {
+    const FontRecord& font = s.Fonts[static_cast<std::size_t>(i)];
+    const std::string prefix = kFontKeys[i];
+    IniWriteString(T(prefix + "Name"), font.name);
+    IniWriteString(T(prefix + "Size"), SingleWithBlank(font.size));
+    IniWriteInt(T(prefix + "Bold"), font.bold);
+    IniWriteInt(T(prefix + "Italic"), font.italic);
+  }
+
+  IniRegister(kSplitter, iniPath);
+  IniWriteInt(u"value", s.Splitter);
+
+  IniRegister(kSettingsSection, iniPath);
+  IniWriteString(u"DieType", s.DieType);
+  IniWriteInt(u"AddDice", s.AddDice);
+  IniWriteInt(u"NewFirst", s.NewFirst);
+  IniWriteInt(u"KeepNum", s.KeepNum);
+  IniWriteInt(u"KeepAlways", s.KeepAlways);
+  IniWriteInt(u"LongResults", s.LongResults);
+  IniWriteInt(u"MarginIncrement", s.MarginIncrement);
+
+  std::string profileError;
+  IniEndUpdate(profileError);
+
+  std::string definitionsError;
+  WriteFileAtomically(defPath, DefinitionsFileBytes(), definitionsError);
+  return profileError.empty() ? definitionsError : profileError;
+}
+
+void ResetSettings() {
+  CurrentSettings() = Settings{};
+  CurrentDieTables() = DieTables{};
+}
+
+}  // namespace zorvane
