@@ -29,8 +29,10 @@ bool SectionLine(TextView line, Text& name) {
   return true;
 }
 
-// A "key=value" line; both trimmed.
+// A "key=value" line; both trimmed. A line that begins with ";" is a comment, never a key.
 bool KeyLine(TextView line, Text& key, Text& value) {
+  const std::size_t start = line.find_first_not_of(u' ');
+  if (start != TextView::npos && line[start] == u';') return false;
   const std::size_t equals = Find(line, u'=');
   if (equals == kNoPos) return false;
   key = Trim(line.substr(0, equals));

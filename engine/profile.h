@@ -6,9 +6,9 @@
 // written); lines are read up to CR LF, LF or a lone CR and written with CR LF.
 //
 // Writes keep everything else in the file where it stands: unknown sections, unknown keys,
-// comments and blank lines. A replaced key keeps its line (and the file's spelling of the key);
-// a new key goes after the last non-blank line of its section; a new section goes at the end
-// of the file, with no blank line in front of it.
+// comments (lines that begin with ";", never keys) and blank lines. A replaced key keeps its
+// line (and the file's spelling of the key); a new key goes after the last non-blank line of
+// its section; a new section goes at the end of the file, with no blank line in front of it.
 //
 // Every change reaches the disk by writing a sibling temporary file, flushing it to the device
 // and renaming it over the old file, so that a failed or interrupted write leaves the old file
