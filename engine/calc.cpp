@@ -101,8 +101,7 @@ void ExpandDice(Text& expression) {
   const Settings& settings = CurrentSettings();
   const DieTables& tables = CurrentDieTables();
   const Text& dieType = settings.DieType;
-  const Text replacement =
-      (!dieType.empty() && LowerChar(dieType[0]) == u'd') ? dieType : u"d" + dieType;
+  const bool typeHasD = !dieType.empty() && LowerChar(dieType[0]) == u'd';
   auto namedAt = [&](std::size_t pos) {
     for (const Define& range : tables.ranges)
       if (NameAt(expression, pos, range.Name)) return true;
@@ -119,7 +118,8 @@ void ExpandDice(Text& expression) {
     const bool bare = pos + 1 >= expression.size() || !IsDigit(expression[pos + 1]);
     if (!bare || namedAt(pos)) continue;
     out.append(expression, copied, pos - copied);
-    out += replacement;
+    if (!typeHasD) out += u'd';
+    out += dieType;
     copied = pos + 1;
   }
   if (copied == 0) return;

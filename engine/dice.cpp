@@ -384,8 +384,9 @@ bool RollForTotal(TextView passed, TermSpec& spec, bool read, Text& results, dou
     return false;
   }
   if (state.failed) return false;
+  if (detail.empty()) return true;
   if (results.empty()) {
-    results.swap(detail);
+    results.swap(detail);  // a trace of millions of dice is not copied
   } else {
     results += detail;
   }

@@ -22,6 +22,30 @@ struct RollGuard {
   ~RollGuard() { gRolling = false; }
 };
 
+// The texts of one roll. A roll never runs inside another, so they are kept between rolls and
+// a roll repeated a million times reuses their buffers.
+struct RollTexts {
+  Text dieValue;
+  Text resultText;
+  Text results;
+  Text caption;
+  Text sentence;
+};
+
+RollTexts& Texts() {
+  static RollTexts texts;
+  return texts;
+}
+
+void TrimInPlace(Text& text) {
+  std::size_t e = text.size();
+  while (e > 0 && text[e - 1] == u' ') --e;
+  text.resize(e);
+  std::size_t b = 0;
+  while (b < text.size() && text[b] == u' ') ++b;
+  text.erase(0, b);
+}
+
 }  // namespace
 
 void RollDieValue(RollWindow& window) {
@@ -30,7 +54,10 @@ void RollDieValue(RollWindow& window) {
   const bool addDice = On(CurrentSettings().AddDice);
 
   window.SetBusyPointer(true);
-  Text dieValue = Trim(window.DieValueText());
+  RollTexts& texts = Texts();
+  Text& dieValue = texts.dieValue;
+  dieValue = window.DieValueText();
+  TrimInPlace(dieValue);
   if (!dieValue.empty() && dieValue[0] == u'@') {
     dieValue.insert(0, 1, u'=');
     window.SetDieValueText(dieValue);
@@ -38,8 +65,10 @@ void RollDieValue(RollWindow& window) {
 
   bool isScript = false;
   double resultNumber = 0;
-  Text resultText;
-  Text results;
+  Text& resultText = texts.resultText;
+  Text& results = texts.results;
+  resultText.clear();
+  results.clear();
   auto runEditorScript = [&] {
     isScript = true;
     ScriptLines lines = SplitScriptText(window.ScriptEditorText());
@@ -54,7 +83,7 @@ void RollDieValue(RollWindow& window) {
     RunFlags().scriptRunning = false;
   };
 
-  if (Contains(Lower(dieValue), u".die")) {
+  if (FindLower(dieValue, u".die") != kNoPos) {
     if (addDice) window.AddDieValue(dieValue);
     runEditorScript();
   } else if (dieValue.empty()) {
@@ -86,11 +115,18 @@ void RollDieValue(RollWindow& window) {
     window.SetResultsText(results);
     if (toWindow) window.ShowMessage(resultText);
   } else {
-    window.SetResultCaption(NumberText(resultNumber));
+    texts.caption.clear();
+    AppendNumberText(texts.caption, resultNumber);
+    window.SetResultCaption(texts.caption);
     window.SetResultsText(results);
   }
 
-  window.SetClipboardText(u" rolls " + window.ResultCaption() + u" on " + window.DieValueText());
+  Text& sentence = texts.sentence;
+  sentence.assign(u" rolls ");
+  sentence += window.ResultCaption();
+  sentence += u" on ";
+  sentence += window.DieValueText();
+  window.SetClipboardText(sentence);
   window.SetBusyPointer(false);
 }
 
