@@ -1,5 +1,6 @@
 #include "app/terminal_host.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -111,22 +112,33 @@ class TerminalOutputWindow final : public OutputWindow {
 }  // namespace
 
 InputLine ReadInputLine(std::string& line) {
-  static char* buffer = nullptr;
-  static std::size_t capacity = 0;
+  // Standard input is read straight from its descriptor, with a poll that wakes every 100 ms:
+  // a Ctrl-C that lands just before a blocking read would otherwise leave the read waiting for
+  // a line that never comes.
+  static std::string pending;  // read but not yet handed out
+  static bool ended = false;
   for (;;) {
-    if (gInterrupted) return InputLine::Interrupted;
-    errno = 0;
-    const ssize_t length = getline(&buffer, &capacity, stdin);
-    if (length >= 0) {
-      std::string_view read(buffer, static_cast<std::size_t>(length));
-      if (read.ends_with('\n')) read.remove_suffix(1);
+    const std::size_t end = pending.find('\n');
+    if (end != std::string::npos || (ended && !pending.empty())) {
+      std::string_view read(pending.data(), end == std::string::npos ? pending.size() : end);
       if (read.ends_with('\r')) read.remove_suffix(1);
       line.assign(read);
+      pending.erase(0, end == std::string::npos ? pending.size() : end + 1);
       return InputLine::Read;
     }
-    // The handler is installed without SA_RESTART, so Ctrl-C ends a blocked read with EINTR.
-    if (errno != EINTR) return InputLine::End;
-    clearerr(stdin);
+    if (ended) return InputLine::End;
+    if (gInterrupted) return InputLine::Interrupted;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, 100);
+    if (ready < 0 && errno != EINTR) return InputLine::End;
+    if (ready <= 0) continue;
+    char chunk[4096];
+    const ssize_t length = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (length > 0) {
+      pending.append(chunk, static_cast<std::size_t>(length));
+    } else if (length == 0 || errno != EINTR) {
+      ended = true;
+    }
   }
 }
 
