@@ -1,0 +1,146 @@
+// frmMain: the program's main window. The die value box, Roll and the result; with See All on,
+// the long results box and the script pane with its file actions.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "script/roll_request.h"
+#include "shell/main_layout.h"
+#include "shell/prompts.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zorvane {
+
+class QtHost;
+
+class frmMain final : public QWidget, public RollWindow {
+  Q_OBJECT
+
+ public:
+  // `settingsDirectory` holds zorvane.ini, zorvane.def and zorvane.dat. `prompts` answers the
+  // script pane's questions and file dialogs; null means message boxes and file dialogs.
+  frmMain(QtHost& host, std::string settingsDirectory,
+          std::unique_ptr<ShellPrompts> prompts = nullptr);
+  ~frmMain() override;
+
+  // The start-up sequence: settings, placement, die value list, fonts; shows the window and
+  // ends with one roll of the die value box's text.
+  void StartUp();
+
+  // RollWindow
+  Text DieValueText() override;
+  void SetDieValueText(const Text& text) override;
+  void SelectAllDieValue() override;
+  void SetResultCaption(const Text& caption) override;
+  Text ResultCaption() override { return resultCaption_; }
+  void SetResultsText(const Text& text) override;
+  void SetClipboardText(const Text& text) override;
+  void SetBusyPointer(bool busy) override;
+  void AddDieValue(const Text& dieValue) override;
+  Text ScriptEditorText() override;
+  void ShowMessage(const Text& text) override;
+
+  // The script pane's actions.
+  void NewScript();
+  void LoadScript();
+  // Returns false after a cancel or a failed write; nothing in memory changes then.
+  bool SaveScriptAs();
+  // The name of the script in the editor as the user chose it (case kept; without its
+  // directory when that is the working directory); empty when the editor holds none.
+  const QString& ScriptFileName() const { return scriptFileName_; }
+  bool ScriptModified() const { return scriptModified_; }
+
+  // The See All box's click: the window takes the See All or the compact size.
+  void SetSeeAll(bool on);
+  const MainLayout& Layout() const { return layout_; }
+  // Twips per pixel of this window's screen, across and down.
+  double TwipsPerPixelX() const;
+  double TwipsPerPixelY() const;
+
+  // The later dialogs plug in here. Unset, Prefs is disabled and the About box is a message.
+  void SetPreferencesDialog(std::function<void(QWidget*)> open);
+  void SetAboutBox(std::function<void(QWidget*)> open) { aboutBox_ = std::move(open); }
+  void ShowAbout();
+
+  // The controls, under the names the rest of the system uses.
+  QLabel* lblResultCaption;
+  QLabel* lblResult;
+  QLabel* lblDieValueCaption;
+  QComboBox* comboDieValue;
+  QPushButton* btnRoll;
+  QPushButton* btnExit;
+  QCheckBox* chkResults;
+  QPushButton* btnPrefs;
+  QLabel* Image1;
+  QLabel* Label1;
+  QPlainTextEdit* txtEachResult;
+  QLabel* lblScript;
+  QPushButton* btnNewScript;
+  QPlainTextEdit* txtScript;
+  QPushButton* btnLoadScript;
+  QPushButton* btnSaveScript;
+  QFrame* lneSplit;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void Roll();
+  void RollFromDieValueBox();  // Enter in the die value box
+  bool HandleKeyPress(QObject* watched, QKeyEvent* key);
+  void DieValuePicked();
+  void EditorClicked();
+  void EditorFocused();
+
+  void ClearScript();
+  bool LoadScriptFile();
+  bool SaveScriptFile(const QString& name);
+  void SetScriptModified(bool modified);
+  void SetScriptCaption();
+
+  void ApplyFonts();
+  void RunResize();
+  void ApplyLayout();
+  void UpdateSizeLimits();
+  QSize FrameExtra() const;  // outer size minus client size, in pixels; 0 before the frame exists
+  int TwipsToPxX(double twips) const;
+  int TwipsToPxY(double twips) const;
+  QSize ClientSizeFor(OuterSize outer) const;
+  void ApplyPlacement();
+  void StorePlacement();
+
+  QtHost& host_;
+  std::string settingsDirectory_;
+  std::unique_ptr<ShellPrompts> prompts_;
+  std::function<void(QWidget*)> preferencesDialog_;
+  std::function<void(QWidget*)> aboutBox_;
+  MainLayout layout_;
+  Text resultCaption_;
+  QString scriptFileName_;
+  bool scriptModified_ = false;
+  bool startingUp_ = false;
+  bool resizing_ = false;
+  QSize layoutFrame_;  // FrameExtra() when the layout last ran
+  bool draggingSplitter_ = false;
+  bool settingsSaved_ = false;
+};
+
+}  // namespace zorvane

@@ -1,0 +1,58 @@
+#include "shell/prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "evaluate/host.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+namespace {
+
+QString ScriptFilter() {
+  return QCoreApplication::translate("frmMain", "Script Files (*.die *.DIE);;All Files (*)");
+}
+
+QString Preset(const QString& presetName) {
+  return presetName.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(presetName);
+}
+
+}  // namespace
+
+ShellPrompts::Answer QtPrompts::AskYesNoCancel(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, ToQString(kProgramTitle), text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+void QtPrompts::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, ToQString(kProgramTitle), text, QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+std::optional<QString> QtPrompts::OpenFileName(const QString& title, const QString& presetName) {
+  const QString name =
+      QFileDialog::getOpenFileName(parent_, title, Preset(presetName), ScriptFilter());
+  if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
+std::optional<QString> QtPrompts::SaveFileName(const QString& title, const QString& presetName) {
+  const QString name =
+      QFileDialog::getSaveFileName(parent_, title, Preset(presetName), ScriptFilter(), nullptr,
+                                   QFileDialog::DontConfirmOverwrite);
+  if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
+}  // namespace zorvane

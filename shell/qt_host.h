@@ -1,0 +1,57 @@
+// The host of the desktop program: message boxes with the program's title, the busy pointer,
+// yielding to the event loop, the clock and the generator.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "evaluate/generator.h"
+#include "evaluate/host.h"
+
+class QWidget;
+
+namespace zorvane {
+
+class QtHost final : public Host {
+ public:
+  QtHost();
+
+  // Message boxes are centred over this window (may be null).
+  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+  // DISPLAY writes through this; unset, DISPLAY shows nothing.
+  void SetDisplay(std::function<void(const Text&, const Text&)> display) {
+    display_ = std::move(display);
+  }
+
+  void ShowMessage(const Text& text, const Text& title) override;
+
+  // Lets events through at most once per kYieldInterval of the monotonic coarse clock, so that
+  // the millions of calls a long roll makes cost a clock read each. While the paused flag is up
+  // it waits for events instead of spinning.
+  void Yield() override;
+  // The next Yield lets events through whatever the clock says.
+  void ForceNextYield() { lastYieldMs_ = kNever; }
+
+  double SecondsSinceMidnight() override { return ClockSecondsSinceMidnight(); }
+  void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
+  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+
+  void ResetBusyPointer() override { SetBusyPointer(false); }
+  void SetBusyPointer(bool busy) override;
+  bool Busy() const { return busy_; }
+
+  void Display(const Text& result, const Text& log) override;
+
+  static constexpr std::int64_t kYieldIntervalMs = 5;
+
+ private:
+  static constexpr std::int64_t kNever = INT64_MIN / 2;
+
+  Generator generator_;
+  QWidget* mainWindow_ = nullptr;
+  std::function<void(const Text&, const Text&)> display_;
+  std::int64_t lastYieldMs_ = kNever;
+  bool busy_ = false;
+};
+
+}  // namespace zorvane

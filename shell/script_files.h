@@ -1,0 +1,28 @@
+// Script files on disk: plain text lines, each ended by CR LF, UTF-8.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "script/script.h"
+
+namespace zorvane {
+
+// Reads the file's lines (CR LF, LF or CR end a line; the last line may lack its end). On
+// failure returns false, leaves `lines` empty and puts the reason into `error`.
+bool ReadScriptFile(const QString& path, QStringList& lines, QString& error);
+
+// Writes each line followed by CR LF. The file is written aside and replaces the old one only
+// when every byte is on disk, so a failed write leaves the old file as it was. On failure
+// returns false with the reason in `error`.
+bool WriteScriptFile(const QString& path, const ScriptLines& lines, QString& error);
+
+// The name as the script pane keeps it: trimmed of spaces, and without its directory when that
+// is the current working directory. Case is kept.
+QString ScriptNameForDisplay(const QString& path);
+
+// Is there no script to load under this name? A name beginning with "." counts as missing;
+// an existing empty file counts as missing and is deleted.
+bool ScriptFileMissing(const QString& path);
+
+}  // namespace zorvane
