@@ -24,6 +24,7 @@
 #include "engine/definitions.h"
 #include "engine/definitions_file.h"
 #include "engine/settings.h"
+#include "engine/settings_file.h"
 #include "engine/functions.h"
 #include "evaluate/failure.h"
 #include "script/roll_request.h"
@@ -92,7 +93,7 @@ struct Options {
   std::vector<DefinitionSource> definitions;
   std::optional<std::string> script;  // the file to load into the script editor
   std::vector<std::string> dieValues;
-  bool noSettings = false;  // nothing to skip yet: there are no user settings files to read
+  bool noSettings = false;  // the user's zorvane.ini, zorvane.def and zorvane.dat are not read
   bool help = false;
   bool version = false;
 };
@@ -184,6 +185,12 @@ Options ParseArguments(int argc, char** argv) {
 }
 
 void ApplySettings(const Options& options) {
+  // The user's own files first (read only: nothing is written or deleted), so that the options
+  // given on the command line win over them.
+  if (!options.noSettings) {
+    const LoadResult loaded = LoadSettingsReadOnly(SettingsDirectory());
+    if (!loaded.error.empty()) std::fprintf(stderr, "zorvane-roll: %s\n", loaded.error.c_str());
+  }
   Settings& settings = CurrentSettings();
   if (options.longResults) settings.LongResults = *options.longResults;
   if (options.dieType) settings.DieType = FromUtf8(*options.dieType);

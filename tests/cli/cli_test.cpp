@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -44,7 +45,10 @@ void AppendFrom(int fd, std::string& into, bool& open) {
 }
 
 // Runs zorvane-roll with the arguments; standard input is `input`, or /dev/null without one.
-RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::string> input = {}) {
+// The built program runs with --no-settings, so that settings files a desktop run left beside
+// it cannot change what a test sees; `program` runs a copy of it as it is.
+RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::string> input = {},
+                  const std::string& program = {}) {
   int inPipe[2], outPipe[2], errPipe[2];
   EXPECT_EQ(pipe(inPipe), 0);
   EXPECT_EQ(pipe(outPipe), 0);
@@ -62,14 +66,15 @@ RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::strin
   for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
 
-  std::vector<std::string> argvText{ZORVANE_ROLL};
+  std::vector<std::string> argvText{program.empty() ? ZORVANE_ROLL : program};
+  if (program.empty()) argvText.push_back("--no-settings");
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, ZORVANE_ROLL, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argvText[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -438,7 +443,7 @@ class RunningRoll {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<std::string> argvText{ZORVANE_ROLL};
+    std::vector<std::string> argvText{ZORVANE_ROLL, "--no-settings"};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
@@ -692,7 +697,8 @@ TEST(ZorvaneRoll, PromptsWhenStandardInputIsATerminal) {
   posix_spawn_file_actions_addclose(&actions, master);
   posix_spawn_file_actions_addclose(&actions, slave);
   std::string program = ZORVANE_ROLL;
-  char* argv[] = {program.data(), nullptr};
+  std::string noSettings = "--no-settings";
+  char* argv[] = {program.data(), noSettings.data(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, ZORVANE_ROLL, &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -753,3 +759,59 @@ TEST(ZorvaneRoll, AnyBytesOfAnyLengthNeverCrashIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of zorvane-roll in a directory of its own, with settings files beside it: the
+// program's own directory is where it looks for them.
+class InstalledCopy {
+ public:
+  InstalledCopy() {
+    char pattern[] = "/tmp/zorvane-roll-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    program_ = directory_ + "/zorvane-roll";
+    std::filesystem::copy_file(ZORVANE_ROLL, program_);
+  }
+  ~InstalledCopy() { std::filesystem::remove_all(directory_); }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(directory_ + "/" + name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream file(directory_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(directory_ + "/" + name);
+  }
+  const std::string& program() const { return program_; }
+
+ private:
+  std::string directory_, program_;
+};
+
+}  // namespace
+
+TEST(ZorvaneRoll, ReadsTheUsersSettingsWithoutChangingThem) {
+  const InstalledCopy copy;
+  const std::string ini = "[Settings]\r\nDieType=10\r\nLongResults=0\r\n";
+  const std::string def = "define dZ = 7 to 7\r\n";
+  copy.Write("zorvane.ini", ini);
+  copy.Write("zorvane.def", def);
+  copy.Write("zorvane.dat", "");
+
+  const RunResult read = RunRoll({"--sentence", "2d", "--trace", "3dZ"}, {}, copy.program());
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(read.out.starts_with(" rolls ")) << read.out;
+  EXPECT_NE(read.out.find(" on 2d10\n"), std::string::npos) << read.out;
+  // LongResults off: no trace before the sentence of 3dZ.
+  EXPECT_NE(read.out.find("\n rolls 21 on 3dZ"), std::string::npos) << read.out;
+  EXPECT_EQ(copy.Read("zorvane.ini"), ini);
+  EXPECT_EQ(copy.Read("zorvane.def"), def);
+  EXPECT_TRUE(copy.Exists("zorvane.dat"));  // an empty file is left alone
+  EXPECT_FALSE(copy.Exists("zorvane.ini.tmp"));
+
+  const RunResult ignored =
+      RunRoll({"--no-settings", "--sentence", "2d", "3dZ"}, {}, copy.program());
+  EXPECT_NE(ignored.out.find(" on 2d6\n"), std::string::npos) << ignored.out;
+  EXPECT_EQ(ignored.out.find(" rolls 21 on 3dZ"), std::string::npos) << ignored.out;
+}
