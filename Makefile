@@ -22,7 +22,7 @@ APT_INSTALL := apt-get install -y --no-install-recommends
 .PHONY: run test bench sanitize build configure deps clean help
 
 help:
-	@echo "make run       build and start zorvane-roll (interactive; ARGS='3d6 2d8' to pass die values)"
+	@echo "make run       build and start the desktop program zorvane"
 	@echo "make test      build and run every test"
 	@echo "make bench     Release build with benchmarks, then run them and bench/peers.sh"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
@@ -54,9 +54,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Until the desktop program exists, running the project means rolling at the terminal.
+# The desktop program; without a display it says so and points to zorvane-roll.
 run: build
-	$(BUILD_DIR)/app/zorvane-roll $(ARGS)
+	$(BUILD_DIR)/app/zorvane
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)

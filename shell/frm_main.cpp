@@ -97,6 +97,9 @@ frmMain::frmMain(QtHost& host, std::string settingsDirectory,
 
 frmMain::~frmMain() {
   qApp->removeEventFilter(this);
+  // The controls outlive this object's own part of the destruction: signals they send while
+  // QWidget takes them down must not reach frmMain's handlers.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   host_.SetDisplay(nullptr);
   host_.SetMainWindow(nullptr);
 }
@@ -205,7 +208,13 @@ void frmMain::StartUp() {
   }
   QCoreApplication::processEvents();
   // Only a shown window knows its frame: place it again so that the stored outer size holds.
-  if (loaded.placementRead && !isMinimized()) ApplyPlacement();
+  if (!isMinimized()) {
+    if (loaded.placementRead) {
+      ApplyPlacement();
+    } else {
+      resize(ClientSizeFor(On(settings.SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
+    }
+  }
   RunResize();
   if (!loaded.error.empty()) ShowMessage(FromUtf8(loaded.error));
   startingUp_ = false;
@@ -578,12 +587,12 @@ void frmMain::UpdateSizeLimits() {
 
 void frmMain::SetSeeAll(bool on) {
   CurrentSettings().SeeAll = on ? -1 : 0;
+  // One step to the new size: a window of the old width with the new limits would pull the
+  // splitter in for a moment, for good.
+  resizing_ = true;
   UpdateSizeLimits();
-  const OuterSize size = on ? layout::kSeeAllSize : layout::kCompactSize;
-  const QSize client = ClientSizeFor(size);
-  resize(width(), client.height());
-  RunResize();
-  resize(client);
+  resize(ClientSizeFor(on ? layout::kSeeAllSize : layout::kCompactSize));
+  resizing_ = false;
   RunResize();
 }
 

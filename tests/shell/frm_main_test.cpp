@@ -1,0 +1,532 @@
+// frmMain under Qt's offscreen platform, with a temporary program directory for the settings
+// files and as the working directory for script files.
+#include "shell/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "engine/die_value_list.h"
+#include "evaluate/host.h"
+#include "shell/qt_host.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+namespace {
+
+// Answers the script pane's questions from queues and records what was asked.
+class FakePrompts final : public ShellPrompts {
+ public:
+  struct Log {
+    QStringList questions;
+    QStringList errors;
+    QStringList dialogs;  // titles of the file dialogs opened
+  };
+  explicit FakePrompts(Log& log) : log_(log) {}
+
+  std::deque<Answer> answers;
+  std::deque<std::optional<QString>> files;  // nullopt: the dialog is cancelled
+
+  Answer AskYesNoCancel(const QString& text) override {
+    log_.questions.append(text);
+    if (answers.empty()) return Answer::Cancel;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void ShowError(const QString& text) override { log_.errors.append(text); }
+  std::optional<QString> OpenFileName(const QString& title, const QString&) override {
+    return NextFile(title);
+  }
+  std::optional<QString> SaveFileName(const QString& title, const QString&) override {
+    return NextFile(title);
+  }
+
+ private:
+  std::optional<QString> NextFile(const QString& title) {
+    log_.dialogs.append(title);
+    if (files.empty()) return std::nullopt;
+    auto f = files.front();
+    files.pop_front();
+    return f;
+  }
+  Log& log_;
+};
+
+class FrmMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    SetHost(&host_);
+    RunFlags() = {};
+  }
+  void TearDown() override {
+    window_.reset();
+    SetHost(nullptr);
+    QDir::setCurrent(oldCwd_);
+  }
+
+  void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile f(dir_.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QByteArray ReadFile(const QString& name) {
+    QFile f(dir_.filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  frmMain& Start() {
+    auto prompts = std::make_unique<FakePrompts>(log_);
+    prompts_ = prompts.get();
+    window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, window_.get(),
+                     [this] { ++clipboardChanges_; });
+    window_->StartUp();
+    return *window_;
+  }
+
+  // Outer size in twips: the frame is part of the window's size.
+  QSize SizeTwips() const {
+    const QSize outer = window_->frameGeometry().size();
+    return {static_cast<int>(std::lround(outer.width() * window_->TwipsPerPixelX())),
+            static_cast<int>(std::lround(outer.height() * window_->TwipsPerPixelY()))};
+  }
+  double LeftTwips(QWidget* w) const { return w->x() * window_->TwipsPerPixelX(); }
+  double TopTwips(QWidget* w) const { return w->y() * window_->TwipsPerPixelY(); }
+  double WidthTwips(QWidget* w) const { return w->width() * window_->TwipsPerPixelX(); }
+  double HeightTwips(QWidget* w) const { return w->height() * window_->TwipsPerPixelY(); }
+  // Twips to pixels and back lose up to one pixel.
+  double Slack() const { return window_->TwipsPerPixelX() + 0.5; }
+
+  // Resizes to this outer size.
+  void ResizeTwips(int width, int height) {
+    const QSize frame = window_->frameGeometry().size() - window_->size();
+    window_->resize(
+        static_cast<int>(std::lround(width / window_->TwipsPerPixelX())) - frame.width(),
+        static_cast<int>(std::lround(height / window_->TwipsPerPixelY())) - frame.height());
+    QCoreApplication::processEvents();
+  }
+
+  void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(target, &release);
+  }
+
+  void TypeDieValue(const QString& text) { window_->comboDieValue->setEditText(text); }
+
+  QStringList BoxItems() const {
+    QStringList items;
+    for (int i = 0; i < window_->comboDieValue->count(); ++i) {
+      items.append(window_->comboDieValue->itemText(i));
+    }
+    return items;
+  }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+  QtHost host_;
+  FakePrompts::Log log_;
+  FakePrompts* prompts_ = nullptr;
+  std::unique_ptr<frmMain> window_;
+  int clipboardChanges_ = 0;
+};
+
+int ResultNumber(const frmMain& w) {
+  bool ok = false;
+  const int n = w.lblResult->text().toInt(&ok);
+  return ok ? n : -1;
+}
+
+// ---- Start-up, rolls, keys ---------------------------------------------------------------------
+
+TEST_F(FrmMainTest, FirstStartWithoutFilesRolls3d6InACompactWindow) {
+  frmMain& w = Start();
+  EXPECT_EQ(w.comboDieValue->currentText(), "3d6");
+  EXPECT_GE(ResultNumber(w), 3);
+  EXPECT_LE(ResultNumber(w), 18);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), " rolls " + w.lblResult->text() + " on 3d6");
+  EXPECT_EQ(SizeTwips(), QSize(2880, 3555));
+  EXPECT_FALSE(w.chkResults->isChecked());
+  EXPECT_FALSE(w.txtScript->isVisible());
+  EXPECT_FALSE(w.txtEachResult->isVisible());
+  EXPECT_EQ(w.windowTitle(), "Zorvane");
+  // With See All off the long results are still written.
+  EXPECT_TRUE(w.txtEachResult->toPlainText().startsWith("3d6= "));
+}
+
+TEST_F(FrmMainTest, StartWithAFirstListEntryThatIsAScriptLoadsAndRunsIt) {
+  WriteFile("start.die", "result = 40 + 2\r\n");
+  WriteFile("zorvane.def", "start.die\r\n");
+  frmMain& w = Start();
+  EXPECT_EQ(w.ScriptFileName(), "start.die");
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 40 + 2");
+  EXPECT_EQ(w.lblResult->text(), "42");
+}
+
+TEST_F(FrmMainTest, EnterInTheDieValueBoxGivesExactlyOneRoll) {
+  frmMain& w = Start();
+  QApplication::setActiveWindow(&w);
+  w.comboDieValue->lineEdit()->setFocus();
+  TypeDieValue("3d6+2");
+  clipboardChanges_ = 0;
+  Press(w.comboDieValue->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(clipboardChanges_, 1);
+  const QString clip = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(QRegularExpression("^ rolls \\d+ on 3d6\\+2$").match(clip).hasMatch()) << clip.toStdString();
+  EXPECT_EQ(w.comboDieValue->lineEdit()->selectedText(), "3d6+2");
+  // Enter on the See All box presses Roll too; in the script editor it is a line end.
+  Press(w.chkResults, Qt::Key_Return);
+  EXPECT_EQ(clipboardChanges_, 2);
+  Press(w.txtScript, Qt::Key_Return);
+  EXPECT_EQ(clipboardChanges_, 2);
+}
+
+TEST_F(FrmMainTest, PickingFromTheListDoesNotRoll) {
+  frmMain& w = Start();
+  TypeDieValue("2d8");
+  w.btnRoll->click();
+  TypeDieValue("1d4");
+  w.btnRoll->click();
+  clipboardChanges_ = 0;
+  w.comboDieValue->setCurrentIndex(1);
+  Q_EMIT w.comboDieValue->activated(1);
+  EXPECT_EQ(clipboardChanges_, 0);
+  EXPECT_EQ(w.comboDieValue->currentText(), "2d8");
+}
+
+TEST_F(FrmMainTest, EscBreaksARunningScriptAndRollIsRefusedMeanwhile) {
+  frmMain& w = Start();
+  w.txtScript->setPlainText(":top\ngoto top\n");
+  TypeDieValue("<current script>");
+  clipboardChanges_ = 0;
+  bool wasRunning = false;
+  QTimer::singleShot(50, &w, [&] {
+    wasRunning = RunFlags().scriptRunning;
+    w.btnRoll->click();  // ignored: a script is running
+    Press(w.comboDieValue->lineEdit(), Qt::Key_Escape);
+  });
+  w.btnRoll->click();
+  EXPECT_TRUE(wasRunning);
+  EXPECT_EQ(w.lblResult->text(), "<break>");
+  EXPECT_FALSE(RunFlags().scriptRunning);
+  EXPECT_EQ(clipboardChanges_, 1);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), " rolls <break> on <current script>");
+}
+
+TEST_F(FrmMainTest, AltHomeMovesTheWindowToTheScreensCorner) {
+  frmMain& w = Start();
+  w.move(200, 150);
+  const QSize size = w.size();
+  Press(w.comboDieValue->lineEdit(), Qt::Key_Home);
+  EXPECT_EQ(w.pos(), QPoint(200, 150));
+  Press(w.comboDieValue->lineEdit(), Qt::Key_Home, Qt::AltModifier);
+  EXPECT_EQ(w.frameGeometry().topLeft(), w.screen()->geometry().topLeft());
+  EXPECT_EQ(w.size(), size);
+}
+
+TEST_F(FrmMainTest, ClosingWritesTheProfileFile) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  w.close();
+  const QByteArray ini = ReadFile("zorvane.ini");
+  for (const char* section : {"[location]", "[Flags]", "[Fonts]", "[splitter]", "[Settings]"}) {
+    EXPECT_TRUE(ini.contains(section)) << section;
+  }
+  EXPECT_TRUE(ini.contains("SeeAll=-1"));
+  EXPECT_TRUE(ini.contains("width=5760"));
+}
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+TEST_F(FrmMainTest, SeeAllSizesAndPanes) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  EXPECT_EQ(SizeTwips(), QSize(5760, 4755));
+  EXPECT_TRUE(w.txtScript->isVisible());
+  EXPECT_TRUE(w.txtEachResult->isVisible());
+  EXPECT_NEAR(TopTwips(w.txtEachResult), 2040, Slack());
+  EXPECT_NEAR(TopTwips(w.txtEachResult) + HeightTwips(w.txtEachResult), 3240 - 105, Slack());
+  EXPECT_NEAR(TopTwips(w.chkResults), 3240, Slack());
+  EXPECT_NEAR(LeftTwips(w.lneSplit), 2815, Slack());
+  EXPECT_NEAR(LeftTwips(w.txtScript), 2925, Slack());
+  EXPECT_NEAR(LeftTwips(w.txtScript) + WidthTwips(w.txtScript), WidthTwips(&w) - 150, Slack());
+  EXPECT_NEAR(WidthTwips(w.comboDieValue), 2575, Slack());
+
+  w.chkResults->click();
+  EXPECT_EQ(SizeTwips(), QSize(2880, 3555));
+  EXPECT_FALSE(w.txtScript->isVisible());
+  EXPECT_FALSE(w.txtEachResult->isVisible());
+  EXPECT_NEAR(WidthTwips(w.comboDieValue), 2530, Slack());
+  EXPECT_NEAR(WidthTwips(w.btnRoll) + WidthTwips(w.btnExit), 2530, Slack());
+}
+
+TEST_F(FrmMainTest, ResizeKeepsTheLimits) {
+  struct Case {
+    const char* name;
+    bool seeAll;
+    QSize asked;     // twips
+    QSize expected;  // twips
+  } cases[] = {
+      {"compact too high springs back", false, {2880, 6000}, {2880, 3555}},
+      {"compact too narrow springs back", false, {2000, 3000}, {2880, 3000}},
+      {"compact too low", false, {3000, 600}, {3000, 1100}},
+      {"see all too narrow", true, {3000, 6000}, {4320, 6000}},
+      {"see all too low", true, {5000, 500}, {5000, 1100}},
+  };
+  frmMain& w = Start();
+  for (const Case& c : cases) {
+    if (w.chkResults->isChecked() != c.seeAll) w.chkResults->click();
+    ResizeTwips(c.asked.width(), c.asked.height());
+    EXPECT_NEAR(SizeTwips().width(), c.expected.width(), Slack()) << c.name;
+    EXPECT_NEAR(SizeTwips().height(), c.expected.height(), Slack()) << c.name;
+  }
+}
+
+TEST_F(FrmMainTest, ALowSeeAllWindowKeepsTheLowerControlsOfAFullOne) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  ResizeTwips(5760, 4000);
+  EXPECT_NEAR(TopTwips(w.chkResults), 4755 - 1515, Slack());
+  EXPECT_NEAR(TopTwips(w.btnSaveScript), 4755 - 1035, Slack());
+}
+
+TEST_F(FrmMainTest, ANarrowSeeAllWindowPullsTheSplitterIn) {
+  WriteFile("zorvane.ini", "[splitter]\r\nvalue=3500\r\n[Flags]\r\nSeeAll=-1\r\n");
+  frmMain& w = Start();
+  EXPECT_EQ(w.Layout().splitter, 3500);
+  ResizeTwips(4500, 4755);
+  // At least 1440 of client width right of the splitter.
+  const double clientWidth = WidthTwips(&w);
+  EXPECT_NEAR(w.Layout().splitter, clientWidth - 1440, 1);
+  EXPECT_NEAR(LeftTwips(w.lneSplit), clientWidth - 1440 + 65, Slack());
+}
+
+// ---- Die value list in the box -----------------------------------------------------------------
+
+TEST_F(FrmMainTest, TheBoxShowsTheDieValueList) {
+  struct Case {
+    const char* name;
+    QByteArray ini;
+    QByteArray def;
+    QStringList rolls;
+    QStringList expected;
+  } cases[] = {
+      {"oldest first, full list drops the oldest", "[Settings]\r\nKeepNum=3\r\n", "",
+       {"1d4", "1d6", "1d8", "1d10", "1d6"}, {"1d8", "1d10", "1d6"}},
+      {"newest first", "[Settings]\r\nKeepNum=3\r\nNewFirst=-1\r\n", "",
+       {"1d4", "1d6", "1d8", "1d10", "1d8"}, {"1d8", "1d10", "1d6"}},
+      {"always add items keep their place", "[Settings]\r\nKeepNum=3\r\nKeepAlways=-1\r\n",
+       "4d6\r\n", {"1d4", "1d6", "1d8", "4D6"}, {"4d6", "1d6", "1d8"}},
+      {"keep none leaves the box alone", "[Settings]\r\nKeepNum=0\r\n", "", {"1d4", "1d6"}, {}},
+      {"start-up raises KeepNum to the always add items", "[Settings]\r\nKeepNum=1\r\n",
+       "2d4\r\n3d4\r\n", {"1d4"}, {"2d4", "1d4"}},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(dir_.filePath("zorvane.ini"));
+    QFile::remove(dir_.filePath("zorvane.def"));
+    if (!c.ini.isEmpty()) WriteFile("zorvane.ini", c.ini);
+    if (!c.def.isEmpty()) WriteFile("zorvane.def", c.def);
+    frmMain& w = Start();
+    for (const QString& roll : c.rolls) {
+      TypeDieValue(roll);
+      w.btnRoll->click();
+    }
+    EXPECT_EQ(BoxItems(), c.expected) << c.name;
+    window_.reset();
+  }
+}
+
+TEST_F(FrmMainTest, ALoweredKeepNumDoesNotTrimTheList) {
+  frmMain& w = Start();
+  for (const char* v : {"1d4", "1d6", "1d8", "1d10"}) {
+    TypeDieValue(v);
+    w.btnRoll->click();
+  }
+  // 3d6 from start-up, then the four
+  ASSERT_EQ(BoxItems().size(), 5);
+  CurrentSettings().KeepNum = 2;
+  TypeDieValue("1d12");
+  w.btnRoll->click();
+  EXPECT_EQ(BoxItems().size(), 5);
+  EXPECT_TRUE(BoxItems().contains("1d12"));
+}
+
+// ---- Script files ------------------------------------------------------------------------------
+
+TEST_F(FrmMainTest, SaveAddsDieKeepsTheCaseAndRecordsTheName) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  w.txtScript->setPlainText("  var n  \nn = 2\nresult = n + 1");
+  EXPECT_TRUE(w.ScriptModified());
+  prompts_->files = {dir_.filePath("MyRoll")};
+  ASSERT_TRUE(w.SaveScriptAs());
+  EXPECT_EQ(ReadFile("MyRoll.die"), "  var n\r\nn = 2\r\nresult = n + 1\r\n\r\n");
+  EXPECT_EQ(w.ScriptFileName(), "MyRoll.die");
+  EXPECT_EQ(w.lblScript->text(), "Script -- MyRoll.die");
+  EXPECT_EQ(w.txtScript->toPlainText(), "  var n\nn = 2\nresult = n + 1\n");
+  EXPECT_FALSE(w.ScriptModified());
+  EXPECT_TRUE(BoxItems().contains("MyRoll.die"));
+  EXPECT_EQ(log_.dialogs, QStringList{"Save Script As"});
+
+  // Rolling the name runs the editor's script.
+  TypeDieValue("MyRoll.die");
+  w.btnRoll->click();
+  EXPECT_EQ(w.lblResult->text(), "3");
+
+  // Saved and loaded again gives the same editor text.
+  w.txtScript->setPlainText("changed");
+  prompts_->answers = {ShellPrompts::Answer::No};
+  prompts_->files = {dir_.filePath("MyRoll.die")};
+  w.LoadScript();
+  EXPECT_EQ(w.txtScript->toPlainText(), "  var n\nn = 2\nresult = n + 1\n");
+  EXPECT_FALSE(w.ScriptModified());
+}
+
+TEST_F(FrmMainTest, SaveOverAnExistingScriptAsksFirst) {
+  WriteFile("old.die", "result = 1\r\n");
+  frmMain& w = Start();
+  w.txtScript->setPlainText("result = 2");
+
+  prompts_->files = {dir_.filePath("old.die")};
+  prompts_->answers = {ShellPrompts::Answer::No};
+  EXPECT_FALSE(w.SaveScriptAs());
+  ASSERT_EQ(log_.questions.size(), 1);
+  EXPECT_TRUE(log_.questions[0].endsWith("\nThis script already exists. Overwrite it?"));
+  EXPECT_EQ(ReadFile("old.die"), "result = 1\r\n");
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 2");
+  EXPECT_TRUE(w.ScriptModified());
+
+  prompts_->files = {dir_.filePath("old.die")};
+  prompts_->answers = {ShellPrompts::Answer::Yes};
+  EXPECT_TRUE(w.SaveScriptAs());
+  EXPECT_EQ(ReadFile("old.die"), "result = 2\r\n\r\n");
+}
+
+TEST_F(FrmMainTest, AFailedSaveIsShownOnceAndLosesNothing) {
+  frmMain& w = Start();
+  w.txtScript->setPlainText("result = 7");
+  // A directory where the file should be: the write cannot replace it.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("taken.die"));
+  prompts_->files = {dir_.filePath("taken.die")};
+  prompts_->answers = {ShellPrompts::Answer::Yes};
+  EXPECT_FALSE(w.SaveScriptAs());
+  EXPECT_EQ(log_.errors.size(), 1);
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 7");
+  EXPECT_TRUE(w.ScriptModified());
+  EXPECT_EQ(w.ScriptFileName(), "");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(BoxItems().contains("taken.die"));
+}
+
+TEST_F(FrmMainTest, PromptsBeforeNewAndLoad) {
+  WriteFile("other.die", "result = 5\r\n");
+  frmMain& w = Start();
+  w.txtScript->setPlainText("result = 1");
+
+  // Load, Cancel: nothing changes and no dialog opens.
+  prompts_->answers = {ShellPrompts::Answer::Cancel};
+  w.LoadScript();
+  EXPECT_EQ(log_.questions.last(),
+            "Do you want to save the current script before loading a new one?");
+  EXPECT_TRUE(log_.dialogs.isEmpty());
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 1");
+
+  // New, Cancel: nothing changes.
+  prompts_->answers = {ShellPrompts::Answer::Cancel};
+  w.NewScript();
+  EXPECT_EQ(log_.questions.last(), "Do you want to save the current script before clearing it?");
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 1");
+
+  // New, Yes, then the save dialog cancelled: the editor is cleared all the same.
+  prompts_->answers = {ShellPrompts::Answer::Yes};
+  w.NewScript();
+  EXPECT_EQ(log_.dialogs, QStringList{"Save Script As"});
+  EXPECT_EQ(w.txtScript->toPlainText(), "");
+  EXPECT_EQ(w.lblScript->text(), "Script");
+  EXPECT_FALSE(w.ScriptModified());
+  EXPECT_EQ(w.comboDieValue->currentText(), "<current script>");
+
+  // An unmodified editor loads without a question.
+  const int asked = static_cast<int>(log_.questions.size());
+  prompts_->files = {dir_.filePath("other.die")};
+  w.LoadScript();
+  EXPECT_EQ(log_.questions.size(), asked);
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 5");
+  EXPECT_EQ(w.ScriptFileName(), "other.die");
+  EXPECT_EQ(w.comboDieValue->currentText(), "other.die");
+}
+
+TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
+  WriteFile("a.die", "result = 3\r\n");
+  WriteFile("empty.die", "");
+  frmMain& w = Start();
+  // Picking a ".die" entry loads it; picking another entry empties a modified script unasked.
+  TypeDieValue("a.die");
+  w.btnRoll->click();
+  TypeDieValue("2d6");
+  w.btnRoll->click();
+  const int scriptEntry = w.comboDieValue->findText("a.die");
+  w.comboDieValue->setCurrentIndex(scriptEntry);
+  Q_EMIT w.comboDieValue->activated(scriptEntry);
+  EXPECT_EQ(w.txtScript->toPlainText(), "result = 3");
+  EXPECT_EQ(w.lblScript->text(), "Script -- a.die");
+  w.txtScript->appendPlainText("result = 4");
+  const int other = w.comboDieValue->findText("2d6");
+  w.comboDieValue->setCurrentIndex(other);
+  Q_EMIT w.comboDieValue->activated(other);
+  EXPECT_EQ(w.txtScript->toPlainText(), "");
+  EXPECT_EQ(w.ScriptFileName(), "");
+  EXPECT_TRUE(log_.questions.isEmpty());
+
+  // An empty script file is not loaded and is deleted.
+  TypeDieValue("empty.die");
+  w.btnRoll->click();
+  w.txtScript->setPlainText("keep");
+  const int empty = w.comboDieValue->findText("empty.die");
+  w.comboDieValue->setCurrentIndex(empty);
+  Q_EMIT w.comboDieValue->activated(empty);
+  EXPECT_EQ(w.txtScript->toPlainText(), "keep");
+  EXPECT_FALSE(QFile::exists(dir_.filePath("empty.die")));
+
+  // A click into the editor with no named script asks for the current script.
+  w.txtScript->clear();
+  TypeDieValue("2d6");
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.txtScript->viewport(), &click);
+  EXPECT_EQ(w.comboDieValue->currentText(), "<current script>");
+}
+
+}  // namespace
+}  // namespace zorvane
+
+int main(int argc, char** argv) {
+  // Also while CTest lists the tests: no display is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
