@@ -131,7 +131,7 @@ void frmMain::CreateControls() {
   SetBackground(lblResultCaption, kCaptionGrey);
   lblResult = MakeLabel(this, QStringLiteral("1"), Qt::AlignCenter);
   lblResult->setFont(ControlFont(QStringLiteral("MS Sans Serif"), 12, true, false));
-  resultCaption_ = u"1";
+  resultCaption_.assign(1, u'1');
   lblDieValueCaption = MakeLabel(this, QStringLiteral("Die Value / Script"), Qt::AlignCenter);
   SetBackground(lblDieValueCaption, kCaptionGrey);
   lblScript = MakeLabel(this, QStringLiteral("Script"), Qt::AlignCenter);
