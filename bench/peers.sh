@@ -23,7 +23,7 @@ declare -A PEER_PACKAGES=([rolldice]=rolldice)
 PEERS=(rolldice)
 
 peer_rolldice() {
-  # rolldice takes one roll specification per argument: forty of 25000x4d6 make the million.
+  # rolldice takes one roll description per argument: forty of 25000x4d6 make the million.
   local args=() i
   for ((i = 0; i < 40; ++i)); do args+=("$((ROLLS / 40))x4d6"); done
   echo /usr/games/rolldice "${args[@]}"

@@ -162,7 +162,7 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
 }
 
 // What rolling a term needs, read from its text once.
-struct TermSpec {
+struct TermReading {
   Kind kind = Kind::Standard;
   double count = 0;
   double sides = 0;                // standard dice
@@ -188,83 +188,83 @@ struct TermState {
 
 // Reads a term (trimmed, lower case, "1" before a leading "d"). An overflow while reading shows
 // its message, marks the term and is skipped, as each step is. Returns false for an empty term.
-bool ParseTerm(TextView term, bool trimItems, TermSpec& spec, TermState& state) {
+bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& state) {
   PreparedTerm prepared = Prepare(term);
   const Text& t = prepared.t;
   if (t.empty()) return false;
   const std::size_t d = prepared.d;
   const Define* range = nullptr;
   const DefSeq* list = nullptr;
-  spec.kind = d == kNoPos ? Kind::Standard : KindOf(t, d, range, list);
+  reading.kind = d == kNoPos ? Kind::Standard : KindOf(t, d, range, list);
   try {
-    spec.count = ReadNumber(TextView(t).substr(0, d == kNoPos ? t.size() : d));
+    reading.count = ReadNumber(TextView(t).substr(0, d == kNoPos ? t.size() : d));
   } catch (const RunTimeError&) {
     state.Overflowed();
   }
-  switch (spec.kind) {
+  switch (reading.kind) {
     case Kind::Range: {
       const std::int64_t span = std::int64_t{range->Hi} - range->Lo + 1;
-      spec.spanTooBig = span > INT32_MAX;
-      spec.lo = range->Lo;
-      spec.width = static_cast<double>(span);
+      reading.spanTooBig = span > INT32_MAX;
+      reading.lo = range->Lo;
+      reading.width = static_cast<double>(span);
       break;
     }
     case Kind::List: {
       const std::vector<Text> items =
           trimItems ? ParseFields(list->Dice, u",", kPlain) : SplitText(list->Dice, u',');
-      spec.spanTooBig = items.size() > 32767;
-      spec.values.assign(items.size(), 0.0);
-      spec.bad.assign(items.size(), false);
-      for (std::size_t k = 0; k < items.size() && !spec.spanTooBig; ++k) {
+      reading.spanTooBig = items.size() > 32767;
+      reading.values.assign(items.size(), 0.0);
+      reading.bad.assign(items.size(), false);
+      for (std::size_t k = 0; k < items.size() && !reading.spanTooBig; ++k) {
         try {
-          spec.values[k] = ReadNumber(items[k]);
+          reading.values[k] = ReadNumber(items[k]);
         } catch (const RunTimeError&) {
-          spec.bad[k] = true;  // fails each time a die shows it
+          reading.bad[k] = true;  // fails each time a die shows it
         }
       }
       break;
     }
     case Kind::Standard:
       try {
-        spec.sides = d == kNoPos ? 0 : ReadNumber(TextView(t).substr(d + 1));
+        reading.sides = d == kNoPos ? 0 : ReadNumber(TextView(t).substr(d + 1));
       } catch (const RunTimeError&) {
         state.Overflowed();
       }
       break;
   }
-  if (spec.spanTooBig) state.Overflowed();
+  if (reading.spanTooBig) state.Overflowed();
   return true;
 }
 
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
-void RollSpec(const TermSpec& spec, Text* out, TermState& state) {
-  if (spec.spanTooBig) return;
-  if (out && spec.count > 0)
-    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(spec.count, 1e7)) * 2 + 16);
+void RollSpec(const TermReading& reading, Text* out, TermState& state) {
+  if (reading.spanTooBig) return;
+  if (out && reading.count > 0)
+    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7)) * 2 + 16);
   try {
-    switch (spec.kind) {
+    switch (reading.kind) {
       case Kind::Range:
-        RollDice(spec.count,
-                 [&](float u) { return Floor(static_cast<double>(u) * spec.width + spec.lo); },
+        RollDice(reading.count,
+                 [&](float u) { return Floor(static_cast<double>(u) * reading.width + reading.lo); },
                  state.total, out);
         break;
       case Kind::List: {
-        const double n = static_cast<double>(spec.values.size());
-        RollDice(spec.count,
+        const double n = static_cast<double>(reading.values.size());
+        RollDice(reading.count,
                  [&](float u) {
                    const int k = ToInt16(Floor(static_cast<double>(u) * n + 1));
                    const auto index = static_cast<std::size_t>(k - 1);
-                   if (spec.bad[index]) {
+                   if (reading.bad[index]) {
                      state.Overflowed();
                      return 0.0;
                    }
-                   return spec.values[index];
+                   return reading.values[index];
                  },
                  state.total, out);
         break;
       }
       case Kind::Standard:
-        RollDice(spec.count, [&](float u) { return Floor(static_cast<double>(u) * spec.sides + 1); },
+        RollDice(reading.count, [&](float u) { return Floor(static_cast<double>(u) * reading.sides + 1); },
                  state.total, out);
         break;
     }
@@ -289,15 +289,15 @@ void ReportTermFailure(const std::exception& failure, Text& term) {
 // the term as passed, "= ", the rolls, "= ", the total, CR LF. `rolls`, when given, receives
 // the rolls text whatever LongResults says; otherwise the line is written straight into one
 // buffer, which a trace of millions of dice needs.
-double RollAndTrace(const TermSpec& spec, TextView passed, Text& detail, Text* rolls,
+double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, Text* rolls,
                     TermState& state) {
   const bool longResults = On(CurrentSettings().LongResults);
   if (rolls) {
     rolls->clear();
-    RollSpec(spec, rolls, state);
+    RollSpec(reading, rolls, state);
   }
   if (!longResults) {
-    if (!rolls) RollSpec(spec, nullptr, state);
+    if (!rolls) RollSpec(reading, nullptr, state);
     return state.total;
   }
   Text line(passed);
@@ -305,7 +305,7 @@ double RollAndTrace(const TermSpec& spec, TextView passed, Text& detail, Text* r
   if (rolls) {
     line += *rolls;
   } else {
-    RollSpec(spec, &line, state);
+    RollSpec(reading, &line, state);
   }
   line += u"= ";
   AppendNumberText(line, state.total);
@@ -323,12 +323,12 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   const Text passed = On(CurrentSettings().LongResults) ? term : Text();
   TermState state{term};
   try {
-    TermSpec spec;
-    if (!ParseTerm(term, trimItems, spec, state)) {
+    TermReading reading;
+    if (!ParseTerm(term, trimItems, reading, state)) {
       if (rolls) rolls->clear();
       return 0;
     }
-    return RollAndTrace(spec, passed, detail, rolls, state);
+    return RollAndTrace(reading, passed, detail, rolls, state);
   } catch (const std::exception& failure) {
     ReportTermFailure(failure, term);
     return 0;
@@ -343,7 +343,7 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
 struct PlannedTerm {
   std::size_t start, end;  // the term is text[start, end] of the text as given
   Text passed;
-  TermSpec spec;
+  TermReading reading;
 };
 
 struct DicePlan {
@@ -368,17 +368,17 @@ bool PlanFits(const Text& text) {
                     gPlan.tables.lists.end(), sameList);
 }
 
-// Rolls one term of a text for its total: reads it (unless `read` says `spec` holds its reading
+// Rolls one term of a text for its total: reads it (unless `read` says `reading` holds its reading
 // already), rolls it, and adds its long-results line to `results`. Returns false when the term
 // failed, after its message.
-bool RollForTotal(TextView passed, TermSpec& spec, bool read, Text& results, double& value) {
+bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& results, double& value) {
   Text marker;  // what would become "<error>": only whether it failed matters here
   Text detail;
   TermState state{marker};
   value = 0;
   try {
-    if (!read && !ParseTerm(passed, true, spec, state)) return true;
-    value = RollAndTrace(spec, passed, detail, nullptr, state);
+    if (!read && !ParseTerm(passed, true, reading, state)) return true;
+    value = RollAndTrace(reading, passed, detail, nullptr, state);
   } catch (const std::exception& failure) {
     ReportTermFailure(failure, marker);
     return false;
@@ -398,7 +398,7 @@ void RollPlanned(Text& text, Text& results) {
   Text written;
   for (PlannedTerm& planned : gPlan.terms) {
     double value = 0;
-    if (!RollForTotal(planned.passed, planned.spec, true, results, value)) {
+    if (!RollForTotal(planned.passed, planned.reading, true, results, value)) {
       text = kErrorMarker;
       return;
     }
@@ -439,9 +439,9 @@ void GenerateAllDice(Text& text, Text& results) {
   while (pos != kNoPos) {
     const TermBounds bounds = FindTermBounds(text, pos, true);
     const Text passed = text.substr(bounds.start, bounds.end - bounds.start + 1);
-    TermSpec spec;
+    TermReading reading;
     double value = 0;
-    if (!RollForTotal(passed, spec, false, results, value)) {
+    if (!RollForTotal(passed, reading, false, results, value)) {
       text = kErrorMarker;
       return;
     }
@@ -449,7 +449,7 @@ void GenerateAllDice(Text& text, Text& results) {
     if (plan.valid) {
       const auto start = static_cast<std::size_t>(static_cast<long long>(bounds.start) - shift);
       const auto end = static_cast<std::size_t>(static_cast<long long>(bounds.end) - shift);
-      plan.terms.push_back(PlannedTerm{start, end, passed, std::move(spec)});
+      plan.terms.push_back(PlannedTerm{start, end, passed, std::move(reading)});
     }
     const Text written = NumberText(value);
     text.replace(bounds.start, bounds.end - bounds.start + 1, written);
