@@ -379,14 +379,30 @@ bool Finished(TextView s, double& value) {
   return NumberTextLength(value) == s.size();
 }
 
+// The commonest text of all, a whole number that a roll wrote (the total of "3d6"), is finished
+// as it stands: up to 15 digits without a leading zero are their own canonical text, and no
+// step before the finished-number test changes them.
+bool PlainWholeNumber(const Text& text, double& value) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 15 || (text[0] == u'0' && n > 1)) return false;
+  std::uint64_t whole = 0;
+  for (char16_t c : text) {
+    if (!IsDigit(c)) return false;
+    whole = whole * 10 + static_cast<std::uint64_t>(c - u'0');
+  }
+  value = static_cast<double>(whole);
+  return true;
+}
+
 double EvaluateText(const Text& expression) {
+  double value = 0;
+  if (PlainWholeNumber(expression, value)) return value;
   // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
   // test, and the parenthesis count (a group's text is always balanced).
   Text s = expression.find_first_of(u" \t\r\n") == kNoPos ? expression
                                                              : RemoveWhitespace(expression);
   FoldSigns(s);
   if (!s.empty() && s[0] == u'+') s.erase(0, 1);
-  double value = 0;
   if (Finished(s, value)) return value;
   if (CountOccurrences(s, u"(") != CountOccurrences(s, u")")) throw SyntaxFailure{};
 
