@@ -273,3 +273,24 @@ TEST_F(Dice, ARepeatedTextFollowsChangedDieTypes) {
 
 }  // namespace
 }  // namespace zorvane
+
+namespace zorvane {
+namespace {
+
+// A trace too long for memory fails the term with the out-of-memory message instead of ending
+// the program; the busy pointer goes back to normal.
+TEST_F(Dice, ATraceBeyondMemoryFailsTheTerm) {
+  host.generator = Generator(3);
+  Text term = u"60000000d6";
+  Text detail;
+  EXPECT_EQ(GetDieResult(term, detail), 0);
+  EXPECT_EQ(term, u"<error>");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            u"I'm sorry, but the following error has occurred:\rOut of memory\r\r"
+            u"If rolling a huge die, or number of dice, please use something smaller.");
+  EXPECT_EQ(host.busyResets, 1);
+}
+
+}  // namespace
+}  // namespace zorvane

@@ -46,6 +46,7 @@ class TestHost : public Host {
     messages.push_back({text, title});
   }
   void Yield() override { ++yields; }
+  void ResetBusyPointer() override { ++busyResets; }
   double SecondsSinceMidnight() override { return clock; }
   void Reseed(float) override { ++reseeds; }
   void DrawUniform(float* out, std::size_t n) override {
@@ -129,6 +130,7 @@ class TestHost : public Host {
   Generator generator{42};
   double clock = 45296.5;  // 12:34:56.5
   long yields = 0;
+  long busyResets = 0;
   long reseeds = 0;
   long exhausted = 0;  // values drawn after the queue ran dry
 };
