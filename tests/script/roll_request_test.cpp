@@ -53,7 +53,7 @@ TEST_F(RollRequest, DiceExpressionIsTrimmedExpandedAddedAndCopied) {
 }
 
 TEST_F(RollRequest, EmptyDieValueGivesZero) {
-  EXPECT_EQ(Roll(u"   "), u"0");
+  EXPECT_EQ(Roll(u""), u"0");
   EXPECT_TRUE(window.results.empty());
   EXPECT_EQ(window.clipboard, u" rolls 0 on ");
   EXPECT_TRUE(window.added.empty());
@@ -74,7 +74,7 @@ TEST_F(RollRequest, AddDiceOffKeepsTheListAlone) {
 
 TEST_F(RollRequest, OtherCaseOfCurrentScriptIsADiceExpression) {
   Roll(u"<Current Script>");
-  EXPECT_EQ(window.result, u"0");  // no operator, no number: reads as 0
+  EXPECT_EQ(window.result, u"<calc error>");  // a "<" with nothing before it
   EXPECT_EQ(window.added, std::vector<Text>{u"<Current Script>"});
 }
 
@@ -115,6 +115,45 @@ TEST_F(RollRequest, RollDuringARunDoesNothing) {
   EXPECT_EQ(window.result, u"unchanged");
   EXPECT_TRUE(window.busyChanges.empty());
   RunFlags().scriptRunning = false;
+}
+
+}  // namespace
+}  // namespace zorvane
+
+namespace zorvane {
+namespace {
+
+// Every dice function as the Roll button takes it: typed alone, it runs as 'result=@...'.
+TEST_F(RollRequest, DiceFunctionsAsOneLineScripts) {
+  struct Row {
+    const char* typed;
+    int sides;
+    std::initializer_list<int> faces;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"@best(3,4d6)", 6, {3, 5, 2, 6}, "14"},
+      {"@worst(1,2d20)", 20, {7, 15}, "7"},
+      {"@bestlist(2,3d6)", 6, {1, 5, 4}, "9"},  // no list of that name: the name is the dice
+      {"@cap(2,5,4d6)", 6, {1, 6, 3, 2}, "12"},
+      {"@lcap(3,2d6)", 6, {1, 4}, "7"},
+      {"@ucap(4,2d6)", 6, {6, 2}, "6"},
+      {"@limit(5,10,3d6)", 6, {6, 6, 2}, "10"},
+      {"@llimit(10,2d6)", 6, {1, 2}, "10"},
+      {"@ulimit(5,2d6)", 6, {6, 6}, "5"},
+      {"@wild(1d6)", 6, {6, 6, 2}, "14"},
+      {"@swwild(3d6)", 6, {5, 4, 1}, "4"},      // the wild 1 takes the 5 with it
+      {"@wilddice(2d6)", 6, {6, 3, 2}, "11"},   // the 6 rolls again: 6+2, then 3
+      {"=10+@best(1,2d6)*2", 6, {2, 5}, "20"},
+      {"@foo(1)", 6, {}, "<script error>"},
+  };
+  for (const Row& row : rows) {
+    host.uniforms.clear();
+    host.Faces(row.sides, row.faces);
+    EXPECT_EQ(Roll(T(row.typed)), T(row.result)) << row.typed;
+    EXPECT_TRUE(host.uniforms.empty()) << row.typed;
+    EXPECT_EQ(window.dieValue, row.typed[0] == '@' ? u"=" + T(row.typed) : T(row.typed));
+  }
 }
 
 }  // namespace
