@@ -728,6 +728,9 @@ TEST(ZorvaneRoll, PromptsWhenStandardInputIsATerminal) {
   for (int i = 0; i < 200 && !ended; ++i) {
     readUntil("\x01");  // drains the terminal so that the program never blocks on it
     ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    // Once the program has let go of the terminal, reading returns at once: give its exit
+    // time to finish instead of spinning through the tries.
+    if (!ended) usleep(50000);
   }
   if (!ended) {
     kill(pid, SIGKILL);
