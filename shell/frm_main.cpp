@@ -417,37 +417,32 @@ void frmMain::ClearScript() {
   SetScriptModified(false);
 }
 
-void frmMain::NewScript() {
-  if (scriptModified_) {
-    switch (prompts_->AskYesNoCancel(
-        tr("Do you want to save the current script before clearing it?"))) {
-      case ShellPrompts::Answer::Cancel:
-        return;
-      case ShellPrompts::Answer::Yes:
-        SaveScriptAs();  // a cancelled or failed save still clears
-        break;
-      case ShellPrompts::Answer::No:
-        break;
-    }
+bool frmMain::OfferToSaveModified(const QString& question) {
+  if (!scriptModified_) return true;
+  switch (prompts_->AskYesNoCancel(question)) {
+    case ShellPrompts::Answer::Cancel:
+      return false;
+    case ShellPrompts::Answer::Yes:
+      SaveScriptAs();  // a cancelled or failed save still lets the action go on
+      break;
+    case ShellPrompts::Answer::No:
+      break;
   }
+  return true;
+}
+
+void frmMain::NewScript() {
+  if (!OfferToSaveModified(tr("Do you want to save the current script before clearing it?")))
+    return;
   ClearScript();
   txtScript->setFocus();
   EditorFocused();
 }
 
 void frmMain::LoadScript() {
-  if (scriptModified_) {
-    switch (prompts_->AskYesNoCancel(
-        tr("Do you want to save the current script before loading a new one?"))) {
-      case ShellPrompts::Answer::Cancel:
-        return;
-      case ShellPrompts::Answer::Yes:
-        SaveScriptAs();
-        break;
-      case ShellPrompts::Answer::No:
-        break;
-    }
-  }
+  if (!OfferToSaveModified(
+          tr("Do you want to save the current script before loading a new one?")))
+    return;
   const std::optional<QString> chosen = prompts_->OpenFileName(tr("Load Script"), scriptFileName_);
   if (!chosen) return;
   QDir::setCurrent(QFileInfo(*chosen).absolutePath());

@@ -111,6 +111,9 @@ class frmMain final : public QWidget, public RollWindow {
   void EditorFocused();
 
   void ClearScript();
+  // Asks whether to save a modified script first (Yes saves it). False after Cancel: the
+  // action that asked is not carried out.
+  bool OfferToSaveModified(const QString& question);
   bool LoadScriptFile();
   bool SaveScriptFile(const QString& name);
   void SetScriptModified(bool modified);
