@@ -254,18 +254,23 @@ struct CaseCase {
   const char* trace;
 };
 
-class Cases : public Blocks, public ::testing::WithParamInterface<CaseCase> {};
+// CASE and CASEIS at line 2 of a SELECT block, with x = 3 declared: a match runs line 3, a
+// miss skips to the ENDSELECT at line 4 (the index stops just before it).
+class Cases : public Blocks, public ::testing::WithParamInterface<CaseCase> {
+ protected:
+  void Check(StatementCode code, Statement statement) {
+    const CaseCase& c = GetParam();
+    lines = {L(kSelect), L(code), L(kUnrecognised), L(kEndSelect), L(kEnd)};
+    Declare("x", 3);
+    state.selectStack.push_back(c.value);
+    Exec(statement, 2, c.text);
+    EXPECT_EQ(state.skip, !c.matches);
+    EXPECT_EQ(state.index, c.matches ? 2 : 3);
+    EXPECT_EQ(log, T(c.trace) + u"\r\n");
+  }
+};
 
-TEST_P(Cases, CaseComparesWithTheTopSelectValue) {
-  const CaseCase& c = GetParam();
-  lines = {L(kSelect), L(kCase), L(kUnrecognised), L(kEndSelect), L(kEnd)};
-  Declare("x", 3);
-  state.selectStack.push_back(c.value);
-  Exec(StatementCase, 2, c.text);
-  EXPECT_EQ(state.skip, !c.matches);
-  EXPECT_EQ(state.index, c.matches ? 2 : 3);
-  EXPECT_EQ(log, T(c.trace) + u"\r\n");
-}
+TEST_P(Cases, CaseComparesWithTheTopSelectValue) { Check(kCase, StatementCase); }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Cases,
@@ -282,18 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CaseCase{"FractionWithZero", 0.5, "1", false, "Is: 0.5 = 1: No"}),
     RowName());
 
-class CaseIsCases : public Blocks, public ::testing::WithParamInterface<CaseCase> {};
+class CaseIsCases : public Cases {};
 
-TEST_P(CaseIsCases, CaseIsPutsTheValueInFront) {
-  const CaseCase& c = GetParam();
-  lines = {L(kSelect), L(kCaseIs), L(kUnrecognised), L(kEndSelect), L(kEnd)};
-  Declare("x", 3);
-  state.selectStack.push_back(c.value);
-  Exec(StatementCaseIs, 2, c.text);
-  EXPECT_EQ(state.skip, !c.matches);
-  EXPECT_EQ(state.index, c.matches ? 2 : 3);
-  EXPECT_EQ(log, T(c.trace) + u"\r\n");
-}
+TEST_P(CaseIsCases, CaseIsPutsTheValueInFront) { Check(kCaseIs, StatementCaseIs); }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, CaseIsCases,
