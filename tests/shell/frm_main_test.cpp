@@ -259,6 +259,23 @@ TEST_F(FrmMainTest, ClosingWritesTheProfileFile) {
   EXPECT_TRUE(ini.contains("width=5760"));
 }
 
+// QApplication applies the user's locale; numbers are read and written the same under any of
+// them (CTest runs this binary once more under a comma-decimal locale).
+TEST_F(FrmMainTest, NumbersDoNotFollowTheLocale) {
+  frmMain& w = Start();
+  const struct {
+    const char* dieValue;
+    const char* result;
+  } rows[] = {{"7/2", "3.5"}, {"=1.5*3", "4.5"}, {"2^60", "1.15292150460685E+18"}, {".25*2", ".5"}};
+  for (const auto& row : rows) {
+    TypeDieValue(row.dieValue);
+    w.btnRoll->click();
+    EXPECT_EQ(w.lblResult->text().toStdString(), row.result) << row.dieValue;
+  }
+  w.close();
+  EXPECT_TRUE(ReadFile("zorvane.ini").contains("ResultsSize= 8.25\r\n"));
+}
+
 // ---- Layout ------------------------------------------------------------------------------------
 
 TEST_F(FrmMainTest, SeeAllSizesAndPanes) {
