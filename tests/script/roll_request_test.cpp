@@ -52,6 +52,21 @@ TEST_F(RollRequest, DiceExpressionIsTrimmedExpandedAddedAndCopied) {
   EXPECT_EQ(window.busyChanges, (std::vector<bool>{true, false}));
 }
 
+// Die type names holding a later "d" roll as themselves, as a die value and in a one-line
+// script.
+TEST_F(RollRequest, DieTypeNamesWithALaterD) {
+  testing::Define("define dFudge = -1 to 1");
+  testing::Define("define dd = 5 to 5");
+  host.RangeValues(-1, 1, {1, 1, 0, 1});
+  EXPECT_EQ(Roll(u"4dFudge"), u"3");
+  EXPECT_EQ(window.results, u"4dFudge= +1+1+0+1= 3\r\nCalc: 3= 3");
+  host.RangeValues(5, 5, {5, 5, 5});
+  EXPECT_EQ(Roll(u"3dd"), u"15");
+  host.RangeValues(-1, 1, {-1, -1});
+  EXPECT_EQ(Roll(u"=2dFudge+10"), u"8");
+  EXPECT_TRUE(host.uniforms.empty());
+}
+
 TEST_F(RollRequest, EmptyDieValueGivesZero) {
   EXPECT_EQ(Roll(u""), u"0");
   EXPECT_TRUE(window.results.empty());
