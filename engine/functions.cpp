@@ -469,6 +469,8 @@ Text RollWildDice(const Text& dice, Text& results) {
   results += ScriptMargin() + T("WildDice(") + dice + T(")=");
   int stopped = 0;
   for (Text& entry : entries) {
+    // The empty text before the first "+" is no die, also when the top face is 0.
+    if (entry.empty()) continue;
     Text current = entry;
     for (int rerolls = 0; ReadNumber(current) == top; ++rerolls) {
       if (rerolls == kWildRerollLimit) {

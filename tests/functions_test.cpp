@@ -277,6 +277,28 @@ TEST_F(Functions, EndlessWildRollsStopAtTheBound) {
   }
 }
 
+// A die type name with a later "d" is one die type in a function's arguments too.
+TEST_F(Functions, DieTypeNamesWithALaterD) {
+  Define("define dFudge = -1 to 1");
+  host.RangeValues(-1, 1, {0, 1, -1});
+  EXPECT_EQ(Run("@best(2,3dFudge)"), u"+1+0");
+  EXPECT_EQ(results, u"Best(2,+0+1-1)=(+1+0)\r\n");
+  EXPECT_TRUE(host.uniforms.empty());
+}
+
+// With a highest face of 0 the empty entry in front of the first die is no top roll.
+TEST_F(Functions, WildDiceWithATopOfZero) {
+  Define("define dN = -3 to 0");
+  host.RangeValues(-3, 0, {-1});
+  EXPECT_EQ(Run("@wilddice(1dN)"), u"+-1");
+  EXPECT_EQ(results, u"WildDice(1dN)=(+-1)\r\n");
+  results.clear();
+  host.RangeValues(-3, 0, {0, -2, 0, -3});  // the first die explodes twice: 0, 0, -3
+  EXPECT_EQ(Run("@wilddice(2dN)"), u"+0+0+-3+-2");
+  EXPECT_EQ(host.exhausted, 0);
+  EXPECT_TRUE(host.uniforms.empty());
+}
+
 TEST_F(Functions, BoundedNesting) {
   // 150 deep, within the bound, nested calls still work.
   Queue({4});
