@@ -181,7 +181,7 @@ class FunctionLongTraces : public Functions, public ::testing::WithParamInterfac
 TEST_P(FunctionLongTraces, DiceLinesThenMarginedLine) {
   const LongCase& c = GetParam();
   CurrentSettings().LongResults = -1;
-  ScriptMargin() = u"  ";
+  ScriptMargin().width = 2;
   Queue(c.faces);
   Run(c.line);
   EXPECT_EQ(results, T(c.trace));
