@@ -28,6 +28,7 @@
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "shell/script_files.h"
 
 namespace zorvane {
 namespace {
@@ -420,6 +421,29 @@ TEST_F(FrmMainTest, SaveAddsDieKeepsTheCaseAndRecordsTheName) {
   w.LoadScript();
   EXPECT_EQ(w.txtScript->toPlainText(), "  var n\nn = 2\nresult = n + 1\n");
   EXPECT_FALSE(w.ScriptModified());
+}
+
+// ".die" is looked for in the file name only: a dot in a folder's name ("john.doe") is no
+// extension, and a name without ".die" would roll as a dice expression.
+TEST_F(FrmMainTest, SaveAddsDieWhenTheFileNameLacksIt) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/home/john.doe/notes", "/home/john.doe/notes.die"},
+      {"/home/john.doe/notes.txt", "/home/john.doe/notes.txt.die"},
+      {"/home/john/Roll.DIE", "/home/john/Roll.DIE"},
+      {"/home/x.die/roll", "/home/x.die/roll.die"},
+      {"roll.die", "roll.die"},
+  };
+  for (auto [chosen, saved] : rows) EXPECT_EQ(ScriptSaveName(chosen).toStdString(), saved);
+
+  frmMain& w = Start();
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("john.doe"));
+  w.txtScript->setPlainText("result = 4");
+  prompts_->files = {dir_.filePath("john.doe/notes")};
+  ASSERT_TRUE(w.SaveScriptAs());
+  EXPECT_EQ(ReadFile("john.doe/notes.die"), "result = 4\r\n\r\n");
+  TypeDieValue(w.ScriptFileName());
+  w.btnRoll->click();
+  EXPECT_EQ(w.lblResult->text().toStdString(), "4");
 }
 
 TEST_F(FrmMainTest, SaveOverAnExistingScriptAsksFirst) {
