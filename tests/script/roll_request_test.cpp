@@ -1,6 +1,7 @@
 #include "script/roll_request.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "engine/settings.h"
 #include "support/test_host.h"
@@ -65,6 +66,16 @@ TEST_F(RollRequest, DieTypeNamesWithALaterD) {
   host.RangeValues(-1, 1, {-1, -1});
   EXPECT_EQ(Roll(u"=2dFudge+10"), u"8");
   EXPECT_TRUE(host.uniforms.empty());
+}
+
+// The texts of a roll are kept for the next one, but not at the size a long trace gave them.
+TEST_F(RollRequest, ALongTraceIsGivenBackAfterTheRoll) {
+  Roll(u"=2d6");
+  const std::size_t before = mallinfo2().uordblks;
+  Roll(u"=1000000d6");  // a trace of some 4 MB
+  ASSERT_GT(window.results.size(), 2'000'000u);
+  Text().swap(window.results);
+  EXPECT_LT(mallinfo2().uordblks, before + 1'000'000);
 }
 
 TEST_F(RollRequest, EmptyDieValueGivesZero) {
