@@ -102,21 +102,27 @@ void ExpandDice(Text& expression) {
   const DieTables& tables = CurrentDieTables();
   const Text& dieType = settings.DieType;
   const bool typeHasD = !dieType.empty() && LowerChar(dieType[0]) == u'd';
-  auto namedAt = [&](std::size_t pos) {
+  // The length of the die type name that starts at pos, 0 when none does.
+  auto nameAt = [&](std::size_t pos) -> std::size_t {
     for (const Define& range : tables.ranges)
-      if (NameAt(expression, pos, range.Name)) return true;
+      if (NameAt(expression, pos, range.Name)) return range.Name.size();
     for (const DefSeq& list : tables.lists)
-      if (NameAt(expression, pos, list.Name)) return true;
-    return false;
+      if (NameAt(expression, pos, list.Name)) return list.Name.size();
+    return 0;
   };
-  // One pass: the scan goes on behind each inserted die type, which is never scanned again.
+  // One pass: the scan goes on behind each die type name, written or inserted, so that a "d"
+  // inside a name ('dFudge', 'dd') is never taken for a bare one.
   Host& host = CurrentHost();
   Text out;
   std::size_t copied = 0;
   for (std::size_t pos = FindDiceD(expression); pos != kNoPos; pos = FindDiceD(expression, pos + 1)) {
     host.Yield();
+    if (const std::size_t length = nameAt(pos)) {
+      pos += length - 1;
+      continue;
+    }
     const bool bare = pos + 1 >= expression.size() || !IsDigit(expression[pos + 1]);
-    if (!bare || namedAt(pos)) continue;
+    if (!bare) continue;
     out.append(expression, copied, pos - copied);
     if (!typeHasD) out += u'd';
     out += dieType;

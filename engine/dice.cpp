@@ -9,6 +9,7 @@
 #include "engine/definitions.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
@@ -134,11 +135,6 @@ inline void AppendRoll(Text& rolls, double value) {
   AppendNumberText(rolls, value);
 }
 
-// The longest rolls text a term may write (in UTF-16 units, 200 MB). A huge count rolled with
-// LongResults on fails here with the out-of-memory message, before the system runs out of
-// memory and ends the program instead.
-constexpr std::size_t kMaxRollsLength = 100'000'000;
-
 // Rolls `count` dice, each face computed by `face` from its uniform value, adding them into
 // `total` and, when `rolls` is given, writing each as "+" and its canonical text.
 template <typename Face>
@@ -153,7 +149,8 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
     host.Yield();
     host.DrawUniform(u, n);
     if (rolls) {
-      if (rolls->size() > kMaxRollsLength) throw std::bad_alloc();
+      // A huge count rolled with LongResults on fails here with the out-of-memory message.
+      if (rolls->size() > kMaxTraceLength) throw std::bad_alloc();
       for (std::size_t i = 0; i < n; ++i) {
         const double value = face(u[i]);
         total += value;

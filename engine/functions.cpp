@@ -215,7 +215,8 @@ Text KeepSingleDice(TextView label, const NumberCall& call, KeepRule keep, Text&
   ExpandAllDice(dice);
   ReplaceDice(dice, results);
   FoldSigns(dice);
-  results += ScriptMargin() + Text(label) + u'(';
+  AppendMargin(results);
+  results += Text(label) + u'(';
   for (double number : call.numbers) results += NumberText(number) + u',';
   results += dice + u")=";
   ExpandMinusSigns(dice);
@@ -277,7 +278,8 @@ void TotalLimit(const DiceFunction& self, Numbers form, TextView label, LimitRul
     ReplaceDice(dice, results);
     const double total = Calc(dice, results);
     if (On(CurrentSettings().LongResults)) results += kLineEnd;
-    results += ScriptMargin() + Text(label) + u'(';
+    AppendMargin(results);
+    results += Text(label) + u'(';
     for (double number : call.numbers) results += NumberText(number) + u", ";
     results += NumberText(total) + u")=";
     Text outcome = NumberText(limit(total, call.numbers));
@@ -333,7 +335,8 @@ void FuncLimit(const DiceFunction& self, Text& line, Text& results, const Variab
 // and this line, after the function's own trace line, says so (once per stopped die):
 // margin, "Wild dice stopped after 1000 re-rolls", line end.
 void NoteRerollLimit(Text& results) {
-  results += ScriptMargin() + T("Wild dice stopped after ") + NumberText(kWildRerollLimit) +
+  AppendMargin(results);
+  results += T("Wild dice stopped after ") + NumberText(kWildRerollLimit) +
              T(" re-rolls") + kLineEnd;
 }
 
@@ -402,7 +405,8 @@ Text RollWild(const Text& dice, Text& results) {
     }
   }
   FoldSigns(rolls);
-  results += ScriptMargin() + T("Wild(") + dice + T(")=(") + rolls + u')' + kLineEnd;
+  AppendMargin(results);
+  results += T("Wild(") + dice + T(")=(") + rolls + u')' + kLineEnd;
   if (stopped) NoteRerollLimit(results);
   return rolls;
 }
@@ -419,7 +423,10 @@ Text WildDie(const Text& dice) {
 std::vector<Text> RollFirstTerm(const Text& dice, Text& results) {
   Text rolls, detail;
   LongGenDice(dice, rolls, detail);
-  if (On(CurrentSettings().LongResults)) results += ScriptMargin() + detail;
+  if (On(CurrentSettings().LongResults)) {
+    AppendMargin(results);
+    results += detail;
+  }
   return SplitText(rolls, u'+');
 }
 
@@ -431,7 +438,8 @@ Text RollSWWild(const Text& dice, Text& results) {
   const double top = GetMaxResult(wild);
   const double bottom = GetMinResult(wild);
   std::vector<Text> entries = RollFirstTerm(dice, results);
-  results += ScriptMargin() + T("SWWild(") + dice + T(")=");
+  AppendMargin(results);
+  results += T("SWWild(") + dice + T(")=");
   bool stopped = false;
   // With no die rolled there is only the empty entry 0, and no wild die.
   if (entries.size() > 1) {
@@ -466,9 +474,12 @@ Text RollWildDice(const Text& dice, Text& results) {
   const Text wild = WildDie(dice);
   const double top = GetMaxResult(wild);
   std::vector<Text> entries = RollFirstTerm(dice, results);
-  results += ScriptMargin() + T("WildDice(") + dice + T(")=");
+  AppendMargin(results);
+  results += T("WildDice(") + dice + T(")=");
   int stopped = 0;
   for (Text& entry : entries) {
+    // The empty text before the first "+" is no die, also when the top face is 0.
+    if (entry.empty()) continue;
     Text current = entry;
     for (int rerolls = 0; ReadNumber(current) == top; ++rerolls) {
       if (rerolls == kWildRerollLimit) {

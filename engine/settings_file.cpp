@@ -55,11 +55,7 @@ void ReadCount(const char* key, int& count, int least) {
 
 // A single-precision value as the platform's conversion writes it: up to seven significant
 // digits, exponent form (1.234568E+07) from seven integer digits on.
-Text SingleText(float value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(value));
-  return T(buffer);
-}
+Text SingleText(float value) { return GeneralNumberText(static_cast<double>(value), 7); }
 
 // A number text as the profile's font sizes hold it: one blank before a value that is not
 // negative, and no 0 before the point of magnitudes below 1 (" 8.25", " .5", "-2").

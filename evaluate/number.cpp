@@ -1,8 +1,7 @@
 #include "evaluate/number.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +12,9 @@ namespace zorvane {
 namespace {
 
 bool Skipped(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+// Significant digits of the canonical number text.
+constexpr int kSignificantDigits = 15;
 
 }  // namespace
 
@@ -42,7 +44,7 @@ double ReadNumberPrefix(TextView text, std::size_t& used) {
   // The prefix is gathered as its significant digits, the place of its point and its exponent.
   // Most numbers (dice counts, faces, totals) have at most 15 significant digits and a small
   // exponent: their value is one exact product or quotient, correctly rounded. Others go to
-  // strtod with the digits gathered again.
+  // from_chars (never the locale's decimal point) with the digits gathered again.
   std::size_t i = 0;
   used = 0;
   const std::size_t n = text.size();
@@ -111,8 +113,15 @@ double ReadNumberPrefix(TextView text, std::size_t& used) {
     for (std::size_t k = digitsStart; k < digitsEnd; ++k)
       if (IsDigit(text[k])) digits.push_back(static_cast<char>(text[k]));
     digits.push_back('e');
-    digits += std::to_string(pointShift + exponent);
-    value = std::strtod(digits.c_str(), nullptr);
+    digits += std::to_string(scale);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+      // Beyond the range of a double, or so small that it reads as 0.
+      const long long magnitude = static_cast<long long>(digits.find('e')) + scale;
+      if (magnitude > 0) RaiseOverflow();
+      value = 0.0;
+    }
   }
   if (std::isinf(value)) RaiseOverflow();
   return negative ? -value : value;
@@ -144,40 +153,35 @@ void AppendInteger(Text& out, long long v) {
   out.append(buf + at, sizeof buf / sizeof buf[0] - at);
 }
 
-}  // namespace
-
-void AppendNumberText(Text& out, double value) {
-  if (value == 0.0) {
-    out.push_back(u'0');
-    return;
-  }
-  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    AppendInteger(out, static_cast<long long>(value));
-    return;
-  }
-  if (!std::isfinite(value)) {
-    // Never written by the core: every computation checks its range first.
-    out += std::isnan(value) ? T("NaN") : (value < 0 ? T("-1E+309") : T("1E+309"));
-    return;
-  }
+// The platform's "%.{precision}G" conversion in the form the C locale gives it, whatever the
+// process locale: `precision` significant digits, trailing zeros dropped, exponent form (E, the
+// exponent's sign, at least two digits) when the exponent is below -4 or at least `precision`.
+// Without `leadingZero` no 0 stands before the point of magnitudes below 1. `value` is finite
+// and not 0.
+void AppendGeneral(Text& out, double value, int precision, bool leadingZero) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", value);
-  // buf: [-]d.dddddddddddddde[+-]xx[x]
+  // [-]d.ddd...e[+-]xx[x]: one digit before the point, precision - 1 after it.
+  const auto written =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
   const char* p = buf;
+  const char* const last = written.ptr;
   bool negative = false;
   if (*p == '-') {
     negative = true;
     ++p;
   }
   std::string digits;
-  while (*p && *p != 'e') {
+  for (; p < last && *p != 'e'; ++p)
     if (*p != '.') digits.push_back(*p);
-    ++p;
+  int exponent = 0;
+  if (p < last) {
+    const char* e = p + 1;
+    if (*e == '+') ++e;
+    std::from_chars(e, last, exponent);
   }
-  const int exponent = std::atoi(p + 1);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   if (negative) out.push_back(u'-');
-  if (exponent >= 15 || exponent < -4) {
+  if (exponent >= precision || exponent < -4) {
     out.push_back(static_cast<char16_t>(digits[0]));
     if (digits.size() > 1) {
       out.push_back(u'.');
@@ -200,10 +204,39 @@ void AppendNumberText(Text& out, double value) {
         out.push_back(static_cast<char16_t>(digits[k]));
     }
   } else {
+    if (leadingZero) out.push_back(u'0');
     out.push_back(u'.');
     for (int k = 0; k < -exponent - 1; ++k) out.push_back(u'0');
     for (char c : digits) out.push_back(static_cast<char16_t>(c));
   }
+}
+
+}  // namespace
+
+void AppendNumberText(Text& out, double value) {
+  if (value == 0.0) {
+    out.push_back(u'0');
+    return;
+  }
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    AppendInteger(out, static_cast<long long>(value));
+    return;
+  }
+  if (!std::isfinite(value)) {
+    // Never written by the core: every computation checks its range first.
+    out += std::isnan(value) ? T("NaN") : (value < 0 ? T("-1E+309") : T("1E+309"));
+    return;
+  }
+  AppendGeneral(out, value, kSignificantDigits, false);
+}
+
+Text GeneralNumberText(double value, int precision) {
+  if (value == 0.0) return std::signbit(value) ? T("-0") : T("0");
+  if (std::isnan(value)) return T("NAN");
+  if (std::isinf(value)) return value < 0 ? T("-INF") : T("INF");
+  Text out;
+  AppendGeneral(out, value, precision, true);
+  return out;
 }
 
 std::size_t NumberTextLength(double value) {

@@ -20,6 +20,10 @@ double ReadNumberPrefix(TextView text, std::size_t& used);
 Text NumberText(double value);
 void AppendNumberText(Text& out, double value);
 
+// The platform's "%.{precision}G" conversion (1.234568E+07, 0.25, 8.25) as the C locale writes
+// it, whatever the process locale.
+Text GeneralNumberText(double value, int precision);
+
 // The length of NumberText(value), without building it for whole numbers.
 std::size_t NumberTextLength(double value);
 

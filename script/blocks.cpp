@@ -24,7 +24,7 @@ bool LongResultsOn() { return On(CurrentSettings().LongResults); }
 // Appends margin + line + CR LF to the log, only while LongResults is on.
 void Trace(RunState& state, TextView line) {
   if (!LongResultsOn()) return;
-  state.log += ScriptMargin();
+  AppendMargin(state.log);
   state.log += line;
   state.log += kLineEnd;
 }
@@ -76,8 +76,15 @@ double CalcValue(TextView text) {
   return Calc(expression, scratch);
 }
 
-void SetMarginWidth(long width) {
-  ScriptMargin().assign(static_cast<std::size_t>(width < 0 ? 0 : width), u' ');
+// Widens (by a positive step) or narrows the margin, never below 0.
+void MoveMargin(long long step) {
+  std::size_t& width = ScriptMargin().width;
+  if (step >= 0) {
+    width += static_cast<std::size_t>(step);
+  } else {
+    const auto narrower = static_cast<std::size_t>(-step);
+    width = width > narrower ? width - narrower : 0;
+  }
 }
 
 }  // namespace
@@ -176,13 +183,13 @@ void StatementSelect(RunState& state) {
   Text trace;
   const double value = EvaluateExpression(state.tmpLine, state.tables, trace);
   if (BeginsWithCalc(trace)) {
-    state.log += ScriptMargin();
+    AppendMargin(state.log);
     state.log += u"Select: ";
     state.log += TraceNumberText(value);
     if (LongResultsOn()) state.log += kLineEnd;
   }
   state.selectStack.push_back(value);
-  SetMarginWidth(static_cast<long>(ScriptMargin().size()) + CurrentSettings().MarginIncrement);
+  MoveMargin(CurrentSettings().MarginIncrement);
 }
 
 void StatementCase(RunState& state) {
@@ -256,7 +263,7 @@ void StatementExitSelect(RunState& state) {
 
 void StatementEndSelect(RunState& state) {
   if (state.selectStack.size() <= 1) return;
-  SetMarginWidth(static_cast<long>(ScriptMargin().size()) - CurrentSettings().MarginIncrement);
+  MoveMargin(-static_cast<long long>(CurrentSettings().MarginIncrement));
   Text line = T("End Select: ") + TraceNumberText(state.selectStack.back());
   Trace(state, line);
   state.selectStack.pop_back();

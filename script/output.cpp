@@ -4,8 +4,10 @@
 // separators kept), since on a case-sensitive file system another spelling is another file.
 // Files hold UTF-8 and are opened in binary mode, so PRINTNL's CR LF reaches the disk as is.
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "engine/calc.h"
 #include "engine/functions.h"
@@ -53,6 +55,14 @@ bool CloseFile(std::ofstream& file) {
   if (!file.is_open()) return !file.fail();
   file.close();
   return !file.fail();
+}
+
+// Is the file at `path` open under a handle already, by whatever name reached it?
+bool AlreadyOpen(const RunState& state, const std::filesystem::path& path) {
+  std::error_code error;  // a file that does not exist yet is open nowhere
+  for (const FileEntry& entry : state.files)
+    if (entry.file && std::filesystem::equivalent(entry.path, path, error)) return true;
+  return false;
 }
 
 void Print(RunState& state, bool newLine) {
@@ -110,7 +120,9 @@ void StatementCloseWindow(RunState& state) {
 }
 
 // open file HANDLE, FILE NAME [, MODE]: "overwrite" or "over" empties the file, any other mode
-// appends. A handle already open keeps its file.
+// appends. A handle already open keeps its file. A file already open under another handle is
+// not opened twice: the two streams would each write over the other's text, so the statement
+// fails as for a file that cannot be opened.
 void StatementOpenFile(RunState& state) {
   const Text& text = state.tmpLine;
   const std::size_t comma = Find(text, u',');
@@ -127,9 +139,12 @@ void StatementOpenFile(RunState& state) {
   }
   if (Named(state.files, handle)) return;
 
-  if (fileName.empty()) return FailFile(state);
+  // A NUL would end the name early and send the text to another file.
+  if (fileName.empty() || Contains(fileName, u'\0')) return FailFile(state);
   const bool overwrite = mode == u"overwrite" || mode == u"over";
-  std::string path = ToUtf8(fileName);
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(ToUtf8(fileName), error);
+  if (error || AlreadyOpen(state, path)) return FailFile(state);
   auto file = std::make_unique<std::ofstream>(
       path, std::ios::binary | std::ios::out | (overwrite ? std::ios::trunc : std::ios::app));
   if (!file->is_open()) return FailFile(state);

@@ -37,6 +37,16 @@ RollTexts& Texts() {
   return texts;
 }
 
+// The largest buffer (in UTF-16 units) a roll's texts keep for the next roll; a long trace
+// gives back what it grew beyond this once the window has its copy.
+constexpr std::size_t kKeptTextCapacity = 1 << 16;
+
+void GiveBack(RollTexts& texts) {
+  for (Text* text : {&texts.dieValue, &texts.resultText, &texts.results, &texts.caption,
+                     &texts.sentence})
+    if (text->capacity() > kKeptTextCapacity) Text().swap(*text);
+}
+
 void TrimInPlace(Text& text) {
   std::size_t e = text.size();
   while (e > 0 && text[e - 1] == u' ') --e;
@@ -127,6 +137,7 @@ void RollDieValue(RollWindow& window) {
   sentence += u" on ";
   sentence += window.DieValueText();
   window.SetClipboardText(sentence);
+  GiveBack(texts);
   window.SetBusyPointer(false);
 }
 

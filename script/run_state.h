@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -30,7 +31,8 @@ struct WindowEntry {
 
 struct FileEntry {
   Text name;  // the handle, lower case; "" marks a free entry
-  std::string path;  // the file name as written, for messages
+  // Absolute, as opened: the file is known again under another name (AlreadyOpen).
+  std::filesystem::path path;
   std::unique_ptr<std::ofstream> file;
 };
 

@@ -142,6 +142,8 @@ void RunLines(RunState& state) {
       state.result = kScriptErrorMarker;
       return;
     }
+    // Bounded as a dice trace is: a loop without end fails here instead of taking all memory.
+    if (state.log.size() > kMaxTraceLength) throw std::bad_alloc();
   }
 }
 
@@ -173,6 +175,9 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   }
   CurrentHost().SetBusyPointer(false);
   settings.LongResults = longResults;
+  ScriptMargin().clear();
+  // A log that was replaced by a short message gives back what it had grown to.
+  log.shrink_to_fit();
   // Only this run waits on the paused flag; a pause that a break cut short must not hold the
   // next run.
   flags.paused = false;

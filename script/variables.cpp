@@ -46,7 +46,7 @@ void Assign(RunState& state) {
   // Calc only appends, so its trace can go straight behind the margin.
   double value;
   if (On(CurrentSettings().LongResults)) {
-    state.log += ScriptMargin();
+    AppendMargin(state.log);
     value = Calc(expression, state.log);
     state.log += u"\r\n";
   } else {

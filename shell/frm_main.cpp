@@ -466,8 +466,7 @@ bool frmMain::SaveScriptAs() {
   const std::optional<QString> chosen =
       prompts_->SaveFileName(tr("Save Script As"), scriptFileName_);
   if (!chosen) return false;
-  QString name = *chosen;
-  if (!name.contains(u'.')) name += QStringLiteral(".die");
+  const QString name = ScriptSaveName(*chosen);
   QDir::setCurrent(QFileInfo(name).absolutePath());
   if (!ScriptFileMissing(name)) {
     const QString question = name + u'\n' + tr("This script already exists. Overwrite it?");

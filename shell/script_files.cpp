@@ -53,6 +53,12 @@ bool WriteScriptFile(const QString& path, const ScriptLines& lines, QString& err
   return true;
 }
 
+QString ScriptSaveName(const QString& chosen) {
+  if (QFileInfo(chosen).fileName().contains(QStringLiteral(".die"), Qt::CaseInsensitive))
+    return chosen;
+  return chosen + QStringLiteral(".die");
+}
+
 QString ScriptNameForDisplay(const QString& path) {
   QString name = ToQString(Trim(ToText(path)));
   const qsizetype slash = name.lastIndexOf(QDir::separator());

@@ -17,6 +17,10 @@ bool ReadScriptFile(const QString& path, QStringList& lines, QString& error);
 // returns false with the reason in `error`.
 bool WriteScriptFile(const QString& path, const ScriptLines& lines, QString& error);
 
+// The name a script is saved under: the chosen name, with ".die" added when the file name (its
+// folder aside) lacks it in any case, so that rolling the name runs the script.
+QString ScriptSaveName(const QString& chosen);
+
 // The name as the script pane keeps it: trimmed of spaces, and without its directory when that
 // is the current working directory. Case is kept.
 QString ScriptNameForDisplay(const QString& path);

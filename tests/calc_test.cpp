@@ -127,6 +127,21 @@ TEST_F(CalcPipeline, ExpandDiceKeepsDieTypeNames) {
   EXPECT_EQ(quoted, u"2d6+\"d\"");
 }
 
+// A "d" inside a die type name is part of the name, not a bare "d" of its own.
+TEST_F(CalcPipeline, ExpandDiceGoesOnBehindADieTypeName) {
+  Define("define dFudge = -1 to 1");
+  Define("define dd = 5 to 5");
+  const std::pair<const char*, const char*> rows[] = {
+      {"4dFudge", "4dFudge"}, {"3dd", "3dd"},     {"2DFUDGE+d", "2DFUDGE+d6"},
+      {"dd+3d", "dd+3d6"},    {"ddd", "ddd6"},  // "dd", then a bare "d"
+  };
+  for (auto [before, after] : rows) {
+    Text text = T(before);
+    ExpandDice(text);
+    EXPECT_EQ(text, T(after)) << before;
+  }
+}
+
 TEST_F(CalcPipeline, ExpandDiceScansEachDOnce) {
   CurrentSettings().DieType = u"6d";  // holds a "d" of its own
   Text text = u"d+d";

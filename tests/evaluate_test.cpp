@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
@@ -188,9 +190,36 @@ TEST(ReadNumber, LongestNumericPrefix) {
   const std::pair<const char*, double> rows[] = {
       {"", 0},       {"abc", 0},      {" 2", 2},       {" 1 2", 12},   {"1.5.3", 1.5},
       {"-.5x", -0.5}, {"1E3", 1000},  {"1d2", 100},    {"2e", 2},      {"+7", 7},
-      {"1E-2", 0.01}, {"\t3\n4", 34}, {"3d6", 3e6},    {"-", 0},       {"12abc", 12}};
+      {"1E-2", 0.01}, {"\t3\n4", 34}, {"3d6", 3e6},    {"-", 0},       {"12abc", 12},
+      // more than 15 digits, or a far exponent: the slow path
+      {"12345678901234567890", 1.2345678901234567e19}, {"1.5E-300", 1.5e-300},
+      {"1E-400", 0},  {"-2.5D40", -2.5e40}};
   for (auto [text, value] : rows) EXPECT_DOUBLE_EQ(ReadNumber(T(text)), value) << text;
   EXPECT_THROW(ReadNumber(u"1E400"), RunTimeError);
+  EXPECT_THROW(ReadNumber(T("1" + std::string(400, '0'))), RunTimeError);
+}
+
+// The writers match the C library's "%.15G" and "%.7G" in the C locale (tests never set
+// another), over magnitudes on both sides of every switch to exponent form.
+TEST(NumberText, MatchesTheGeneralFormOfTheCLocale) {
+  const double mantissas[] = {1, 1.5, 2.0 / 3, 9.999999999999999, 9.9999995, 1234567.891,
+                              3.14159265358979, 0.1 + 0.2};
+  char expected[64];
+  for (int exponent = -8; exponent <= 20; ++exponent) {
+    for (double m : mantissas) {
+      for (double value : {m * std::pow(10.0, exponent), -m * std::pow(10.0, exponent)}) {
+        std::snprintf(expected, sizeof expected, "%.15G", value);
+        std::string canonical = expected;
+        if (canonical.starts_with("0.")) canonical.erase(0, 1);
+        if (canonical.starts_with("-0.")) canonical.erase(1, 1);
+        EXPECT_EQ(ToUtf8(NumberText(value)), canonical) << value;
+        std::snprintf(expected, sizeof expected, "%.7G", value);
+        EXPECT_EQ(ToUtf8(GeneralNumberText(value, 7)), expected) << value;
+      }
+    }
+  }
+  EXPECT_EQ(GeneralNumberText(8.25f, 7), u"8.25");
+  EXPECT_EQ(GeneralNumberText(0, 7), u"0");
 }
 
 }  // namespace

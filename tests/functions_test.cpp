@@ -181,7 +181,7 @@ class FunctionLongTraces : public Functions, public ::testing::WithParamInterfac
 TEST_P(FunctionLongTraces, DiceLinesThenMarginedLine) {
   const LongCase& c = GetParam();
   CurrentSettings().LongResults = -1;
-  ScriptMargin() = u"  ";
+  ScriptMargin().width = 2;
   Queue(c.faces);
   Run(c.line);
   EXPECT_EQ(results, T(c.trace));
@@ -275,6 +275,28 @@ TEST_F(Functions, EndlessWildRollsStopAtTheBound) {
                            Repeat("Wild dice stopped after 1000 re-rolls\r\n", c.stops));
     EXPECT_EQ(host.exhausted, c.dice);
   }
+}
+
+// A die type name with a later "d" is one die type in a function's arguments too.
+TEST_F(Functions, DieTypeNamesWithALaterD) {
+  Define("define dFudge = -1 to 1");
+  host.RangeValues(-1, 1, {0, 1, -1});
+  EXPECT_EQ(Run("@best(2,3dFudge)"), u"+1+0");
+  EXPECT_EQ(results, u"Best(2,+0+1-1)=(+1+0)\r\n");
+  EXPECT_TRUE(host.uniforms.empty());
+}
+
+// With a highest face of 0 the empty entry in front of the first die is no top roll.
+TEST_F(Functions, WildDiceWithATopOfZero) {
+  Define("define dN = -3 to 0");
+  host.RangeValues(-3, 0, {-1});
+  EXPECT_EQ(Run("@wilddice(1dN)"), u"+-1");
+  EXPECT_EQ(results, u"WildDice(1dN)=(+-1)\r\n");
+  results.clear();
+  host.RangeValues(-3, 0, {0, -2, 0, -3});  // the first die explodes twice: 0, 0, -3
+  EXPECT_EQ(Run("@wilddice(2dN)"), u"+0+0+-3+-2");
+  EXPECT_EQ(host.exhausted, 0);
+  EXPECT_TRUE(host.uniforms.empty());
 }
 
 TEST_F(Functions, BoundedNesting) {

@@ -68,7 +68,7 @@ TEST_P(IfConditions, OnlyMinusOneRunsTheBlock) {
   lines = {L(kIf), L(kUnrecognised, "x = 1"), L(kIf), L(kEndIf), L(kEndIf), L(kEnd)};
   Declare("x", 3);
   host.Faces(6, {5});
-  ScriptMargin() = u"  ";
+  ScriptMargin().width = 2;
   Exec(StatementIf, 1, c.condition);
   EXPECT_EQ(state.skip, c.skips);
   EXPECT_EQ(state.index, c.skips ? 4 : 1);
@@ -326,7 +326,7 @@ TEST_F(Blocks, NestedSelectsIndentTheirTraceByTheMarginIncrement) {
   lines = {L(kSelect), L(kSelect), L(kCase), L(kEndSelect), L(kEndSelect), L(kEnd)};
   Exec(StatementSelect, 1, "1+1");
   Exec(StatementSelect, 2, ".5");
-  EXPECT_EQ(ScriptMargin(), Text(8, u' '));
+  EXPECT_EQ(ScriptMargin().width, 8u);
   EXPECT_EQ(state.selectStack, (std::vector<double>{0, 2, 0.5}));
   Exec(StatementCase, 3, "1");
   EXPECT_EQ(state.index, 3);
@@ -334,7 +334,7 @@ TEST_F(Blocks, NestedSelectsIndentTheirTraceByTheMarginIncrement) {
   Exec(StatementEndSelect, 4);
   EXPECT_FALSE(state.skip);
   Exec(StatementEndSelect, 5);
-  EXPECT_EQ(ScriptMargin(), u"");
+  EXPECT_EQ(ScriptMargin().width, 0u);
   EXPECT_EQ(state.selectStack, std::vector<double>{0});
   EXPECT_EQ(log,
             u"Select: 2\r\n"
@@ -345,7 +345,7 @@ TEST_F(Blocks, NestedSelectsIndentTheirTraceByTheMarginIncrement) {
 
   // With no SELECT open, ENDSELECT does nothing.
   Exec(StatementEndSelect, 5);
-  EXPECT_EQ(ScriptMargin(), u"");
+  EXPECT_EQ(ScriptMargin().width, 0u);
   EXPECT_EQ(state.selectStack, std::vector<double>{0});
 }
 
@@ -359,7 +359,7 @@ TEST_F(Blocks, SelectLogsOnlyWhenCalcWroteTheTrace) {
   CurrentSettings().LongResults = 0;
   Exec(StatementSelect, 1, "3");
   EXPECT_EQ(log, u"");
-  EXPECT_EQ(ScriptMargin(), Text(8, u' '));  // the margin grows all the same
+  EXPECT_EQ(ScriptMargin().width, 8u);  // the margin grows all the same
 }
 
 TEST_F(Blocks, ExitSelectGoesToTheMatchingEndSelect) {

@@ -199,6 +199,33 @@ TEST_F(Output, AnOpenHandleKeepsItsFile) {
   EXPECT_FALSE(fs::exists(dir / "second.txt"));
 }
 
+// A second handle on a file already open would write over the first handle's text; it fails as
+// a file that cannot be opened does, whatever name reaches the file, and leaves the file alone.
+TEST_F(Output, ASecondHandleOnAnOpenFileFails) {
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "x.txt", dir / "link.txt");
+  const std::string sameFile[] = {"x.txt", "sub/../x.txt", "link.txt"};
+  for (const std::string& name : sameFile) {
+    SCOPED_TRACE(name);
+    OpenFile("a", "x.txt", "over");
+    Exec(StatementPrint, "a, 1");
+    log = u"earlier";
+    OpenFile("b", name, "over");
+    EXPECT_EQ(state.tmpLine, kScriptErrorMarker);
+    EXPECT_EQ(log, kOpenFileFailure);
+    EXPECT_EQ(state.files.size(), 1u);
+    CloseOutputs(state);
+    EXPECT_EQ(Contents("x.txt"), "1");
+  }
+  // Once closed, the file may be opened under another handle.
+  OpenFile("a", "x.txt");
+  Exec(StatementCloseFile, "a");
+  OpenFile("b", "x.txt");
+  Exec(StatementPrint, "b, 2");
+  CloseOutputs(state);
+  EXPECT_EQ(Contents("x.txt"), "12");
+}
+
 TEST_F(Output, CloseFileFreesItsEntryForTheNextFile) {
   OpenFile("a", "a.txt");
   OpenFile("b", "b.txt");
@@ -214,8 +241,10 @@ TEST_F(Output, CloseFileFreesItsEntryForTheNextFile) {
 
 TEST_F(Output, OpenFileFailuresStopTheRunWithTheOpenFileMessage) {
   const std::string missingDir = (dir / "no" / "such" / "x.txt").string();
+  // A NUL would cut the name short, and the text would go to another file.
+  const std::string withNul = "log, " + (dir / "x.txt").string() + std::string(1, '\0') + "y";
   for (const std::string& text : {std::string("log"), std::string(" , x.txt"), std::string("log, "),
-                                  std::string("log,  , over"), "log, " + missingDir}) {
+                                  std::string("log,  , over"), "log, " + missingDir, withNul}) {
     SCOPED_TRACE(text);
     log = u"earlier";
     Exec(StatementOpenFile, text);
@@ -223,6 +252,7 @@ TEST_F(Output, OpenFileFailuresStopTheRunWithTheOpenFileMessage) {
     EXPECT_EQ(log, u"Error trying to open file.\r\nCheck your Open File line");
     EXPECT_TRUE(state.files.empty());
   }
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 // /dev/full accepts the open and fails every write with "no space left".

@@ -1,6 +1,7 @@
 #include "script/roll_request.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "engine/settings.h"
 #include "support/test_host.h"
@@ -50,6 +51,31 @@ TEST_F(RollRequest, DiceExpressionIsTrimmedExpandedAddedAndCopied) {
   EXPECT_EQ(window.results, u"3d6= +4+1+6= 11\r\nCalc: 11+2= 13");
   EXPECT_EQ(window.clipboard, u" rolls 13 on 3d6+2");
   EXPECT_EQ(window.busyChanges, (std::vector<bool>{true, false}));
+}
+
+// Die type names holding a later "d" roll as themselves, as a die value and in a one-line
+// script.
+TEST_F(RollRequest, DieTypeNamesWithALaterD) {
+  testing::Define("define dFudge = -1 to 1");
+  testing::Define("define dd = 5 to 5");
+  host.RangeValues(-1, 1, {1, 1, 0, 1});
+  EXPECT_EQ(Roll(u"4dFudge"), u"3");
+  EXPECT_EQ(window.results, u"4dFudge= +1+1+0+1= 3\r\nCalc: 3= 3");
+  host.RangeValues(5, 5, {5, 5, 5});
+  EXPECT_EQ(Roll(u"3dd"), u"15");
+  host.RangeValues(-1, 1, {-1, -1});
+  EXPECT_EQ(Roll(u"=2dFudge+10"), u"8");
+  EXPECT_TRUE(host.uniforms.empty());
+}
+
+// The texts of a roll are kept for the next one, but not at the size a long trace gave them.
+TEST_F(RollRequest, ALongTraceIsGivenBackAfterTheRoll) {
+  Roll(u"=2d6");
+  const std::size_t before = mallinfo2().uordblks;
+  Roll(u"=1000000d6");  // a trace of some 4 MB
+  ASSERT_GT(window.results.size(), 2'000'000u);
+  Text().swap(window.results);
+  EXPECT_LT(mallinfo2().uordblks, before + 1'000'000);
 }
 
 TEST_F(RollRequest, EmptyDieValueGivesZero) {

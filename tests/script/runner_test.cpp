@@ -121,9 +121,28 @@ TEST_F(Runner, LongResultsComesBackAfterLogOffAndAfterAFailure) {
 }
 
 TEST_F(Runner, MarginStartsEmpty) {
-  ScriptMargin() = u"    ";
+  ScriptMargin().width = 4;
   Run("var x\nx = 1\n");
   EXPECT_EQ(log, u"Calc: 1= 1\r\n");
+}
+
+// The log is bounded as a dice trace is: a run whose log passes the limit stops with the
+// out-of-memory failure, also when the margin widens on every pass of a loop, and the memory
+// is given back when the run ends.
+TEST_F(Runner, ALogPastTheTraceLimitStopsTheRun) {
+  testing::Define("define dQ = 1000000000 to 1000000000");  // "+1000000000" per die
+  const std::pair<const char*, const char*> rows[] = {
+      {"a loop without end", "var x\n:top\nx = 100000dQ\ngoto top\n"},
+      {"a SELECT left by GOTO", "var x\n:top\nselect 1\nx = 1\ngoto top\n"},
+  };
+  for (auto [name, script] : rows) {
+    SCOPED_TRACE(name);
+    Run(script);
+    EXPECT_EQ(result, u"<script error>");
+    EXPECT_TRUE(log.starts_with(u"Error: Out of memory\r\nscript processing on line ")) << ToUtf8(log.substr(0, 80));
+    EXPECT_LT(log.capacity(), 1000u);
+    EXPECT_EQ(ScriptMargin().width, 0u);
+  }
 }
 
 TEST_F(Runner, OneLineScriptOfTheRollRequest) {

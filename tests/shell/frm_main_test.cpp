@@ -28,6 +28,7 @@
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "shell/script_files.h"
 
 namespace zorvane {
 namespace {
@@ -259,6 +260,23 @@ TEST_F(FrmMainTest, ClosingWritesTheProfileFile) {
   EXPECT_TRUE(ini.contains("width=5760"));
 }
 
+// QApplication applies the user's locale; numbers are read and written the same under any of
+// them (CTest runs this binary once more under a comma-decimal locale).
+TEST_F(FrmMainTest, NumbersDoNotFollowTheLocale) {
+  frmMain& w = Start();
+  const struct {
+    const char* dieValue;
+    const char* result;
+  } rows[] = {{"7/2", "3.5"}, {"=1.5*3", "4.5"}, {"2^60", "1.15292150460685E+18"}, {".25*2", ".5"}};
+  for (const auto& row : rows) {
+    TypeDieValue(row.dieValue);
+    w.btnRoll->click();
+    EXPECT_EQ(w.lblResult->text().toStdString(), row.result) << row.dieValue;
+  }
+  w.close();
+  EXPECT_TRUE(ReadFile("zorvane.ini").contains("ResultsSize= 8.25\r\n"));
+}
+
 // ---- Layout ------------------------------------------------------------------------------------
 
 TEST_F(FrmMainTest, SeeAllSizesAndPanes) {
@@ -403,6 +421,29 @@ TEST_F(FrmMainTest, SaveAddsDieKeepsTheCaseAndRecordsTheName) {
   w.LoadScript();
   EXPECT_EQ(w.txtScript->toPlainText(), "  var n\nn = 2\nresult = n + 1\n");
   EXPECT_FALSE(w.ScriptModified());
+}
+
+// ".die" is looked for in the file name only: a dot in a folder's name ("john.doe") is no
+// extension, and a name without ".die" would roll as a dice expression.
+TEST_F(FrmMainTest, SaveAddsDieWhenTheFileNameLacksIt) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/home/john.doe/notes", "/home/john.doe/notes.die"},
+      {"/home/john.doe/notes.txt", "/home/john.doe/notes.txt.die"},
+      {"/home/john/Roll.DIE", "/home/john/Roll.DIE"},
+      {"/home/x.die/roll", "/home/x.die/roll.die"},
+      {"roll.die", "roll.die"},
+  };
+  for (auto [chosen, saved] : rows) EXPECT_EQ(ScriptSaveName(chosen).toStdString(), saved);
+
+  frmMain& w = Start();
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("john.doe"));
+  w.txtScript->setPlainText("result = 4");
+  prompts_->files = {dir_.filePath("john.doe/notes")};
+  ASSERT_TRUE(w.SaveScriptAs());
+  EXPECT_EQ(ReadFile("john.doe/notes.die"), "result = 4\r\n\r\n");
+  TypeDieValue(w.ScriptFileName());
+  w.btnRoll->click();
+  EXPECT_EQ(w.lblResult->text().toStdString(), "4");
 }
 
 TEST_F(FrmMainTest, SaveOverAnExistingScriptAsksFirst) {
