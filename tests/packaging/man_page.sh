@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# man_page.sh PROGRAM PAGE: PAGE formats without a warning, and every option that
-# `PROGRAM --help` lists appears in it as a word of its own.
+# man_page.sh PROGRAM PAGE: PAGE formats without a warning, its NAME line reads, and every
+# option that `PROGRAM --help` lists appears in it as a word of its own.
 set -uo pipefail
 program=$1 page=$2
 
@@ -10,6 +10,11 @@ fail=0
 warnings=$(groff -man -ww -z "$page" 2>&1)
 if [[ -n $warnings ]]; then
   echo "FAIL: $page formats with warnings:"; echo "$warnings"; fail=1
+fi
+
+# whatis and apropos read the NAME line.
+if command -v lexgrog >/dev/null && ! lexgrog "$page" >/dev/null; then
+  echo "FAIL: $page has no NAME line that lexgrog can read"; fail=1
 fi
 
 # The page as a reader sees it, in ASCII so that \- and - both read as '-'.
