@@ -11,22 +11,27 @@ SANITIZE_DIR ?= build-sanitize
 GENERATOR := -G Ninja
 ARGS ?=
 
-# Every package the project needs, planned for the whole project: the toolchain and test
-# libraries; Qt and an X server, window manager and X tools for the desktop program and its
-# end-to-end test. Benchmark peers (rolldice, lua5.4) are installed by bench/peers.sh only.
-PACKAGES := build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev xvfb xdotool xclip imagemagick openbox
+# Debian packages by purpose. Running needs the toolchain and Qt (libqt6svg6 draws the icon
+# from its SVG); the tests add GoogleTest, an X server, window manager and X tools for the
+# end-to-end test, and the validators of the desktop entry, the metainfo and the man pages; the
+# benchmarks add Google Benchmark. Benchmark peers (rolldice, lua5.4) are installed by
+# bench/peers.sh only.
+RUN_PACKAGES := build-essential g++ cmake ninja-build qt6-base-dev libqt6svg6
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip imagemagick \
+                 openbox appstream desktop-file-utils locales groff-base
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+PACKAGES := $(TEST_PACKAGES)
 
 APT_INSTALL := apt-get install -y --no-install-recommends
 
-.PHONY: run test bench sanitize build configure deps clean help
+.PHONY: run test bench sanitize build configure deps deps-run deps-test deps-bench clean help
 
 help:
 	@echo "make run       build and start the desktop program zorvane"
 	@echo "make test      build and run every test"
 	@echo "make bench     Release build with benchmarks, then run them and bench/peers.sh"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
-	@echo "make deps      only install the missing Debian packages"
+	@echo "make deps      only install the missing Debian packages (of make test)"
 	@echo "make clean     remove the build directories"
 
 # Installs the missing packages: directly as root, through sudo otherwise; without either it
@@ -48,27 +53,38 @@ deps:
 	  exit 1; \
 	fi
 
-configure: deps
-	cmake -S . -B $(BUILD_DIR) $(GENERATOR)
+deps-run:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(RUN_PACKAGES)"
+deps-test:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)"
+deps-bench:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
+
+# BUILD_TESTING is set on each configure, so that make run needs no test tools and make test
+# after it builds the tests again.
+configure: deps-test
+	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DBUILD_TESTING=ON
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The desktop program; without a display it says so and points to zorvane-roll.
-run: build
+run: deps-run
+	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(BUILD_DIR)/app/zorvane
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/bench/dice_bench
 	$(BENCH_DIR)/bench/evaluate_bench
 	bench/peers.sh $(BENCH_DIR)/app/zorvane-roll
 
-sanitize: deps
+sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)

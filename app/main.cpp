@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QStringList>
 
 #include "engine/settings_file.h"
 #include "evaluate/host.h"
@@ -29,9 +31,73 @@ bool DisplayAvailable() {
   return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
+// The program's own options. Qt's (-platform, -style, ...) are taken out of the arguments by
+// QApplication, so only what is left after it is checked for errors.
+class CommandLine {
+ public:
+  CommandLine() {
+    parser_.setApplicationDescription(QStringLiteral(
+        "Zorvane, a dice roller for tabletop role-playing games: type a die value such as\n"
+        "3d6+2, d20 or @best(3,4d6) and roll it, or run a .die script. The settings\n"
+        "(zorvane.ini) and die types (zorvane.def) live in $XDG_CONFIG_HOME/zorvane\n"
+        "(~/.config/zorvane), or beside the program when they are already there.\n"
+        "zorvane-roll rolls die values and runs scripts at the terminal."));
+    parser_.addOption(help_);
+    parser_.addOption(version_);
+  }
+
+  // Answers --help or --version on standard output; false when neither was asked. Unknown
+  // arguments are left to Check, since they may be Qt's. Needs no display: the help text asks
+  // only a QCoreApplication for the program's name.
+  bool AnswerInformation(int argc, char** argv) {
+    parser_.parse(Arguments(argc, argv));
+    if (parser_.isSet(help_)) {
+      QCoreApplication core(argc, argv);
+      std::fputs(qPrintable(parser_.helpText()), stdout);
+      return true;
+    }
+    if (parser_.isSet(version_)) {
+      std::printf("zorvane %s\n", ZORVANE_VERSION);
+      return true;
+    }
+    return false;
+  }
+
+  // The arguments that QApplication left: false, with the reason on standard error, when any
+  // is not one of ours. The program takes no file names or other arguments.
+  bool Check(const QStringList& arguments) {
+    QString error;
+    if (!parser_.parse(arguments)) {
+      error = parser_.errorText();
+    } else if (!parser_.positionalArguments().isEmpty()) {
+      error = QStringLiteral("unexpected argument '%1'").arg(parser_.positionalArguments().first());
+    } else {
+      return true;
+    }
+    std::fprintf(stderr, "zorvane: %s\nTry 'zorvane --help' for more information.\n",
+                 qPrintable(error));
+    return false;
+  }
+
+ private:
+  static QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+  }
+
+  QCommandLineParser parser_;
+  const QCommandLineOption help_{{QStringLiteral("h"), QStringLiteral("help")},
+                                 QStringLiteral("Show this help and exit.")};
+  const QCommandLineOption version_{{QStringLiteral("V"), QStringLiteral("version")},
+                                    QStringLiteral("Show the version and exit.")};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  CommandLine commandLine;
+  if (commandLine.AnswerInformation(argc, argv)) return 0;
   if (!DisplayAvailable()) {
     std::fputs("zorvane: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set); "
                "zorvane-roll rolls dice and runs scripts at the terminal.\n",
@@ -40,7 +106,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zorvane"));
+  QApplication::setApplicationVersion(QStringLiteral(ZORVANE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("zorvane"));
+  if (!commandLine.Check(QApplication::arguments())) return 2;
   zorvane::QtHost host;
   zorvane::SetHost(&host);
   int rc = 0;

@@ -25,6 +25,7 @@
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "shell/die_value_combo.h"
+#include "shell/program_icon.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
 #include "shell/script_files.h"
@@ -79,7 +80,7 @@ frmMain::frmMain(QtHost& host, std::string settingsDirectory,
       settingsDirectory_(std::move(settingsDirectory)),
       prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)) {
   setWindowTitle(ToQString(kProgramTitle));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/zorvane.png")));
+  setWindowIcon(ProgramIcon());
   setFont(ControlFont(QStringLiteral("MS Sans Serif"), 8.25, false, false));
   setMouseTracking(true);
   CreateControls();
@@ -137,7 +138,7 @@ void frmMain::CreateControls() {
   lblScript = MakeLabel(this, QStringLiteral("Script"), Qt::AlignCenter);
   SetBackground(lblScript, palette().color(QPalette::Window));
   Image1 = new QLabel(this);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/icons/zorvane.png")));
+  Image1->setPixmap(ProgramIcon().pixmap(32, 32));
   Image1->setCursor(Qt::PointingHandCursor);
   Label1 = MakeLabel(this, tr("Zorvane, the dice roller. F1 tells more."),
                      Qt::AlignLeft | Qt::AlignTop);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# desktop_files.sh SOURCE_DIR VERSION: the desktop entry and the AppStream metainfo validate, and
+# the newest release in the metainfo and in CHANGELOG.md is VERSION, of the same date.
+set -uo pipefail
+src=$1 version=$2
+desktop=$src/share/applications/zorvane.desktop
+metainfo=$src/share/metainfo/org.zorvane.Zorvane.metainfo.xml
+
+for tool in desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+fail=0
+desktop-file-validate "$desktop" || { echo "FAIL: desktop-file-validate $desktop"; fail=1; }
+appstreamcli validate --no-net "$metainfo" || { echo "FAIL: appstreamcli validate $metainfo"; fail=1; }
+
+# Releases are listed newest first in both files.
+read -r meta_version meta_date < <(
+  grep -oE '<release version="[^"]+" date="[^"]+"' "$metainfo" | head -n 1 |
+  sed -E 's/.*version="([^"]+)" date="([^"]+)"/\1 \2/')
+read -r log_version log_date < <(
+  grep -E '^## [0-9]' "$src/CHANGELOG.md" | head -n 1 | sed -E 's/^## ([^ ]+) - (.+)$/\1 \2/')
+if [[ $meta_version != "$version" || $log_version != "$version" ]]; then
+  echo "FAIL: the project is $version, the newest release in the metainfo ${meta_version:-none}," \
+       "in CHANGELOG.md ${log_version:-none}"
+  fail=1
+fi
+if [[ $meta_date != "$log_date" ]]; then
+  echo "FAIL: release $version is dated $meta_date in the metainfo and $log_date in CHANGELOG.md"
+  fail=1
+fi
+(( fail == 0 )) && echo "ok: desktop entry and metainfo valid, release $version of $meta_date"
+exit $fail
