@@ -231,7 +231,8 @@ SettingsText DecodeSettingsText(std::string_view bytes) {
       text.lines.push_back(FromUtf8(line));
     } else {
       Text& decoded = text.lines.emplace_back();
-      for (const char byte : line) decoded.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
+      for (const char byte : line)
+        decoded.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
     }
     if (end == std::string_view::npos) break;
     std::size_t next = end + 1;

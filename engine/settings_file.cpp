@@ -3,16 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "engine/definitions.h"
 #include "engine/definitions_file.h"
@@ -280,8 +277,10 @@ std::string DefinitionsFileBytes(TextEncoding encoding) {
   text.encoding = encoding;
   for (const char* line : kDefinitionsHeader) text.lines.push_back(T(line));
   const DieTables& tables = CurrentDieTables();
-  for (const Define& define : tables.ranges) text.lines.push_back(u"define " + DefinitionText(define));
-  for (const DefSeq& defseq : tables.lists) text.lines.push_back(u"define " + DefinitionText(defseq));
+  for (const Define& define : tables.ranges)
+    text.lines.push_back(u"define " + DefinitionText(define));
+  for (const DefSeq& defseq : tables.lists)
+    text.lines.push_back(u"define " + DefinitionText(defseq));
   for (const Text& item : CurrentSettings().AlwaysAddItems) text.lines.push_back(item);
   return EncodeSettingsText(text);
 }

@@ -105,7 +105,8 @@ TEST(ProfileDocumentTest, TextIsUtf8BothWays) {
 TEST(ProfileDocumentTest, AFileThatIsNotUtf8IsWindows1252AndKeepsItsBytes) {
   std::string everyHighByte;
   for (int b = 0x80; b <= 0xFF; ++b) everyHighByte.push_back(static_cast<char>(b));
-  const std::string before = "[Mine]\r\nall=" + everyHighByte + "\r\n[Fonts]\r\nResultsName=Caf\xE9\r\n";
+  const std::string before =
+      "[Mine]\r\nall=" + everyHighByte + "\r\n[Fonts]\r\nResultsName=Caf\xE9\r\n";
   ProfileDocument document = ProfileDocument::Parse(before);
   EXPECT_EQ(document.Get(u"Fonts", u"ResultsName"), Text(u"Caf\u00E9"));
   const Text all = document.Get(u"Mine", u"all").value_or(Text());
