@@ -1,11 +1,7 @@
 #include "engine/definitions_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string_view>
+#include <utility>
 
 #include "engine/definitions.h"
 #include "engine/settings.h"
@@ -65,33 +61,16 @@ bool FileMissing(const std::string& path) {
   return false;
 }
 
-bool ReadDefinitionsFile(const std::string& path, std::string& error) {
+bool ReadDefinitionsFile(const std::string& path, std::string& error, TextEncoding* encoding) {
   error.clear();
-  if (FileMissing(path)) return true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
-  }
-  // The file is UTF-8; a byte order mark in front of the first line is not part of it.
-  std::string_view rest(bytes);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-
-  // A line ends at CR LF, at LF or at a lone CR.
+  if (encoding != nullptr) *encoding = TextEncoding::Utf8;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec) && FileMissing(path)) return true;
+  SettingsText text;
+  if (ReadSettingsText(path, text, error) == ReadStatus::Failed) return false;
+  if (encoding != nullptr) *encoding = text.encoding;
   Settings& settings = CurrentSettings();
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of("\r\n");
-    TakeLine(FromUtf8(rest.substr(0, end)), settings);
-    if (end == std::string_view::npos) break;
-    std::size_t next = end + 1;
-    if (rest[end] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
-    rest.remove_prefix(next);
-  }
+  for (Text& line : text.lines) TakeLine(std::move(line), settings);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/profile.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -13,8 +14,12 @@ bool FileMissing(const std::string& path);
 
 // Reads the definitions file as start-up does: "define" lines go to ParseDefineLine, every other
 // non-blank line becomes an Always Add item unless an equal one (without regard to case) is
-// there already. Text after ";" is a comment. A missing file is skipped. Returns false when the
-// file exists but cannot be read, with the reason in `error`.
-bool ReadDefinitionsFile(const std::string& path, std::string& error);
+// there already. Text after ";" is a comment. The file is a settings text (engine/profile.h):
+// UTF-8, or else Windows-1252. A file that FileMissing counts as missing is skipped, but a
+// directory is not: it is a file that cannot be read. Returns false when the file exists but
+// cannot be read, with the reason in `error`. `encoding`, when given, gets the encoding the
+// file was read in (UTF-8 when there was none).
+bool ReadDefinitionsFile(const std::string& path, std::string& error,
+                         TextEncoding* encoding = nullptr);
 
 }  // namespace zorvane

@@ -8,8 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "evaluate/host.h"
@@ -41,15 +40,75 @@ bool KeyLine(TextView line, Text& key, Text& value) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 std::string Describe(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
+}
+
+// Windows-1252 bytes 0x80 to 0x9F; the five the code page leaves undefined stand for themselves.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t FromWindows1252(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+}
+
+// The byte for `c`, or no value when the code page has no such character.
+std::optional<char> ToWindows1252(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (int i = 0; i < 32; ++i)
+    if (kWindows1252High[i] == c) return static_cast<char>(0x80 + i);
+  return std::nullopt;
+}
+
+// Valid UTF-8 is what FromUtf8 decodes without a replacement and ToUtf8 gives back unchanged:
+// no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool ValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i < bytes.size()) {
+    const unsigned char b0 = at(i);
+    std::size_t length = 1;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      length = 3;
+      if (b0 == 0xE0) low = 0xA0;
+      if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      length = 4;
+      if (b0 == 0xF0) low = 0x90;
+      if (b0 == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size() || at(i + 1) < low || at(i + 1) > high) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if ((at(i + k) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The read of a settings file: the bytes, or false with errno set.
+bool ReadAll(int fd, std::string& bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 bool WriteAll(int fd, std::string_view bytes, int& error) {
@@ -121,16 +180,10 @@ IniState& State() {
 // A missing file is an empty document; a file that exists but cannot be read is a failure,
 // so that no write replaces it with a document that lacks its lines.
 bool LoadDocument(const std::string& file, ProfileDocument& document, std::string& error) {
-  document = ProfileDocument{};
-  std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return true;
-  std::string bytes;
-  if (!ReadWholeFile(file, bytes)) {
-    error = Describe(file, errno ? errno : EIO);
-    return false;
-  }
-  document = ProfileDocument::Parse(bytes);
-  return true;
+  SettingsText text;
+  const bool ok = ReadSettingsText(file, text, error) != ReadStatus::Failed;
+  document = ProfileDocument(std::move(text));
+  return ok;
 }
 
 bool Updating(const IniState& state) { return state.updating && state.updateFile == state.file; }
@@ -163,67 +216,145 @@ void Store(const Text& key, const Text& value) {
 
 }  // namespace
 
-ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
-  ProfileDocument document;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+SettingsText DecodeSettingsText(std::string_view bytes) {
+  SettingsText text;
+  if (!ValidUtf8(bytes)) {
+    text.encoding = TextEncoding::Windows1252;
+  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+    text.byteOrderMark = true;
+    bytes.remove_prefix(3);
+  }
   while (!bytes.empty()) {
     const std::size_t end = bytes.find_first_of("\r\n");
-    document.lines_.push_back(FromUtf8(bytes.substr(0, end)));
+    const std::string_view line = bytes.substr(0, end);
+    if (text.encoding == TextEncoding::Utf8) {
+      text.lines.push_back(FromUtf8(line));
+    } else {
+      Text& decoded = text.lines.emplace_back();
+      for (const char byte : line)
+        decoded.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
+    }
     if (end == std::string_view::npos) break;
     std::size_t next = end + 1;
     if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
     bytes.remove_prefix(next);
   }
-  return document;
+  return text;
 }
 
-std::optional<Text> ProfileDocument::Get(TextView section, TextView key) const {
-  // Only the first section of a name counts, as with the platform's profile functions.
-  Text name, lineKey, value;
-  std::size_t i = 0;
-  while (i < lines_.size() && !(SectionLine(lines_[i], name) && EqualsNoCase(name, section))) ++i;
-  for (++i; i < lines_.size() && !SectionLine(lines_[i], name); ++i)
-    if (KeyLine(lines_[i], lineKey, value) && EqualsNoCase(lineKey, key)) return value;
-  return std::nullopt;
-}
-
-void ProfileDocument::Set(TextView section, TextView key, TextView value) {
-  Text name, lineKey, lineValue;
-  std::size_t header = kNoPos;
-  for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (SectionLine(lines_[i], name) && EqualsNoCase(name, section)) {
-      header = i;
-      break;
-    }
-  if (header == kNoPos) {
-    lines_.push_back(u"[" + Text(section) + u"]");
-    lines_.push_back(Text(key) + u"=" + Text(value));
-    return;
-  }
-  std::size_t lastNonBlank = header;
-  std::size_t i = header + 1;
-  for (; i < lines_.size() && !SectionLine(lines_[i], name); ++i) {
-    if (KeyLine(lines_[i], lineKey, lineValue) && EqualsNoCase(lineKey, key)) {
-      lines_[i] = lineKey + u"=" + Text(value);
-      return;
-    }
-    if (!Trim(lines_[i]).empty()) lastNonBlank = i;
-  }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastNonBlank + 1),
-                Text(key) + u"=" + Text(value));
-}
-
-std::string ProfileDocument::Serialize() const {
+std::string EncodeSettingsText(const SettingsText& text) {
   std::string bytes;
-  for (const Text& line : lines_) {
+  if (text.encoding == TextEncoding::Windows1252) {
+    for (const Text& line : text.lines) {
+      for (const char16_t c : line) {
+        const std::optional<char> byte = ToWindows1252(c);
+        if (!byte) return EncodeSettingsText({text.lines, TextEncoding::Utf8, false});
+        bytes.push_back(*byte);
+      }
+      bytes += "\r\n";
+    }
+    return bytes;
+  }
+  if (text.byteOrderMark) bytes = "\xEF\xBB\xBF";
+  for (const Text& line : text.lines) {
     bytes += ToUtf8(line);
     bytes += "\r\n";
   }
   return bytes;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::string& error) {
+  text = SettingsText{};
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return ReadStatus::Missing;
+  if (status.type() == fs::file_type::directory) {
+    error = Describe(path, EISDIR);
+    return ReadStatus::Failed;
+  }
+  // A link loop or a folder that may not be searched shows as an error here and at the open.
+  if (!ec && status.type() != fs::file_type::regular) return ReadStatus::Missing;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string bytes;
+  if (fd < 0 || !ReadAll(fd, bytes)) {
+    error = Describe(path, errno);
+    if (fd >= 0) ::close(fd);
+    return ReadStatus::Failed;
+  }
+  ::close(fd);
+  text = DecodeSettingsText(bytes);
+  return ReadStatus::Read;
+}
+
+ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
+  return ProfileDocument(DecodeSettingsText(bytes));
+}
+
+std::optional<Text> ProfileDocument::Get(TextView section, TextView key) const {
+  // Only the first section of a name counts, as with the platform's profile functions.
+  const std::vector<Text>& lines = text_.lines;
+  Text name, lineKey, value;
+  std::size_t i = 0;
+  while (i < lines.size() && !(SectionLine(lines[i], name) && EqualsNoCase(name, section))) ++i;
+  for (++i; i < lines.size() && !SectionLine(lines[i], name); ++i)
+    if (KeyLine(lines[i], lineKey, value) && EqualsNoCase(lineKey, key)) return value;
+  return std::nullopt;
+}
+
+void ProfileDocument::Set(TextView section, TextView key, TextView value) {
+  std::vector<Text>& lines = text_.lines;
+  Text name, lineKey, lineValue;
+  std::size_t header = kNoPos;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (SectionLine(lines[i], name) && EqualsNoCase(name, section)) {
+      header = i;
+      break;
+    }
+  if (header == kNoPos) {
+    lines.push_back(u"[" + Text(section) + u"]");
+    lines.push_back(Text(key) + u"=" + Text(value));
+    return;
+  }
+  std::size_t lastNonBlank = header;
+  std::size_t i = header + 1;
+  for (; i < lines.size() && !SectionLine(lines[i], name); ++i) {
+    if (KeyLine(lines[i], lineKey, lineValue) && EqualsNoCase(lineKey, key)) {
+      lines[i] = lineKey + u"=" + Text(value);
+      return;
+    }
+    if (!Trim(lines[i]).empty()) lastNonBlank = i;
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastNonBlank + 1),
+                Text(key) + u"=" + Text(value));
+}
+
+std::string ProfileDocument::Serialize() const { return EncodeSettingsText(text_); }
+
+namespace {
+
+// Symbolic links followed before a write gives up and replaces the link itself; the system's
+// own limit for a path lookup (40 on Linux) is of the same order.
+constexpr int kMaxLinkDepth = 40;
+
+// The file a write to `path` replaces: the final target of a chain of symbolic links (which need
+// not exist yet), else `path` itself. A loop or a chain beyond kMaxLinkDepth gives `path`.
+std::string WriteTarget(const std::string& path) {
+  fs::path target = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target.string();
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return path;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return path;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& link, std::string_view bytes, std::string& error) {
   error.clear();
+  const std::string path = WriteTarget(link);
   std::string tempPath = path + ".XXXXXX";
   const int fd = ::mkstemp(tempPath.data());
   if (fd < 0) {
@@ -318,13 +449,15 @@ void IniLogicError() {
                             T("IniFile Logic Error"));
 }
 
-void IniBeginUpdate(const std::string& file) {
+void IniBeginUpdate(const std::string& file, const std::string& startFrom) {
   IniState& state = State();
   state.updating = true;
   state.updateFile = file;
   state.changed = false;
   state.loadError.clear();
-  LoadDocument(file, state.document, state.loadError);
+  std::error_code ec;
+  const bool absent = fs::status(file, ec).type() == fs::file_type::not_found;
+  LoadDocument(absent && !startFrom.empty() ? startFrom : file, state.document, state.loadError);
 }
 
 bool IniEndUpdate(std::string& error) {

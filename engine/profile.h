@@ -2,28 +2,59 @@
 //
 // The layout is the usual profile layout: "[section]" lines open sections, "key=value" lines
 // hold settings. Section and key names match without regard to case; blanks around a name or a
-// value are not part of it. The file is UTF-8 (a byte order mark in front is skipped, none is
-// written); lines are read up to CR LF, LF or a lone CR and written with CR LF.
+// value are not part of it. The file is read and written as a settings text (below): UTF-8, or
+// Windows-1252 when it is not valid UTF-8, and written back in the encoding it was read in.
 //
 // Writes keep everything else in the file where it stands: unknown sections, unknown keys,
 // comments (lines that begin with ";", never keys) and blank lines. A replaced key keeps its
 // line (and the file's spelling of the key); a new key goes after the last non-blank line of
 // its section; a new section goes at the end of the file, with no blank line in front of it.
 //
-// Every change reaches the disk by writing a sibling temporary file, flushing it to the device
-// and renaming it over the old file, so that a failed or interrupted write leaves the old file
-// whole.
+// Every change reaches the disk by writing a temporary file beside the file (beside a symbolic
+// link's target), flushing it to the device and renaming it over the old file, so that a failed
+// or interrupted write leaves the old file whole.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "evaluate/text.h"
 
 namespace zorvane {
+
+// ---- Settings texts: the line format shared by zorvane.ini, zorvane.def and zorvane.dat ----
+
+// A file that is valid UTF-8 is UTF-8. Any other is Windows-1252, which gives every byte a
+// character (the five bytes the code page leaves undefined stand for the C1 controls of the same
+// value), so that lines written back in the encoding they were read in keep their bytes.
+enum class TextEncoding { Utf8, Windows1252 };
+
+struct SettingsText {
+  // The lines without their ends; a line ends at CR LF, at LF or at a lone CR.
+  std::vector<Text> lines;
+  TextEncoding encoding = TextEncoding::Utf8;
+  bool byteOrderMark = false;  // the UTF-8 file began with one; it is not part of the first line
+};
+
+SettingsText DecodeSettingsText(std::string_view bytes);
+
+// The lines, each ended with CR LF, in `text.encoding`; in UTF-8 (no byte order mark) when a
+// line holds a character that Windows-1252 lacks.
+std::string EncodeSettingsText(const SettingsText& text);
+
+enum class ReadStatus {
+  Read,
+  Missing,  // no such file; also a device or a pipe, which is never opened
+  Failed,   // the file exists but cannot be read; a directory counts as such a file
+};
+
+// Reads and decodes a settings file. On Failed, `error` is "path: reason" ("…/zorvane.def:
+// Permission denied", "…/zorvane.ini: Is a directory") and `text` is empty.
+ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::string& error);
 
 // The longest value, in UTF-16 units, that IniReadString returns; longer values are cut. A cut
 // that would split a surrogate pair drops the pair's first half too.
@@ -33,8 +64,10 @@ inline constexpr std::size_t kMaxProfileValue = 254;
 // that was not changed.
 class ProfileDocument {
  public:
-  // Reads the bytes of a profile file (UTF-8).
+  // Reads the bytes of a profile file.
   static ProfileDocument Parse(std::string_view bytes);
+  ProfileDocument() = default;
+  explicit ProfileDocument(SettingsText text) : text_(std::move(text)) {}
 
   // The value of the first matching key of the first matching section, trimmed of blanks; no
   // value when the section or the key is absent. Not cut to kMaxProfileValue.
@@ -43,18 +76,21 @@ class ProfileDocument {
   // Replaces the key's value or adds the key (and the section) as described above.
   void Set(TextView section, TextView key, TextView value);
 
-  // The file's bytes: UTF-8, every line ended with CR LF.
+  // The file's bytes in the encoding it was read in (see EncodeSettingsText), every line ended
+  // with CR LF.
   std::string Serialize() const;
 
-  bool Empty() const { return lines_.empty(); }
+  bool Empty() const { return text_.lines.empty(); }
 
  private:
-  std::vector<Text> lines_;
+  SettingsText text_;
 };
 
 // Writes `bytes` to `path` through a temporary file in the same directory: write, flush to
-// the device, rename over `path`. On failure `path` is untouched, the temporary file is
-// removed, and `error` holds a description ("zorvane.ini: No space left on device").
+// the device, rename over `path`. When `path` is a symbolic link (or a chain of them) the link's
+// final target is written that way, and it need not exist yet; the links stay links. On failure
+// the file is untouched, the temporary file is removed, and `error` holds a description
+// ("zorvane.ini: No space left on device").
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
 // Test seam: replaces the step that writes the bytes into the temporary file. The step gets
@@ -96,8 +132,9 @@ void IniWriteString(const Text& key, const Text& value);
 void IniLogicError();
 
 // Loads `file` (missing or unreadable: an empty document) and holds it in memory for the
-// following reads and writes of that file.
-void IniBeginUpdate(const std::string& file);
+// following reads and writes of that file. When `file` does not exist and `startFrom` is not
+// empty, the document starts as the file `startFrom` instead (which is never written).
+void IniBeginUpdate(const std::string& file, const std::string& startFrom = {});
 // Writes the held document out atomically when it was changed and drops it. Returns false
 // with `error` set when the write failed, or when the file existed but could not be read at
 // IniBeginUpdate (it is then not written, so that none of its lines is lost); the file then is

@@ -3,16 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "engine/definitions.h"
 #include "engine/definitions_file.h"
@@ -35,9 +32,24 @@ const Text kFonts = u"Fonts";
 const Text kSplitter = u"splitter";
 const Text kSettingsSection = u"Settings";
 
-const char kDefinitionsHeader[] =
-    "; This file contains the Die Definitions and Always Add items\r\n"
-    "; that you have defined for Zorvane, so don't delete it!\r\n";
+const char* const kDefinitionsHeader[2] = {
+    "; This file contains the Die Definitions and Always Add items",
+    "; that you have defined for Zorvane, so don't delete it!",
+};
+
+// What the last load found, for the saves of the same run: a file that could not be read is
+// never written over (what it holds is not in memory), and the definitions file, which each
+// save writes anew, keeps the encoding it was read in.
+struct FilesAsRead {
+  bool profileFailed = false;
+  bool definitionsFailed = false;
+  TextEncoding definitionsEncoding = TextEncoding::Utf8;
+};
+
+FilesAsRead& AsRead() {
+  static FilesAsRead asRead;
+  return asRead;
+}
 
 bool IsInt16(long long value) { return value >= -32768 && value <= 32767; }
 
@@ -77,46 +89,41 @@ bool ReadValue(const Text& text, double& value) {
   return std::isfinite(value);
 }
 
-// A regular file with at least one byte. Never deletes anything.
-bool PresentAndNonEmpty(const std::string& path) {
+bool IsDirectory(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
+  return fs::is_directory(path, ec);
+}
+
+// Whether a definitions or legacy data file is passed over without a word: FileMissing (which
+// deletes an empty file), or without `mayDelete` a file that is absent, empty or not a regular
+// file, nothing deleted. A directory is never passed over, so that reading it reports it.
+bool Skipped(const std::string& path, bool mayDelete) {
+  if (IsDirectory(path)) return false;
+  if (mayDelete) return FileMissing(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return true;
   const auto size = fs::file_size(path, ec);
-  return !ec && size > 0;
+  return ec || size == 0;
 }
 
-bool ReadLines(const std::string& path, std::vector<Text>& lines, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
-  }
-  std::string_view rest(bytes);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of("\r\n");
-    lines.push_back(FromUtf8(rest.substr(0, end)));
-    if (end == std::string_view::npos) break;
-    std::size_t next = end + 1;
-    if (rest[end] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
-    rest.remove_prefix(next);
-  }
-  return true;
+// The file that `fileName` is read from: the one in the settings directory, or while that
+// directory holds none, the fallback's.
+std::string ReadPath(const SettingsFolder& folder, const char* fileName) {
+  const std::string own = SettingsFilePath(folder.directory, fileName);
+  if (folder.fallback.empty()) return own;
+  std::error_code ec;
+  if (fs::status(own, ec).type() != fs::file_type::not_found) return own;
+  return SettingsFilePath(folder.fallback, fileName);
 }
 
-std::string ReadDataFileFrom(const std::string& directory, bool mayDelete) {
-  const std::string path = SettingsFilePath(directory, kDataFileName);
-  if (mayDelete ? FileMissing(path) : !PresentAndNonEmpty(path)) return {};
-  std::vector<Text> lines;
+std::string ReadDataFileFrom(const SettingsFolder& folder, bool mayDelete) {
+  const std::string path = ReadPath(folder, kDataFileName);
+  if (Skipped(path, mayDelete)) return {};
+  SettingsText text;
   std::string error;
-  if (!ReadLines(path, lines, error)) return error;
+  if (ReadSettingsText(path, text, error) == ReadStatus::Failed) return error;
   Settings& settings = CurrentSettings();
-  for (Text& line : lines) {
+  for (Text& line : text.lines) {
     const std::size_t semicolon = Find(line, u';');
     if (semicolon != kNoPos) {
       line.resize(semicolon);
@@ -197,90 +204,34 @@ void ReadProfile(const std::string& iniPath, bool windowMinimised, LoadResult& r
   s.WindowState = state >= 0 && state <= 2 ? state : 0;
 }
 
-LoadResult Load(const std::string& directory, bool windowMinimised, bool mayDelete) {
+// Two failure descriptions, one per line.
+std::string Joined(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return first + second;
+  return first + "\n" + second;
+}
+
+LoadResult Load(const SettingsFolder& folder, bool windowMinimised, bool mayDelete) {
   LoadResult result;
-  const std::string defPath = SettingsFilePath(directory, kDefinitionsFileName);
-  if (mayDelete || PresentAndNonEmpty(defPath)) ReadDefinitionsFile(defPath, result.error);
-  ReadProfile(SettingsFilePath(directory, kProfileFileName), windowMinimised, result);
-  return result;
-}
+  FilesAsRead& asRead = AsRead();
+  const std::string defPath = ReadPath(folder, kDefinitionsFileName);
+  std::string definitionsError;
+  if (!Skipped(defPath, mayDelete))
+    asRead.definitionsFailed =
+        !ReadDefinitionsFile(defPath, definitionsError, &asRead.definitionsEncoding);
 
-std::string DefinitionsFileBytes() {
-  std::string bytes = kDefinitionsHeader;
-  const DieTables& tables = CurrentDieTables();
-  for (const Define& define : tables.ranges)
-    bytes += "define " + ToUtf8(DefinitionText(define)) + "\r\n";
-  for (const DefSeq& defseq : tables.lists)
-    bytes += "define " + ToUtf8(DefinitionText(defseq)) + "\r\n";
-  for (const Text& item : CurrentSettings().AlwaysAddItems) bytes += ToUtf8(item) + "\r\n";
-  return bytes;
-}
-
-}  // namespace
-
-std::string ProgramDirectory() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().string();
-}
-
-std::string UserConfigDirectory() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return (fs::path(xdg) / "zorvane").string();
-  const char* home = std::getenv("HOME");
-  std::string base = home != nullptr && home[0] != '\0' ? home : "";
-  if (base.empty()) {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
-      base = entry->pw_dir;
-  }
-  return (fs::path(base) / ".config" / "zorvane").string();
-}
-
-std::string SettingsDirectory(const std::string& programDirectory) {
-  std::error_code ec;
-  if (!programDirectory.empty() && fs::is_directory(programDirectory, ec) &&
-      ::access(programDirectory.c_str(), W_OK | X_OK) == 0)
-    return programDirectory;
-  return UserConfigDirectory();
-}
-
-std::string SettingsDirectory() { return SettingsDirectory(ProgramDirectory()); }
-
-std::string SettingsFilePath(const std::string& directory, const char* fileName) {
-  std::error_code ec;
-  fs::path dir = fs::absolute(directory.empty() ? fs::path(".") : fs::path(directory), ec);
-  if (ec) dir = directory;
-  return (dir.lexically_normal() / fileName).string();
-}
-
-std::string ReadDataFile(const std::string& directory) {
-  return ReadDataFileFrom(directory, true);
-}
-
-LoadResult LoadSettings(const std::string& directory, bool windowMinimised) {
-  return Load(directory, windowMinimised, true);
-}
-
-LoadResult LoadSettingsReadOnly(const std::string& directory) {
-  LoadResult result;
-  result.error = ReadDataFileFrom(directory, false);
-  LoadResult loaded = Load(directory, false, false);
-  result.placementRead = loaded.placementRead;
-  if (result.error.empty()) result.error = loaded.error;
-  return result;
-}
-
-std::string SaveSettings(const std::string& directory, bool windowMinimised) {
-  const Settings& s = CurrentSettings();
-  const std::string iniPath = SettingsFilePath(directory, kProfileFileName);
-  const std::string defPath = SettingsFilePath(directory, kDefinitionsFileName);
-
-  std::error_code ec;
-  fs::create_directories(fs::path(iniPath).parent_path(), ec);
-  if (ec) return fs::path(iniPath).parent_path().string() + ": " + ec.message();
-
+  // One read of the profile for all its keys; the update ends without a write.
+  const std::string iniPath = ReadPath(folder, kProfileFileName);
   IniBeginUpdate(iniPath);
+  ReadProfile(iniPath, windowMinimised, result);
+  std::string profileError;
+  asRead.profileFailed = !IniEndUpdate(profileError);
+
+  result.error = Joined(definitionsError, profileError);
+  return result;
+}
+
+void WriteProfile(const std::string& iniPath, bool windowMinimised) {
+  const Settings& s = CurrentSettings();
   if (!windowMinimised) {
     IniRegister(kLocation, iniPath);
     IniWriteString(u"left", SingleText(static_cast<float>(s.Placement.left)));
@@ -315,18 +266,103 @@ std::string SaveSettings(const std::string& directory, bool windowMinimised) {
   IniWriteInt(u"KeepAlways", s.KeepAlways);
   IniWriteInt(u"LongResults", s.LongResults);
   IniWriteInt(u"MarginIncrement", s.MarginIncrement);
+}
 
+std::string DefinitionsFileBytes(TextEncoding encoding) {
+  SettingsText text;
+  text.encoding = encoding;
+  for (const char* line : kDefinitionsHeader) text.lines.push_back(T(line));
+  const DieTables& tables = CurrentDieTables();
+  for (const Define& define : tables.ranges)
+    text.lines.push_back(u"define " + DefinitionText(define));
+  for (const DefSeq& defseq : tables.lists)
+    text.lines.push_back(u"define " + DefinitionText(defseq));
+  for (const Text& item : CurrentSettings().AlwaysAddItems) text.lines.push_back(item);
+  return EncodeSettingsText(text);
+}
+
+}  // namespace
+
+std::string ProgramDirectory() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path().string();
+}
+
+std::string UserConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return (fs::path(xdg) / "zorvane").string();
+  const char* home = std::getenv("HOME");
+  std::string base = home != nullptr && home[0] != '\0' ? home : "";
+  if (base.empty()) {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+      base = entry->pw_dir;
+  }
+  return (fs::path(base) / ".config" / "zorvane").string();
+}
+
+SettingsFolder SettingsDirectory(const std::string& programDirectory) {
+  if (!programDirectory.empty() && IsDirectory(programDirectory)) {
+    if (::access(programDirectory.c_str(), W_OK | X_OK) == 0) return {programDirectory};
+    return {UserConfigDirectory(), programDirectory};
+  }
+  return {UserConfigDirectory()};
+}
+
+SettingsFolder SettingsDirectory() { return SettingsDirectory(ProgramDirectory()); }
+
+std::string SettingsFilePath(const std::string& directory, const char* fileName) {
+  std::error_code ec;
+  fs::path dir = fs::absolute(directory.empty() ? fs::path(".") : fs::path(directory), ec);
+  if (ec) dir = directory;
+  return (dir.lexically_normal() / fileName).string();
+}
+
+std::string ReadDataFile(const SettingsFolder& folder) { return ReadDataFileFrom(folder, true); }
+
+LoadResult LoadSettings(const SettingsFolder& folder, bool windowMinimised) {
+  return Load(folder, windowMinimised, true);
+}
+
+LoadResult LoadSettingsReadOnly(const SettingsFolder& folder) {
+  const std::string dataError = ReadDataFileFrom(folder, false);
+  LoadResult result = Load(folder, false, false);
+  result.error = Joined(dataError, result.error);
+  return result;
+}
+
+std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised) {
+  const FilesAsRead& asRead = AsRead();
+  const std::string iniPath = SettingsFilePath(folder.directory, kProfileFileName);
+  const std::string defPath = SettingsFilePath(folder.directory, kDefinitionsFileName);
+
+  std::error_code ec;
+  fs::create_directories(fs::path(iniPath).parent_path(), ec);
+  if (ec) return fs::path(iniPath).parent_path().string() + ": " + ec.message();
+
+  // A file the start could not read is left alone; the start has said so.
   std::string profileError;
-  IniEndUpdate(profileError);
+  if (!asRead.profileFailed) {
+    // A first profile of its own starts from the fallback's, so that none of its lines is lost.
+    IniBeginUpdate(iniPath, folder.fallback.empty()
+                                ? std::string()
+                                : SettingsFilePath(folder.fallback, kProfileFileName));
+    WriteProfile(iniPath, windowMinimised);
+    IniEndUpdate(profileError);
+  }
 
   std::string definitionsError;
-  WriteFileAtomically(defPath, DefinitionsFileBytes(), definitionsError);
+  if (!asRead.definitionsFailed)
+    WriteFileAtomically(defPath, DefinitionsFileBytes(asRead.definitionsEncoding),
+                        definitionsError);
   return profileError.empty() ? definitionsError : profileError;
 }
 
 void ResetSettings() {
   CurrentSettings() = Settings{};
   CurrentDieTables() = DieTables{};
+  AsRead() = FilesAsRead{};
 }
 
 }  // namespace zorvane

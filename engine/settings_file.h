@@ -4,7 +4,9 @@
 // The three files sit side by side in one settings directory: "zorvane.ini" (the profile,
 // see engine/profile.h), "zorvane.def" (die type definitions and Always Add items, see
 // engine/definitions_file.h) and "zorvane.dat" (the legacy data file, only ever read). All
-// are UTF-8 text.
+// are settings texts (engine/profile.h): UTF-8, or else Windows-1252, written back in the
+// encoding they were read in. A file that a load could not read is not written by the saves
+// that follow it.
 //
 // The settings in memory are CurrentSettings() and CurrentDieTables(). The main window's
 // placement and state travel through Settings::Placement (twips) and Settings::WindowState:
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace zorvane {
 
@@ -28,30 +31,43 @@ std::string ProgramDirectory();
 // absolute path, else $HOME/.config/zorvane. Not created here; SaveSettings creates it.
 std::string UserConfigDirectory();
 
-// The settings directory for a program in `programDirectory`: that directory itself when it
+// Where the three files are read and written.
+struct SettingsFolder {
+  SettingsFolder(std::string writable, std::string readOnly = {})
+      : directory(std::move(writable)), fallback(std::move(readOnly)) {}
+
+  std::string directory;  // read, and the only one ever written
+  // Empty, or a directory that is only read: a file that `directory` does not hold yet is read
+  // from here (an installed program's own directory, which the user cannot write).
+  std::string fallback;
+};
+
+// The settings folder for a program in `programDirectory`: that directory itself when it
 // exists and is writable (a program unpacked by the user), else UserConfigDirectory() (an
-// installed program). Nothing is created or written.
-std::string SettingsDirectory(const std::string& programDirectory);
+// installed program) with the program directory, when it exists, as the fallback. Nothing is
+// created or written.
+SettingsFolder SettingsDirectory(const std::string& programDirectory);
 // SettingsDirectory(ProgramDirectory()).
-std::string SettingsDirectory();
+SettingsFolder SettingsDirectory();
 
 // The absolute path of `fileName` in `directory`. Absolute, because a path that begins with
 // "." counts as missing to FileMissing.
 std::string SettingsFilePath(const std::string& directory, const char* fileName);
 
-// Reads the legacy data file of `directory` into the settings and the die tables: "die=" sets
+// Reads the legacy data file of `folder` into the settings and the die tables: "die=" sets
 // DieType (lower case), "define" lines are definitions, other lines are Always Add items (no
 // duplicate test). An empty file is deleted (FileMissing); a missing one is skipped. Returns
 // the description of a file that exists but cannot be read, else the empty text.
-std::string ReadDataFile(const std::string& directory);
+std::string ReadDataFile(const SettingsFolder& folder);
 
 struct LoadResult {
   // On when the profile holds a [location] key and the window was not minimised: the window is
   // to be moved and sized to Settings::Placement. Off on a first start, so that the window
   // opens at its design size where the toolkit puts it.
   bool placementRead = false;
-  // A file that exists but could not be read ("…/zorvane.def: Permission denied"); empty when
-  // all went well. The settings then hold what could be read.
+  // Each file that exists but could not be read, one per line ("…/zorvane.def: Permission
+  // denied", "…/zorvane.ini: Is a directory"); empty when all went well. The settings then
+  // hold what could be read.
   std::string error;
 };
 
@@ -60,23 +76,25 @@ struct LoadResult {
 // settings as they are, except Splitter (2750) and WindowState (0). Integers outside the 16-bit
 // range, negative KeepNum or MarginIncrement, and a WindowState other than 0, 1 or 2 count as
 // absent; a flag other than 0 reads as -1. An empty definitions file is deleted.
-LoadResult LoadSettings(const std::string& directory, bool windowMinimised);
+LoadResult LoadSettings(const SettingsFolder& folder, bool windowMinimised);
 
 // Writes the profile file (sections location, Flags, Fonts, splitter, Settings, in that order
 // for a new file; [location] is left alone while `windowMinimised`) and then rewrites the
-// definitions file, each through a temporary file renamed over the old one. Creates the
-// directory when needed. Returns the description of the first failure, or the empty text; a
-// failure leaves the old file whole and the settings in memory untouched, and the caller
-// shows it once. When the profile cannot be written the definitions file is still tried.
-std::string SaveSettings(const std::string& directory, bool windowMinimised);
+// definitions file, each through a temporary file renamed over the old one (over a symbolic
+// link's target), in the folder's directory; a first profile there starts from the fallback's.
+// A file that the last load could not read is skipped without a word. Creates the directory
+// when needed. Returns the description of the first failure, or the empty text; a failure
+// leaves the old file whole and the settings in memory untouched, and the caller shows it once.
+// When the profile cannot be written the definitions file is still tried.
+std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised);
 
 // ReadDataFile and LoadSettings (with the window not minimised) for programs that only use
 // the settings, such as zorvane-roll: nothing is created, written or deleted, empty files
 // included.
-LoadResult LoadSettingsReadOnly(const std::string& directory);
+LoadResult LoadSettingsReadOnly(const SettingsFolder& folder);
 
-// Start-up's first steps for the settings: the defaults of Settings, no Always Add items and
-// empty die tables.
+// Start-up's first steps for the settings: the defaults of Settings, no Always Add items,
+// empty die tables, and no file known to be unreadable.
 void ResetSettings();
 
 }  // namespace zorvane

@@ -70,7 +70,7 @@ void SetBackground(QWidget* widget, const QColor& color) {
 
 }  // namespace
 
-frmMain::frmMain(QtHost& host, std::string settingsDirectory,
+frmMain::frmMain(QtHost& host, SettingsFolder settingsDirectory,
                  std::unique_ptr<ShellPrompts> prompts)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -186,7 +186,7 @@ void frmMain::StartUp() {
   ScriptMargin().clear();
   Settings& settings = CurrentSettings();
 
-  ReadDataFile(settingsDirectory_);
+  const std::string dataError = ReadDataFile(settingsDirectory_);
   const LoadResult loaded = LoadSettings(settingsDirectory_, isMinimized());
   layout_ = DesignLayout(settings.Splitter);
   if (loaded.placementRead) {
@@ -217,6 +217,7 @@ void frmMain::StartUp() {
     }
   }
   RunResize();
+  if (!dataError.empty()) ShowMessage(FromUtf8(dataError));
   if (!loaded.error.empty()) ShowMessage(FromUtf8(loaded.error));
   startingUp_ = false;
 

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "engine/settings_file.h"
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
@@ -27,9 +28,10 @@ class frmMain final : public QWidget, public RollWindow {
   Q_OBJECT
 
  public:
-  // `settingsDirectory` holds zorvane.ini, zorvane.def and zorvane.dat. `prompts` answers the
-  // script pane's questions and file dialogs; null means message boxes and file dialogs.
-  frmMain(QtHost& host, std::string settingsDirectory,
+  // `settingsDirectory` holds zorvane.ini, zorvane.def and zorvane.dat (a string converts to a
+  // folder without a fallback). `prompts` answers the script pane's questions and file dialogs;
+  // null means message boxes and file dialogs.
+  frmMain(QtHost& host, SettingsFolder settingsDirectory,
           std::unique_ptr<ShellPrompts> prompts = nullptr);
   ~frmMain() override;
 
@@ -131,7 +133,7 @@ class frmMain final : public QWidget, public RollWindow {
   void StorePlacement();
 
   QtHost& host_;
-  std::string settingsDirectory_;
+  SettingsFolder settingsDirectory_;
   std::unique_ptr<ShellPrompts> prompts_;
   std::function<void(QWidget*)> preferencesDialog_;
   std::function<void(QWidget*)> aboutBox_;

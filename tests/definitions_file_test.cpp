@@ -113,9 +113,36 @@ TEST_F(DefinitionsFileTest, EveryKindOfLineEndEndsALine) {
   EXPECT_EQ(Items(), (std::vector<Text>{u"first", u"second", u"third", u"fourth"}));
 }
 
-TEST_F(DefinitionsFileTest, TextIsUtf8AndInvalidBytesBecomeReplacementCharacters) {
-  Read(Write("zorvane.def", "3d6 \xC3\xA9p\xC3\xA9\x65\r\n2d\xFF\r\n"));
-  EXPECT_EQ(Items(), (std::vector<Text>{u"3d6 \u00E9p\u00E9e", u"2d\uFFFD"}));
+TEST_F(DefinitionsFileTest, TextIsUtf8OrElseWindows1252) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Text> items;
+    const char16_t* dieName;
+  } cases[] = {
+      {"valid UTF-8", "define d\xC3\xA9 = 1 to 2\r\n3d6 \xC3\xA9p\xC3\xA9\x65\r\n",
+       {u"3d6 \u00E9p\u00E9e"}, u"d\u00E9"},
+      {"one byte that is not UTF-8 makes the whole file Windows-1252",
+       "define d\xE9 = 1 to 2\r\n3d6 \xC3\xA9p\xC3\xA9\x65\r\n2d\xFF \x80\r\n",
+       {u"3d6 \u00C3\u00A9p\u00C3\u00A9e", u"2d\u00FF \u20AC"}, u"d\u00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEngineState();
+    Read(Write("zorvane.def", c.bytes));
+    EXPECT_EQ(Items(), c.items);
+    ASSERT_EQ(CurrentDieTables().ranges.size(), 1u);
+    EXPECT_EQ(CurrentDieTables().ranges[0].Name, c.dieName);
+  }
+}
+
+TEST_F(DefinitionsFileTest, AFileThatCannotBeReadIsAFailure) {
+  const fs::path folder = dir_ / "zorvane.def";
+  fs::create_directory(folder);
+  std::string error;
+  EXPECT_FALSE(ReadDefinitionsFile(folder.string(), error));
+  EXPECT_EQ(error, folder.string() + ": Is a directory");
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST_F(DefinitionsFileTest, AnOverflowingDefinitionIsSkippedAndReadingGoesOn) {

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/gtest_text.h"
 #include "support/test_host.h"
@@ -96,6 +98,43 @@ TEST(ProfileDocumentTest, TextIsUtf8BothWays) {
   EXPECT_EQ(bytes, "[Fonts]\r\nResultsName=Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB2\r\n");
   EXPECT_EQ(ProfileDocument::Parse(bytes).Get(u"fonts", u"resultsname"),
             Text(u"Gr\u00fc\u00dfe \U0001F3B2"));
+}
+
+// A file that is not valid UTF-8 is Windows-1252, and every one of its bytes comes back as it
+// was: the lines the program does not change keep their bytes, its own values follow the file.
+TEST(ProfileDocumentTest, AFileThatIsNotUtf8IsWindows1252AndKeepsItsBytes) {
+  std::string everyHighByte;
+  for (int b = 0x80; b <= 0xFF; ++b) everyHighByte.push_back(static_cast<char>(b));
+  const std::string before =
+      "[Mine]\r\nall=" + everyHighByte + "\r\n[Fonts]\r\nResultsName=Caf\xE9\r\n";
+  ProfileDocument document = ProfileDocument::Parse(before);
+  EXPECT_EQ(document.Get(u"Fonts", u"ResultsName"), Text(u"Caf\u00E9"));
+  const Text all = document.Get(u"Mine", u"all").value_or(Text());
+  ASSERT_EQ(all.size(), 128u);
+  EXPECT_EQ(all[0x80 - 0x80], u'\u20AC');  // euro sign
+  EXPECT_EQ(all[0x81 - 0x80], u'\u0081');  // undefined in the code page: the C1 control
+  EXPECT_EQ(all[0x9F - 0x80], u'\u0178');
+  EXPECT_EQ(all[0xFF - 0x80], u'\u00FF');
+  EXPECT_EQ(document.Serialize(), before);
+
+  document.Set(u"Fonts", u"ScriptName", u"\u00C9t\u00E9 \u2022");
+  EXPECT_EQ(document.Serialize(), before + "ScriptName=\xC9t\xE9 \x95\r\n");
+
+  // A character the code page lacks turns the whole file into UTF-8, every line still meaning
+  // what it meant.
+  document.Set(u"Fonts", u"OutputName", u"\u6F22");
+  const std::string utf8 = document.Serialize();
+  EXPECT_NE(utf8.find("ResultsName=Caf\xC3\xA9\r\nScriptName=\xC3\x89t\xC3\xA9 \xE2\x80\xA2\r\n"
+                      "OutputName=\xE6\xBC\xA2\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ProfileDocument::Parse(utf8).Get(u"Mine", u"all"), all);
+}
+
+TEST(ProfileDocumentTest, AByteOrderMarkIsKeptAndIsNoPartOfTheFirstLine) {
+  const std::string before = "\xEF\xBB\xBF[Flags]\r\nOnTop=0\r\n";
+  ProfileDocument document = ProfileDocument::Parse(before);
+  EXPECT_EQ(document.Get(u"Flags", u"OnTop"), Text(u"0"));
+  EXPECT_EQ(document.Serialize(), before);
 }
 
 class IniTest : public ::testing::Test {
@@ -241,6 +280,43 @@ TEST_F(IniTest, AtomicWriteKeepsTheOldFilesPermissions) {
   EXPECT_EQ(Slurp(file_), "[b]\r\n");
   EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A write through a symbolic link replaces the link's final target, in the target's directory,
+// and leaves the link (and every link of a chain) a link.
+TEST_F(IniTest, AtomicWriteGoesThroughSymbolicLinks) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // link, what it points at
+    fs::path target;
+  } cases[] = {
+      {"absolute link", {{"zorvane.ini", elsewhere / "a.ini"}}, elsewhere / "a.ini"},
+      {"relative link", {{"zorvane.ini", "elsewhere/b.ini"}}, elsewhere / "b.ini"},
+      {"chain of links",
+       {{"zorvane.ini", "elsewhere/link.ini"}, {"elsewhere/link.ini", "c.ini"}},
+       elsewhere / "c.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, pointee] : c.links) fs::create_symlink(pointee, dir_ / link);
+    std::ofstream(c.target, std::ios::binary) << "old";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file_, "new", error)) << error;
+    for (const auto& [link, pointee] : c.links) EXPECT_TRUE(fs::is_symlink(dir_ / link));
+    EXPECT_EQ(Slurp(c.target), "new");
+    EXPECT_EQ(Slurp(file_), "new");
+    for (const auto& [link, pointee] : c.links) fs::remove(dir_ / link);
+    fs::remove(c.target);
+    EXPECT_TRUE(fs::is_empty(elsewhere));  // no temporary file left
+  }
+  // A link whose target does not exist yet creates the target.
+  fs::create_symlink("elsewhere/new.ini", file_);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(file_, "first", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_EQ(Slurp(elsewhere / "new.ini"), "first");
 }
 
 }  // namespace

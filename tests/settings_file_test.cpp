@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/definitions.h"
 #include "engine/profile.h"
@@ -64,11 +69,18 @@ class SettingsFileTest : public ::testing::Test {
     std::ifstream in(PathOf(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // A fresh start: defaults, then the legacy file and the two files of the directory.
+  // A fresh start: defaults, then the legacy file and the two files of the directory. The
+  // error holds every read failure, one per line.
   LoadResult Start(bool minimised = false) {
     ResetSettings();
-    ReadDataFile(dir_.string());
-    return LoadSettings(dir_.string(), minimised);
+    const std::string dataError = ReadDataFile(dir_.string());
+    LoadResult loaded = LoadSettings(dir_.string(), minimised);
+    if (!dataError.empty())
+      loaded.error = dataError + (loaded.error.empty() ? "" : "\n") + loaded.error;
+    return loaded;
+  }
+  void Clear() {
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
   }
   std::string Save(bool minimised = false) { return SaveSettings(dir_.string(), minimised); }
 
@@ -329,6 +341,115 @@ TEST_F(SettingsFileTest, SavingCreatesTheSettingsDirectory) {
   EXPECT_TRUE(fs::exists(nested / "zorvane.def"));
 }
 
+TEST_F(SettingsFileTest, FilesInWindows1252AreWrittenBackInWindows1252) {
+  const std::string mine = "[Mine]\r\nnote=Caf\xE9 \x80\x81\r\n";
+  Write("zorvane.ini", mine + "[Fonts]\r\nResultsName=Caf\xE9\r\n");
+  Write("zorvane.def", kHeader + "define d\xE9 = 1 to 3\r\nCaf\xE9 3d6\r\n");
+  Start();
+  EXPECT_EQ(S().Fonts[0].name, u"Caf\u00E9");
+  EXPECT_EQ(S().AlwaysAddItems, std::vector<Text>{u"Caf\u00E9 3d6"});
+  ASSERT_EQ(CurrentDieTables().ranges.size(), 1u);
+  EXPECT_EQ(CurrentDieTables().ranges[0].Name, u"d\u00E9");
+
+  S().Fonts[1].name = u"\u00C9t\u00E9";
+  ASSERT_EQ(Save(), "");
+  const std::string ini = Slurp("zorvane.ini");
+  EXPECT_TRUE(ini.starts_with(mine + "[Fonts]\r\nResultsName=Caf\xE9\r\n")) << ini;
+  EXPECT_NE(ini.find("ScriptName=\xC9t\xE9\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(Slurp("zorvane.def"), kHeader + "define d\xE9 = 1 to 3\r\nCaf\xE9 3d6\r\n");
+
+  // An item the code page cannot hold: the definitions file becomes UTF-8.
+  S().AlwaysAddItems.push_back(u"\u6F22");
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(Slurp("zorvane.def"),
+            kHeader + "define d\xC3\xA9 = 1 to 3\r\nCaf\xC3\xA9 3d6\r\n\xE6\xBC\xA2\r\n");
+}
+
+TEST_F(SettingsFileTest, SettingsFilesThatAreSymbolicLinksStayLinks) {
+  const fs::path real = dir_ / "real";
+  fs::create_directory(real);
+  std::ofstream(real / "zorvane.ini", std::ios::binary) << "[Settings]\r\nKeepNum=3\r\n";
+  std::ofstream(real / "zorvane.def", std::ios::binary) << kHeader + "4d6\r\n";
+  fs::create_symlink("real/zorvane.ini", PathOf("zorvane.ini"));
+  fs::create_symlink(real / "zorvane.def", PathOf("zorvane.def"));
+  Start();
+  EXPECT_EQ(S().KeepNum, 3);
+  S().AlwaysAddItems.push_back(u"d20");
+  ASSERT_EQ(Save(), "");
+  EXPECT_TRUE(fs::is_symlink(PathOf("zorvane.ini")));
+  EXPECT_TRUE(fs::is_symlink(PathOf("zorvane.def")));
+  std::ifstream in(real / "zorvane.ini", std::ios::binary);
+  const std::string ini{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(ini.starts_with("[Settings]\r\nKeepNum=3\r\n")) << ini;
+  EXPECT_NE(ini.find("[location]\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(Slurp("zorvane.def"), kHeader + "4d6\r\nd20\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 2);
+}
+
+// Runs `body` in a child process as a user who cannot read a file of mode 000: the same user
+// when this process is not root, else "nobody". Returns the body's result, or 77 when the child
+// could not give up root.
+int AsUserWhoCannotRead(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The user's die types or settings must not be replaced by the defaults a failed read left.
+TEST_F(SettingsFileTest, AFileThatCouldNotBeReadIsNotWrittenOver) {
+  struct Case {
+    const char* name;
+    const char* other;
+    std::string bytes;
+  } cases[] = {
+      {"zorvane.def", "zorvane.ini", kHeader + "define dX = 1 to 3\r\n4dX\r\n"},
+      {"zorvane.ini", "zorvane.def", "[Settings]\r\nKeepNum=3\r\n"},
+  };
+  fs::permissions(dir_, fs::perms::all);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    Write(c.name, c.bytes);
+    fs::permissions(PathOf(c.name), fs::perms::none);
+    const int result = AsUserWhoCannotRead([&] {
+      if (Start().error != PathOf(c.name) + ": Permission denied") return 1;
+      if (!Save().empty()) return 2;  // the start said it all
+      if (!Save().empty()) return 3;
+      return 0;
+    });
+    if (result == 77) GTEST_SKIP() << "cannot switch to another user";
+    EXPECT_EQ(result, 0);
+    fs::permissions(PathOf(c.name), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Slurp(c.name), c.bytes);
+    EXPECT_TRUE(fs::exists(PathOf(c.other)));
+  }
+}
+
+TEST_F(SettingsFileTest, AFolderWhereAFileShouldBeIsAReadFailureAndStaysAFolder) {
+  for (const char* name : {"zorvane.ini", "zorvane.def", "zorvane.dat"}) {
+    SCOPED_TRACE(name);
+    Clear();
+    fs::create_directory(PathOf(name));
+    Write((std::string(name) + "/notes.txt").c_str(), "the user's own");
+    const std::string failure = PathOf(name) + ": Is a directory";
+    EXPECT_EQ(Start().error, failure);
+    EXPECT_EQ(Save(), "");
+    EXPECT_EQ(Save(), "");
+    EXPECT_TRUE(fs::is_directory(PathOf(name)));
+    EXPECT_EQ(Slurp((std::string(name) + "/notes.txt").c_str()), "the user's own");
+    for (const char* written : {"zorvane.ini", "zorvane.def"})
+      if (std::string(written) != name) {
+        EXPECT_TRUE(fs::is_regular_file(PathOf(written))) << written;
+      }
+    EXPECT_EQ(LoadSettingsReadOnly(dir_.string()).error, failure);
+  }
+}
+
 class SettingsDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -350,19 +471,74 @@ class SettingsDirectoryTest : public ::testing::Test {
 };
 
 TEST_F(SettingsDirectoryTest, AWritableProgramDirectoryHoldsTheFiles) {
-  EXPECT_EQ(SettingsDirectory(dir_.string()), dir_.string());
+  const SettingsFolder folder = SettingsDirectory(dir_.string());
+  EXPECT_EQ(folder.directory, dir_.string());
+  EXPECT_EQ(folder.fallback, "");
 }
 
 TEST_F(SettingsDirectoryTest, OtherwiseTheUserConfigurationDirectory) {
   const std::string missing = (dir_ / "gone").string();
   setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
   setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(SettingsDirectory(missing), "/xdg/config/zorvane");
+  EXPECT_EQ(SettingsDirectory(missing).directory, "/xdg/config/zorvane");
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  EXPECT_EQ(SettingsDirectory(missing), "/home/someone/.config/zorvane");
+  EXPECT_EQ(SettingsDirectory(missing).directory, "/home/someone/.config/zorvane");
   unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(SettingsDirectory(""), "/home/someone/.config/zorvane");
+  EXPECT_EQ(SettingsDirectory("").directory, "/home/someone/.config/zorvane");
+  EXPECT_EQ(SettingsDirectory(missing).fallback, "");
   EXPECT_FALSE(fs::exists("/xdg"));  // resolving creates nothing
+}
+
+// An installed program: its own directory is read while the user has no files of their own.
+TEST_F(SettingsDirectoryTest, AReadOnlyProgramDirectoryIsReadUntilTheUserHasFiles) {
+  const fs::path program = dir_ / "program";
+  const fs::path user = dir_ / "config" / "zorvane";
+  fs::create_directory(program);
+  std::ofstream(program / "zorvane.ini", std::ios::binary)
+      << "[Settings]\r\nKeepNum=3\r\n[Site]\r\nmotd=hello\r\n";
+  std::ofstream(program / "zorvane.def", std::ios::binary) << "define dX = 1 to 3\r\n4dX\r\n";
+  std::ofstream(program / "zorvane.dat", std::ios::binary) << "die=8\r\n";
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(dir_, fs::perms::all);
+
+  // Which folder a user who cannot write the program directory gets.
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  const int result = AsUserWhoCannotRead([&] {
+    const SettingsFolder folder = SettingsDirectory(program.string());
+    return folder.directory == user.string() && folder.fallback == program.string() ? 0 : 1;
+  });
+  if (result != 77) {
+    EXPECT_EQ(result, 0);
+  }
+
+  testing::TestHost host;
+  ResetSettings();
+  IniResetForTesting();
+  const SettingsFolder folder(user.string(), program.string());
+  EXPECT_EQ(ReadDataFile(folder), "");
+  EXPECT_EQ(LoadSettings(folder, false).error, "");
+  EXPECT_EQ(CurrentSettings().KeepNum, 3);
+  EXPECT_EQ(CurrentSettings().DieType, u"8");
+  EXPECT_EQ(CurrentSettings().AlwaysAddItems, std::vector<Text>{u"4dX"});
+  ASSERT_EQ(CurrentDieTables().ranges.size(), 1u);
+
+  CurrentSettings().KeepNum = 5;
+  ASSERT_EQ(SaveSettings(folder, false), "");
+  std::ifstream in(user / "zorvane.ini", std::ios::binary);
+  const std::string ini{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(ini.starts_with("[Settings]\r\nKeepNum=5\r\n")) << ini;
+  EXPECT_NE(ini.find("[Site]\r\nmotd=hello\r\n"), std::string::npos) << ini;
+  EXPECT_TRUE(fs::exists(user / "zorvane.def"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 3);
+
+  // From now on the user's own files count.
+  ResetSettings();
+  ReadDataFile(folder);
+  LoadSettings(folder, false);
+  EXPECT_EQ(CurrentSettings().KeepNum, 5);
+  fs::permissions(program, fs::perms::owner_all);
+  ResetSettings();
+  IniResetForTesting();
 }
 
 TEST_F(SettingsDirectoryTest, FilePathsAreAbsoluteSoThatNoneCountsAsMissing) {
