@@ -1,16 +1,16 @@
 // zorvane-roll: rolls die values from the command line or standard input as the Roll button
 // does, runs scripts, and prints the result label, the long results box or the clipboard
 // sentence.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,31 +203,44 @@ void ApplySettings(const Options& options) {
         throw UsageError{"--define '" + source.text + "': " + ToUtf8(failure.description)};
       }
     } else {
-      // A relative path is made absolute first: the reader counts a path that begins with "."
-      // as missing, and './my.def' is an ordinary name on a command line.
-      std::error_code ec;
-      const std::filesystem::path absolute = std::filesystem::absolute(source.text, ec);
+      // Read as it is: a named file that is missing or empty is not probed (nor deleted).
       std::string error;
-      if (!ReadDefinitionsFile(ec ? source.text : absolute.string(), error))
-        throw UsageError{"--defs: " + error};
+      if (!ReadExistingDefinitionsFile(source.text, error)) throw UsageError{"--defs: " + error};
     }
   }
 }
 
+// All bytes of the file. Returns false, with "path: reason" in `error`, when the path is
+// missing, a directory or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t length = ::read(fd, chunk, sizeof chunk);
+    if (length > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(length));
+    } else if (length == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = path + ": " + std::strerror(errno);  // a directory fails here, with EISDIR
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
 // A script file as loading it leaves the editor: its lines (a line ends at LF, a CR before the
 // LF belongs to the line end) joined by CR LF, with no line end after the last. The bytes are
-// read as UTF-8. Returns false, with a reason, when the file cannot be read.
+// read as UTF-8. Returns false, with "path: reason", when the file cannot be read.
 bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot open script file '" + path + "'";
-    return false;
-  }
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) {
-    error = "cannot read script file '" + path + "'";
-    return false;
-  }
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
   std::string joined;
   joined.reserve(bytes.size() + bytes.size() / 16);
   std::size_t start = 0;

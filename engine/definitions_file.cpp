@@ -68,6 +68,16 @@ bool FileMissing(const std::string& path) {
 bool ReadDefinitionsFile(const std::string& path, std::string& error) {
   error.clear();
   if (FileMissing(path)) return true;
+  return ReadExistingDefinitionsFile(path, error);
+}
+
+bool ReadExistingDefinitionsFile(const std::string& path, std::string& error) {
+  error.clear();
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = path + ": " + std::strerror(EISDIR);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": " + std::strerror(errno);

@@ -293,7 +293,7 @@ TEST(ZorvaneRoll, ScriptFileIsLoadedIntoTheEditorAndRolled) {
   const RunResult missing = RunRoll({"--script", script.path() + ".gone"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("cannot open script file"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(script.path() + ".gone: "), std::string::npos) << missing.err;
 }
 
 TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
@@ -670,9 +670,55 @@ TEST(ZorvaneRoll, DefinitionsFileSuppliesDieTypes) {
   EXPECT_EQ(relative.out, "10\n");
   std::filesystem::remove(defs);
 
-  const RunResult missing = RunRoll({"--defs", defs.string(), "2+2"});
-  EXPECT_EQ(missing.out, "4\n");
-  EXPECT_EQ(missing.status, 0);
+  // An empty file defines nothing and is left as it is.
+  std::ofstream(defs, std::ios::binary).close();
+  const RunResult empty = RunRoll({"--defs", defs.string(), "2+2"});
+  EXPECT_EQ(empty.out, "4\n");
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(defs));
+  std::filesystem::remove(defs);
+
+  // A file that is not a regular one, such as a pipe, is read as well.
+  const RunResult piped = RunRoll({"--defs", "/dev/stdin", "2dQ"}, std::string("define dQ = 5 to 5\n"));
+  EXPECT_EQ(piped.out, "10\n");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
+TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
+  const ScriptFile plain("result = 1\n");
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  struct Case {
+    const char* name;
+    const char* option;
+    std::string path;
+    std::string reason;  // the system's words for the failure
+  };
+  std::vector<Case> cases = {
+      {"missing definitions file", "--defs", plain.path() + ".gone", std::strerror(ENOENT)},
+      {"folder as definitions file", "--defs", folder, std::strerror(EISDIR)},
+      {"definitions path through a file", "--defs", plain.path() + "/x", std::strerror(ENOTDIR)},
+      {"missing script", "--script", plain.path() + ".gone", std::strerror(ENOENT)},
+      {"folder as script", "--script", folder, std::strerror(EISDIR)},
+      {"script path through a file", "--script", plain.path() + "/x", std::strerror(ENOTDIR)},
+  };
+  // Permissions bind only a user who is not root.
+  const ScriptFile locked("result = 1\n");
+  std::filesystem::permissions(locked.path(), std::filesystem::perms::none);
+  if (geteuid() != 0) {
+    cases.push_back({"unreadable definitions file", "--defs", locked.path(), std::strerror(EACCES)});
+    cases.push_back({"unreadable script", "--script", locked.path(), std::strerror(EACCES)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll({c.option, c.path, "4dF"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("zorvane-roll: " + std::string(c.option) + ": " + c.path +
+                                    ": " + c.reason + "\n"))
+        << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
 }
 
 TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
