@@ -157,6 +157,7 @@ void TerminalHost::InstallInterruptHandler() {
 }
 
 void TerminalHost::Yield() {
+  if (output_ && output_->failed()) RunFlags().breakFlag = true;
   if (gInterrupted) {
     gInterrupted = 0;
     RunFlags().breakFlag = true;

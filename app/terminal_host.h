@@ -31,7 +31,8 @@ class TerminalHost final : public Host {
   explicit TerminalHost(std::optional<std::uint64_t> seed);
 
   // The results buffer that the output windows print into, and that is flushed before anything
-  // goes to standard error or standard input is read. May be null.
+  // goes to standard error or standard input is read. May be null. Once a write of it has
+  // failed, every Yield raises the break flag, so that a running script stops.
   void SetOutput(StandardOutput* output) { output_ = output; }
 
   // Makes Ctrl-C the break key. While a run is under way (between the run's busy pointer on

@@ -273,7 +273,7 @@ class Roller {
   // "=" before "@") for the next press, as in the window.
   void RollAll(std::string_view dieValueUtf8) {
     window_.TypeDieValue(FromUtf8(dieValueUtf8));
-    for (std::uint64_t n = 0; n < options_.repeat; ++n) {
+    for (std::uint64_t n = 0; n < options_.repeat && !output_.failed(); ++n) {
       try {
         RollDieValue(window_);
       } catch (const RunTimeError& failure) {
@@ -292,6 +292,8 @@ class Roller {
   }
 
   bool failed() const { return failed_; }
+  // No roll is worth making once standard output cannot take its result.
+  bool stopped() const { return output_.failed(); }
 
  private:
   void Complain(const std::string& what) {
@@ -329,6 +331,7 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
     }
     if (ReadInputLine(line) != InputLine::Read) break;
     roller.RollAll(line);
+    if (roller.stopped()) break;
     if (interactive) output.Flush();
   }
   if (interactive) std::fputs("\n", stderr);
@@ -347,14 +350,12 @@ int Main(int argc, char** argv) {
   } catch (const UsageError& error) {
     return BadUsage(error);
   }
-  if (options.help) {
-    std::fputs(kUsage.data(), stdout);
-    std::fputs(kHelp.data(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("zorvane-roll %s\n", ZORVANE_VERSION);
-    return 0;
+  if (options.help || options.version) {
+    StandardOutput output;
+    if (options.help) output.buffer().append(kUsage).append(kHelp);
+    else output.buffer().append("zorvane-roll " ZORVANE_VERSION "\n");
+    output.Flush();
+    return output.failed() ? 1 : 0;
   }
 
   TerminalHost host(options.seed);
@@ -387,11 +388,14 @@ int Main(int argc, char** argv) {
     if (options.dieValues.empty()) {
       RollStandardInput(roller, output);
     } else {
-      for (const std::string& value : options.dieValues) roller.RollAll(value);
+      for (const std::string& value : options.dieValues) {
+        roller.RollAll(value);
+        if (roller.stopped()) break;
+      }
     }
     output.Flush();
     host.SetOutput(nullptr);
-    status = roller.failed() ? 1 : 0;
+    status = roller.failed() || output.failed() ? 1 : 0;
   }
   SetHost(nullptr);
   return status;

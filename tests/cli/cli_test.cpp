@@ -46,9 +46,10 @@ void AppendFrom(int fd, std::string& into, bool& open) {
 
 // Runs zorvane-roll with the arguments; standard input is `input`, or /dev/null without one.
 // The built program runs with --no-settings, so that settings files a desktop run left beside
-// it cannot change what a test sees; `program` runs a copy of it as it is.
+// it cannot change what a test sees; `program` runs a copy of it as it is. With `stdoutFile`
+// standard output goes to that file ("/dev/full") and `out` stays empty.
 RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::string> input = {},
-                  const std::string& program = {}) {
+                  const std::string& program = {}, const char* stdoutFile = nullptr) {
   int inPipe[2], outPipe[2], errPipe[2];
   EXPECT_EQ(pipe(inPipe), 0);
   EXPECT_EQ(pipe(outPipe), 0);
@@ -61,7 +62,11 @@ RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::strin
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  if (stdoutFile) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
@@ -718,6 +723,29 @@ TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
                                     ": " + c.reason + "\n"))
         << run.err;
     EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
+}
+
+TEST(ZorvaneRoll, FailedWritesOfStandardOutputEndWithStatusOne) {
+  const ScriptFile window("open window w\nprintnl w, \"hello\"\nresult = 1\n");
+  // Without an end of its own: the failed output has to stop it.
+  const ScriptFile endless("open window w\n:again\nprintnl w, \"more\"\ngoto again\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"3d6"},
+      {"--repeat", "1000000", "--trace", "3d6"},
+      {"--script", window.path()},
+      {"--script", endless.path()},
+      {"--help"},
+      {"--version"},
+  };
+  const std::string message =
+      std::string("zorvane-roll: cannot write standard output: ") + std::strerror(ENOSPC) + "\n";
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const RunResult run = RunRoll(args, {}, {}, "/dev/full");
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message);
   }
 }
 
