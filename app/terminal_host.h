@@ -21,7 +21,10 @@ enum class InputLine {
   End,          // end of input, or a read error
   Interrupted,  // Ctrl-C while a run was under way: the read gave up at once
 };
-InputLine ReadInputLine(std::string& line);
+// Before it waits for input that is not at hand yet, `output` (when not null) is flushed, so
+// that whoever writes the input has seen every answer so far; input that is already there (a
+// file, a fast pipe) is read without a flush, and the output keeps its large chunks.
+InputLine ReadInputLine(std::string& line, StandardOutput* output);
 
 class TerminalHost final : public Host {
  public:

@@ -329,10 +329,9 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
       std::fputs("roll> ", stderr);
       std::fflush(stderr);
     }
-    if (ReadInputLine(line) != InputLine::Read) break;
+    if (ReadInputLine(line, &output) != InputLine::Read) break;
     roller.RollAll(line);
     if (roller.stopped()) break;
-    if (interactive) output.Flush();
   }
   if (interactive) std::fputs("\n", stderr);
 }

@@ -478,6 +478,21 @@ class RunningRoll {
     return run_.err.find(wanted) != std::string::npos;
   }
 
+  // Reads both outputs until standard output holds `wanted` or ten seconds have passed.
+  bool WaitForOutput(const std::string& wanted) {
+    Drain([&] { return run_.out.find(wanted) != std::string::npos; });
+    return run_.out.find(wanted) != std::string::npos;
+  }
+
+  // Writes to the program's standard input; CloseInput ends it.
+  void Send(const std::string& text) {
+    EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    close(input_);
+    input_ = -1;
+  }
+
   void Interrupt() { kill(pid_, SIGINT); }
 
   // Reads until the program has closed its outputs (at most ten seconds), then reaps it;
@@ -747,6 +762,28 @@ TEST(ZorvaneRoll, FailedWritesOfStandardOutputEndWithStatusOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, message);
   }
+}
+
+TEST(ZorvaneRoll, AnswersEachDieValueBeforeTheNextArrives) {
+  // Standard input stays open between the lines, as a co-process keeps it.
+  RunningRoll run({"--sentence"});
+  run.Send("2+3\n");
+  EXPECT_TRUE(run.WaitForOutput(" rolls 5 on 2+3\n"));
+  run.Send("=4*2\n");
+  EXPECT_TRUE(run.WaitForOutput(" rolls 8 on =4*2\n"));
+  run.CloseInput();
+  const RunResult ended = run.Finish();
+  EXPECT_EQ(ended.out, " rolls 5 on 2+3\n rolls 8 on =4*2\n");
+  EXPECT_EQ(ended.status, 0);
+
+  // So does a script's output window before the script waits for an answer.
+  const ScriptFile asking("var n\nopen window w\nprintnl w, \"first\"\nget n, Dice?\nresult = n\n");
+  RunningRoll script({"--script", asking.path()});
+  EXPECT_TRUE(script.WaitForOutput("[Output Window  1: w] first\n"));
+  script.Send("3\n");
+  EXPECT_TRUE(script.WaitForOutput("3\n"));
+  script.CloseInput();
+  EXPECT_EQ(script.Finish().status, 0);
 }
 
 TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
