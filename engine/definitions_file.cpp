@@ -73,17 +73,19 @@ bool ReadDefinitionsFile(const std::string& path, std::string& error) {
 
 bool ReadExistingDefinitionsFile(const std::string& path, std::string& error) {
   error.clear();
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    error = path + ": " + std::strerror(EISDIR);
-    return false;
-  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure& failure) {
+    // The stream buffer throws when a read fails: a directory (EISDIR), a device error (EIO).
+    error = path + ": " + failure.code().message();
+    return false;
+  }
   if (in.bad()) {
     error = path + ": read error";
     return false;

@@ -720,6 +720,9 @@ TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
       {"missing script", "--script", plain.path() + ".gone", std::strerror(ENOENT)},
       {"folder as script", "--script", folder, std::strerror(EISDIR)},
       {"script path through a file", "--script", plain.path() + "/x", std::strerror(ENOTDIR)},
+      // Opens, but its first read fails: nothing is mapped at address 0.
+      {"definitions file that fails to read", "--defs", "/proc/self/mem", std::strerror(EIO)},
+      {"script that fails to read", "--script", "/proc/self/mem", std::strerror(EIO)},
   };
   // Permissions bind only a user who is not root.
   const ScriptFile locked("result = 1\n");
