@@ -111,7 +111,7 @@ class TerminalOutputWindow final : public OutputWindow {
 
 }  // namespace
 
-InputLine ReadInputLine(std::string& line) {
+InputLine ReadInputLine(std::string& line, StandardOutput* output) {
   // Standard input is read straight from its descriptor, with a poll that wakes every 100 ms:
   // a Ctrl-C that lands just before a blocking read would otherwise leave the read waiting for
   // a line that never comes.
@@ -129,7 +129,11 @@ InputLine ReadInputLine(std::string& line) {
     if (ended) return InputLine::End;
     if (gInterrupted) return InputLine::Interrupted;
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&input, 1, 100);
+    int ready = poll(&input, 1, 0);
+    if (ready == 0) {
+      if (output) output->Flush();
+      ready = poll(&input, 1, 100);
+    }
     if (ready < 0 && errno != EINTR) return InputLine::End;
     if (ready <= 0) continue;
     char chunk[4096];
@@ -157,6 +161,7 @@ void TerminalHost::InstallInterruptHandler() {
 }
 
 void TerminalHost::Yield() {
+  if (output_ && output_->failed()) RunFlags().breakFlag = true;
   if (gInterrupted) {
     gInterrupted = 0;
     RunFlags().breakFlag = true;
@@ -194,7 +199,7 @@ double TerminalHost::AskNumber(const Text& prompt, const Text& prefill) {
   if (!prefill.empty()) question += " (now " + ToUtf8(prefill) + ")";
   Ask(question + ": ");
   std::string answer;
-  const InputLine read = ReadInputLine(answer);
+  const InputLine read = ReadInputLine(answer, output_);
   if (read != InputLine::Read) {
     WriteError("\n");
     return 0;
@@ -223,7 +228,7 @@ int TerminalHost::PickItem(const Text& prompt, const std::vector<Text>& items,
   Ask(list + question);
   for (;;) {
     std::string answer;
-    if (ReadInputLine(answer) != InputLine::Read) {
+    if (ReadInputLine(answer, output_) != InputLine::Read) {
       WriteError("\n");
       return defaultNumber;
     }
@@ -240,7 +245,7 @@ int TerminalHost::PickItem(const Text& prompt, const std::vector<Text>& items,
 void TerminalHost::ShowPause() {
   Ask("Paused: press Enter to continue, or c and Enter to stop the script: ");
   std::string answer;
-  const InputLine read = ReadInputLine(answer);
+  const InputLine read = ReadInputLine(answer, output_);
   if (read != InputLine::Read) WriteError("\n");
   const std::string_view choice = TrimSpaces(answer);
   if (read == InputLine::Interrupted || (read == InputLine::Read && (choice == "c" || choice == "C"))) {

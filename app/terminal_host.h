@@ -21,7 +21,10 @@ enum class InputLine {
   End,          // end of input, or a read error
   Interrupted,  // Ctrl-C while a run was under way: the read gave up at once
 };
-InputLine ReadInputLine(std::string& line);
+// Before it waits for input that is not at hand yet, `output` (when not null) is flushed, so
+// that whoever writes the input has seen every answer so far; input that is already there (a
+// file, a fast pipe) is read without a flush, and the output keeps its large chunks.
+InputLine ReadInputLine(std::string& line, StandardOutput* output);
 
 class TerminalHost final : public Host {
  public:
@@ -31,7 +34,8 @@ class TerminalHost final : public Host {
   explicit TerminalHost(std::optional<std::uint64_t> seed);
 
   // The results buffer that the output windows print into, and that is flushed before anything
-  // goes to standard error or standard input is read. May be null.
+  // goes to standard error or standard input is read. May be null. Once a write of it has
+  // failed, every Yield raises the break flag, so that a running script stops.
   void SetOutput(StandardOutput* output) { output_ = output; }
 
   // Makes Ctrl-C the break key. While a run is under way (between the run's busy pointer on

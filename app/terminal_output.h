@@ -1,7 +1,6 @@
 // Standard output of zorvane-roll: the results, and the output windows' text.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "evaluate/text.h"
@@ -9,8 +8,12 @@
 namespace zorvane {
 
 // Standard output through one buffer, written in large chunks. Whatever goes to standard error
-// or reads standard input flushes it first, so that a person sees the results that came before
-// a message or a question.
+// or waits for standard input flushes it first, so that a person or a co-process sees the
+// results that came before a message, a question or the next read.
+//
+// A write that fails (a full disk, a closed pipe with SIGPIPE ignored) is reported once on
+// standard error; from then on failed() is on and everything written is dropped, so that the
+// caller can stop and exit with status 1.
 class StandardOutput {
  public:
   StandardOutput() = default;
@@ -22,16 +25,15 @@ class StandardOutput {
   void MaybeFlush() {
     if (buffer_.size() >= kChunk) Flush();
   }
-  void Flush() {
-    if (buffer_.empty()) return;
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    std::fflush(stdout);
-    buffer_.clear();
-  }
+  void Flush();
+  bool failed() const { return failed_; }
 
  private:
+  void Write();
+
   static constexpr std::size_t kChunk = 1 << 16;
   std::string buffer_;
+  bool failed_ = false;
 };
 
 // Appends the text in UTF-8; ASCII, the common case, without a converted copy.

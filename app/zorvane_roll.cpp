@@ -1,16 +1,16 @@
 // zorvane-roll: rolls die values from the command line or standard input as the Roll button
 // does, runs scripts, and prints the result label, the long results box or the clipboard
 // sentence.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +55,8 @@ constexpr std::string_view kHelp =
     "  --long-results on|off   build the long results trace (default on)\n"
     "  --die-type T            default die type for a bare \"d\" (default 6)\n"
     "  --define 'dF = -1 to 1' define a die type, as a define line does; repeatable\n"
-    "  --defs FILE             read die types from a definitions file; repeatable\n"
+    "  --defs FILE             read die types from a definitions file (only read);\n"
+    "                          repeatable\n"
     "  --no-settings           do not read the user's own settings files\n"
     "  -h, --help              show this help and exit\n"
     "  --version               show the version and exit\n"
@@ -66,7 +67,8 @@ constexpr std::string_view kHelp =
     "script with <break>; a second Ctrl-C ends zorvane-roll.\n"
     "\n"
     "Exit status: 0 when every roll gave a result, 1 when any gave a failure marker\n"
-    "(<calc error>, <error>, <script error>, <break>), 2 for bad usage.\n"
+    "(<calc error>, <error>, <script error>, <break>) or standard output could not be\n"
+    "written, 2 for bad usage (a --script or --defs file that cannot be read included).\n"
     "\n"
     "Examples:\n"
     "  zorvane-roll 3d6 '2d8+4'\n"
@@ -203,31 +205,44 @@ void ApplySettings(const Options& options) {
         throw UsageError{"--define '" + source.text + "': " + ToUtf8(failure.description)};
       }
     } else {
-      // A relative path is made absolute first: the reader counts a path that begins with "."
-      // as missing, and './my.def' is an ordinary name on a command line.
-      std::error_code ec;
-      const std::filesystem::path absolute = std::filesystem::absolute(source.text, ec);
+      // Read as it is: a named file that is missing or empty is not probed (nor deleted).
       std::string error;
-      if (!ReadDefinitionsFile(ec ? source.text : absolute.string(), error))
-        throw UsageError{"--defs: " + error};
+      if (!ReadExistingDefinitionsFile(source.text, error)) throw UsageError{"--defs: " + error};
     }
   }
 }
 
+// All bytes of the file. Returns false, with "path: reason" in `error`, when the path is
+// missing, a directory or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t length = ::read(fd, chunk, sizeof chunk);
+    if (length > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(length));
+    } else if (length == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = path + ": " + std::strerror(errno);  // a directory fails here, with EISDIR
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
 // A script file as loading it leaves the editor: its lines (a line ends at LF, a CR before the
 // LF belongs to the line end) joined by CR LF, with no line end after the last. The bytes are
-// read as UTF-8. Returns false, with a reason, when the file cannot be read.
+// read as UTF-8. Returns false, with "path: reason", when the file cannot be read.
 bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot open script file '" + path + "'";
-    return false;
-  }
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) {
-    error = "cannot read script file '" + path + "'";
-    return false;
-  }
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
   std::string joined;
   joined.reserve(bytes.size() + bytes.size() / 16);
   std::size_t start = 0;
@@ -260,7 +275,7 @@ class Roller {
   // "=" before "@") for the next press, as in the window.
   void RollAll(std::string_view dieValueUtf8) {
     window_.TypeDieValue(FromUtf8(dieValueUtf8));
-    for (std::uint64_t n = 0; n < options_.repeat; ++n) {
+    for (std::uint64_t n = 0; n < options_.repeat && !output_.failed(); ++n) {
       try {
         RollDieValue(window_);
       } catch (const RunTimeError& failure) {
@@ -279,6 +294,8 @@ class Roller {
   }
 
   bool failed() const { return failed_; }
+  // No roll is worth making once standard output cannot take its result.
+  bool stopped() const { return output_.failed(); }
 
  private:
   void Complain(const std::string& what) {
@@ -314,9 +331,9 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
       std::fputs("roll> ", stderr);
       std::fflush(stderr);
     }
-    if (ReadInputLine(line) != InputLine::Read) break;
+    if (ReadInputLine(line, &output) != InputLine::Read) break;
     roller.RollAll(line);
-    if (interactive) output.Flush();
+    if (roller.stopped()) break;
   }
   if (interactive) std::fputs("\n", stderr);
 }
@@ -334,14 +351,12 @@ int Main(int argc, char** argv) {
   } catch (const UsageError& error) {
     return BadUsage(error);
   }
-  if (options.help) {
-    std::fputs(kUsage.data(), stdout);
-    std::fputs(kHelp.data(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("zorvane-roll %s\n", ZORVANE_VERSION);
-    return 0;
+  if (options.help || options.version) {
+    StandardOutput output;
+    if (options.help) output.buffer().append(kUsage).append(kHelp);
+    else output.buffer().append("zorvane-roll " ZORVANE_VERSION "\n");
+    output.Flush();
+    return output.failed() ? 1 : 0;
   }
 
   TerminalHost host(options.seed);
@@ -374,11 +389,14 @@ int Main(int argc, char** argv) {
     if (options.dieValues.empty()) {
       RollStandardInput(roller, output);
     } else {
-      for (const std::string& value : options.dieValues) roller.RollAll(value);
+      for (const std::string& value : options.dieValues) {
+        roller.RollAll(value);
+        if (roller.stopped()) break;
+      }
     }
     output.Flush();
     host.SetOutput(nullptr);
-    status = roller.failed() ? 1 : 0;
+    status = roller.failed() || output.failed() ? 1 : 0;
   }
   SetHost(nullptr);
   return status;

@@ -44,6 +44,11 @@ void TakeLine(Text line, Settings& settings) {
   if (!AlreadyListed(settings.AlwaysAddItems, line)) settings.AlwaysAddItems.push_back(line);
 }
 
+void TakeLines(SettingsText& text) {
+  Settings& settings = CurrentSettings();
+  for (Text& line : text.lines) TakeLine(std::move(line), settings);
+}
+
 }  // namespace
 
 bool FileMissing(const std::string& path) {
@@ -69,9 +74,17 @@ bool ReadDefinitionsFile(const std::string& path, std::string& error, TextEncodi
   SettingsText text;
   if (ReadSettingsText(path, text, error) == ReadStatus::Failed) return false;
   if (encoding != nullptr) *encoding = text.encoding;
-  Settings& settings = CurrentSettings();
-  for (Text& line : text.lines) TakeLine(std::move(line), settings);
+  TakeLines(text);
   return true;
 }
+
+bool ReadExistingDefinitionsFile(const std::string& path, std::string& error) {
+  error.clear();
+  SettingsText text;
+  if (!ReadDecodedFile(path, text, error)) return false;
+  TakeLines(text);
+  return true;
+}
+
 
 }  // namespace zorvane

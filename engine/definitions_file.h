@@ -22,4 +22,9 @@ bool FileMissing(const std::string& path);
 bool ReadDefinitionsFile(const std::string& path, std::string& error,
                          TextEncoding* encoding = nullptr);
 
+// Reads the file as ReadDefinitionsFile does, but without the probe: nothing is deleted, an
+// empty file defines nothing, and any file that can be read counts (a pipe too). Returns false
+// when the path is missing, a directory or unreadable, with "path: reason" in `error`.
+bool ReadExistingDefinitionsFile(const std::string& path, std::string& error);
+
 }  // namespace zorvane

@@ -274,16 +274,21 @@ ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::st
   }
   // A link loop or a folder that may not be searched shows as an error here and at the open.
   if (!ec && status.type() != fs::file_type::regular) return ReadStatus::Missing;
+  return ReadDecodedFile(path, text, error) ? ReadStatus::Read : ReadStatus::Failed;
+}
+
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
+  text = SettingsText{};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string bytes;
   if (fd < 0 || !ReadAll(fd, bytes)) {
     error = Describe(path, errno);
     if (fd >= 0) ::close(fd);
-    return ReadStatus::Failed;
+    return false;
   }
   ::close(fd);
   text = DecodeSettingsText(bytes);
-  return ReadStatus::Read;
+  return true;
 }
 
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {

@@ -56,6 +56,10 @@ enum class ReadStatus {
 // Permission denied", "…/zorvane.ini: Is a directory") and `text` is empty.
 ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::string& error);
 
+// Reads and decodes any file that can be opened, a pipe too, without the checks above. Returns
+// false with "path: reason" in `error` when it is missing, a directory or unreadable.
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error);
+
 // The longest value, in UTF-16 units, that IniReadString returns; longer values are cut. A cut
 // that would split a surrogate pair drops the pair's first half too.
 inline constexpr std::size_t kMaxProfileValue = 254;

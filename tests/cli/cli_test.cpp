@@ -46,9 +46,10 @@ void AppendFrom(int fd, std::string& into, bool& open) {
 
 // Runs zorvane-roll with the arguments; standard input is `input`, or /dev/null without one.
 // The built program runs with --no-settings, so that settings files a desktop run left beside
-// it cannot change what a test sees; `program` runs a copy of it as it is.
+// it cannot change what a test sees; `program` runs a copy of it as it is. With `stdoutFile`
+// standard output goes to that file ("/dev/full") and `out` stays empty.
 RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::string> input = {},
-                  const std::string& program = {}) {
+                  const std::string& program = {}, const char* stdoutFile = nullptr) {
   int inPipe[2], outPipe[2], errPipe[2];
   EXPECT_EQ(pipe(inPipe), 0);
   EXPECT_EQ(pipe(outPipe), 0);
@@ -61,7 +62,11 @@ RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::strin
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  if (stdoutFile) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
@@ -293,7 +298,7 @@ TEST(ZorvaneRoll, ScriptFileIsLoadedIntoTheEditorAndRolled) {
   const RunResult missing = RunRoll({"--script", script.path() + ".gone"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("cannot open script file"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(script.path() + ".gone: "), std::string::npos) << missing.err;
 }
 
 TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
@@ -471,6 +476,21 @@ class RunningRoll {
   bool WaitForError(const std::string& wanted) {
     Drain([&] { return run_.err.find(wanted) != std::string::npos; });
     return run_.err.find(wanted) != std::string::npos;
+  }
+
+  // Reads both outputs until standard output holds `wanted` or ten seconds have passed.
+  bool WaitForOutput(const std::string& wanted) {
+    Drain([&] { return run_.out.find(wanted) != std::string::npos; });
+    return run_.out.find(wanted) != std::string::npos;
+  }
+
+  // Writes to the program's standard input; CloseInput ends it.
+  void Send(const std::string& text) {
+    EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    close(input_);
+    input_ = -1;
   }
 
   void Interrupt() { kill(pid_, SIGINT); }
@@ -670,9 +690,103 @@ TEST(ZorvaneRoll, DefinitionsFileSuppliesDieTypes) {
   EXPECT_EQ(relative.out, "10\n");
   std::filesystem::remove(defs);
 
-  const RunResult missing = RunRoll({"--defs", defs.string(), "2+2"});
-  EXPECT_EQ(missing.out, "4\n");
-  EXPECT_EQ(missing.status, 0);
+  // An empty file defines nothing and is left as it is.
+  std::ofstream(defs, std::ios::binary).close();
+  const RunResult empty = RunRoll({"--defs", defs.string(), "2+2"});
+  EXPECT_EQ(empty.out, "4\n");
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(defs));
+  std::filesystem::remove(defs);
+
+  // A file that is not a regular one, such as a pipe, is read as well.
+  const RunResult piped = RunRoll({"--defs", "/dev/stdin", "2dQ"}, std::string("define dQ = 5 to 5\n"));
+  EXPECT_EQ(piped.out, "10\n");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
+TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
+  const ScriptFile plain("result = 1\n");
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  struct Case {
+    const char* name;
+    const char* option;
+    std::string path;
+    std::string reason;  // the system's words for the failure
+  };
+  std::vector<Case> cases = {
+      {"missing definitions file", "--defs", plain.path() + ".gone", std::strerror(ENOENT)},
+      {"folder as definitions file", "--defs", folder, std::strerror(EISDIR)},
+      {"definitions path through a file", "--defs", plain.path() + "/x", std::strerror(ENOTDIR)},
+      {"missing script", "--script", plain.path() + ".gone", std::strerror(ENOENT)},
+      {"folder as script", "--script", folder, std::strerror(EISDIR)},
+      {"script path through a file", "--script", plain.path() + "/x", std::strerror(ENOTDIR)},
+      // Opens, but its first read fails: nothing is mapped at address 0.
+      {"definitions file that fails to read", "--defs", "/proc/self/mem", std::strerror(EIO)},
+      {"script that fails to read", "--script", "/proc/self/mem", std::strerror(EIO)},
+  };
+  // Permissions bind only a user who is not root.
+  const ScriptFile locked("result = 1\n");
+  std::filesystem::permissions(locked.path(), std::filesystem::perms::none);
+  if (geteuid() != 0) {
+    cases.push_back({"unreadable definitions file", "--defs", locked.path(), std::strerror(EACCES)});
+    cases.push_back({"unreadable script", "--script", locked.path(), std::strerror(EACCES)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunRoll({c.option, c.path, "4dF"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("zorvane-roll: " + std::string(c.option) + ": " + c.path +
+                                    ": " + c.reason + "\n"))
+        << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
+}
+
+TEST(ZorvaneRoll, FailedWritesOfStandardOutputEndWithStatusOne) {
+  const ScriptFile window("open window w\nprintnl w, \"hello\"\nresult = 1\n");
+  // Without an end of its own: the failed output has to stop it.
+  const ScriptFile endless("open window w\n:again\nprintnl w, \"more\"\ngoto again\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"3d6"},
+      {"--repeat", "1000000", "--trace", "3d6"},
+      {"--script", window.path()},
+      {"--script", endless.path()},
+      {"--help"},
+      {"--version"},
+  };
+  const std::string message =
+      std::string("zorvane-roll: cannot write standard output: ") + std::strerror(ENOSPC) + "\n";
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const RunResult run = RunRoll(args, {}, {}, "/dev/full");
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message);
+  }
+}
+
+TEST(ZorvaneRoll, AnswersEachDieValueBeforeTheNextArrives) {
+  // Standard input stays open between the lines, as a co-process keeps it.
+  RunningRoll run({"--sentence"});
+  run.Send("2+3\n");
+  EXPECT_TRUE(run.WaitForOutput(" rolls 5 on 2+3\n"));
+  run.Send("=4*2\n");
+  EXPECT_TRUE(run.WaitForOutput(" rolls 8 on =4*2\n"));
+  run.CloseInput();
+  const RunResult ended = run.Finish();
+  EXPECT_EQ(ended.out, " rolls 5 on 2+3\n rolls 8 on =4*2\n");
+  EXPECT_EQ(ended.status, 0);
+
+  // So does a script's output window before the script waits for an answer.
+  const ScriptFile asking("var n\nopen window w\nprintnl w, \"first\"\nget n, Dice?\nresult = n\n");
+  RunningRoll script({"--script", asking.path()});
+  EXPECT_TRUE(script.WaitForOutput("[Output Window  1: w] first\n"));
+  script.Send("3\n");
+  EXPECT_TRUE(script.WaitForOutput("3\n"));
+  script.CloseInput();
+  EXPECT_EQ(script.Finish().status, 0);
 }
 
 TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
