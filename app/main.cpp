@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <QApplication>
 
 #include "engine/settings_file.h"
 #include "evaluate/host.h"
+#include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
 
@@ -45,7 +47,9 @@ int main(int argc, char** argv) {
   zorvane::SetHost(&host);
   int rc = 0;
   {
-    zorvane::frmMain window(host, zorvane::SettingsDirectory());
+    const std::string settingsDirectory = zorvane::SettingsDirectory();
+    zorvane::frmMain window(host, settingsDirectory);
+    zorvane::ConnectDialogs(window, settingsDirectory);
     window.StartUp();
     rc = QApplication::exec();
   }

@@ -1,0 +1,43 @@
+#include "shell/dialog_hooks.h"
+
+#include <QComboBox>
+
+#include "dialogs/frm_about.h"
+#include "dialogs/frm_prefs.h"
+#include "engine/settings.h"
+#include "engine/settings_file.h"
+#include "shell/die_value_combo.h"
+#include "shell/frm_main.h"
+
+namespace zorvane {
+namespace {
+
+void BringToFrontWhenOnTop(QWidget* dialog) {
+  if (On(CurrentSettings().OnTop)) dialog->raise();
+}
+
+}  // namespace
+
+void ConnectDialogs(frmMain& window, const std::string& settingsDirectory) {
+  window.SetPreferencesDialog([&window, settingsDirectory](QWidget* parent) {
+    frmPrefs prefs(parent, [&window, settingsDirectory] {
+      window.StorePlacement();
+      return SaveSettings(settingsDirectory, window.isMinimized());
+    });
+    BringToFrontWhenOnTop(&prefs);
+    prefs.exec();
+    if (prefs.DieValueListChanged()) {
+      // The pinned items take their places in the list; the box keeps its text.
+      const QString text = window.comboDieValue->currentText();
+      RefillDieValueBox(*window.comboDieValue, CurrentDieValueList());
+      window.comboDieValue->setEditText(text);
+    }
+  });
+  window.SetAboutBox([settingsDirectory](QWidget* parent) {
+    frmAbout about(parent, settingsDirectory);
+    BringToFrontWhenOnTop(&about);
+    about.exec();
+  });
+}
+
+}  // namespace zorvane
