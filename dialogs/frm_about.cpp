@@ -1,6 +1,7 @@
 #include "dialogs/frm_about.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,8 +31,16 @@ frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory)
   PlaceTwips(Label1, 720, 600, 3375, 495);
   lblProgramVersion = MakeLabel(this, ProgramVersionText(), Qt::AlignLeft | Qt::AlignVCenter);
   lblProgramVersion->setWordWrap(false);
-  lblProgramVersion->setFont(DialogFont(18));
   PlaceTwips(lblProgramVersion, 720, 120, 3375, 375);
+  // 18 points; smaller where the face that stands in for "MS Sans Serif" is too wide for the
+  // label, so that the word size is never cut off.
+  QFont big = DialogFont(18);
+  while (big.pointSizeF() > 8 &&
+         QFontMetrics(big).horizontalAdvance(lblProgramVersion->text()) >
+             lblProgramVersion->width()) {
+    big.setPointSizeF(big.pointSizeF() - 0.5);
+  }
+  lblProgramVersion->setFont(big);
   txtNotice = new QPlainTextEdit(this);
   txtNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtNotice->setTabChangesFocus(true);
