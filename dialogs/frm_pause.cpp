@@ -37,7 +37,13 @@ frmPause::frmPause(QWidget* parent)
   RunFlags().paused = true;
 }
 
+frmPause::~frmPause() {
+  // After done() the flag may belong to the next pause already.
+  if (!closed_) RunFlags().paused = false;
+}
+
 void frmPause::done(int result) {
+  closed_ = true;
   ScriptDialog::done(result);
   RunFlags().paused = false;
 }

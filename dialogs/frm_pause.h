@@ -14,6 +14,8 @@ class frmPause final : public ScriptDialog {
  public:
   // Raises the paused flag. The dialog deletes itself when it closes.
   explicit frmPause(QWidget* parent = nullptr);
+  // A dialog taken down with its parent, never closed, lowers the flag too.
+  ~frmPause() override;
 
   // Lowers the paused flag whatever closes the dialog.
   void done(int result) override;
@@ -23,6 +25,9 @@ class frmPause final : public ScriptDialog {
   QPushButton* btnCancel;
 
   static RememberedPlacement& Placement();
+
+ private:
+  bool closed_ = false;
 };
 
 }  // namespace zorvane

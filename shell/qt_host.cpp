@@ -41,10 +41,15 @@ std::uint64_t TimeSeed() {
 class QtOutputWindow final : public OutputWindow {
  public:
   explicit QtOutputWindow(frmOutput* window) : window_(window) {
-    QObject::connect(window->txtWindow, &QPlainTextEdit::textChanged, window,
-                     [this] { if (!writing_) shownValid_ = false; });
+    // The person may edit or clear the box: the text is then read from it again.
+    edited_ = QObject::connect(window->txtWindow, &QPlainTextEdit::textChanged, window, [this] {
+      if (!writing_) shownValid_ = false;
+    });
   }
-  ~QtOutputWindow() override { Close(); }
+  ~QtOutputWindow() override {
+    QObject::disconnect(edited_);
+    Close();
+  }
 
   Text GetText() const override {
     if (!window_) return {};
@@ -86,6 +91,7 @@ class QtOutputWindow final : public OutputWindow {
 
  private:
   QPointer<frmOutput> window_;
+  QMetaObject::Connection edited_;
   mutable Text shown_;  // the text as the script sees it (CR LF line ends)
   mutable bool shownValid_ = true;
   bool writing_ = false;
@@ -158,7 +164,8 @@ int QtHost::PickItem(const Text& prompt, const std::vector<Text>& items, int def
 }
 
 void QtHost::ShowPause() {
-  auto* dialog = new frmPause(DialogParent());
+  // Beside the main window, not over an output window that the person may close meanwhile.
+  auto* dialog = new frmPause(mainWindow_);
   dialog->show();
   dialog->raise();
   dialog->activateWindow();

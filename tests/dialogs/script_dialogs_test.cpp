@@ -173,6 +173,24 @@ TEST_F(ScriptDialogsTest, PauseFlags) {
   }
 }
 
+TEST_F(ScriptDialogsTest, APauseReleasedLateLeavesTheNextPauseWaiting) {
+  auto* first = new frmPause;
+  first->show();
+  first->Command1->click();  // deleted later, when events run
+  auto* second = new frmPause;
+  second->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(RunFlags().paused);
+  second->close();
+  {
+    QWidget parent;
+    auto* orphan = new frmPause(&parent);
+    orphan->show();
+    EXPECT_TRUE(RunFlags().paused);
+  }  // taken down with its parent, never closed
+  EXPECT_FALSE(RunFlags().paused);
+}
+
 // ---- Remembered placement ------------------------------------------------------------------
 
 TEST_F(ScriptDialogsTest, ADialogOpensCentredFirstAndThenWhereItWasLeft) {
