@@ -37,7 +37,7 @@ frmPick::frmPick(QWidget* parent)
 void frmPick::SetChoices(const Text& prompt, const std::vector<Text>& items, int defaultNumber) {
   lstItems->clear();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    InsertSorted(lstItems, ToQString(items[i]), Qt::CaseSensitive, static_cast<int>(i + 1));
+    InsertSorted(lstItems, ToQString(items[i]), Qt::CaseInsensitive, static_cast<int>(i + 1));
   }
   for (int row = 0; row < lstItems->count(); ++row) {
     if (lstItems->item(row)->data(Qt::UserRole).toInt() == defaultNumber) {

@@ -16,7 +16,8 @@ class frmPick final : public ScriptDialog {
  public:
   explicit frmPick(QWidget* parent = nullptr);
 
-  // The statement's part: `items` numbered from 1 in their order, shown sorted, with the entry
+  // The statement's part: `items` numbered from 1 in their order, shown sorted without regard
+  // to case (equal texts in their order, as zorvane-roll lists them), with the entry
   // of `defaultNumber` selected; the pick result starts as `defaultNumber`. An empty `prompt`
   // keeps the dialog's own.
   void SetChoices(const Text& prompt, const std::vector<Text>& items, int defaultNumber);

@@ -101,14 +101,19 @@ TEST_F(ScriptDialogsTest, GetBeyondTheRangeOfANumberStaysOpenWithAMessage) {
 
 TEST_F(ScriptDialogsTest, PickListIsSortedAndReturnsTheItemsOwnNumber) {
   frmPick pick;
-  pick.SetChoices(u"", {u"pear", u"apple", u"fig"}, 3);
+  pick.SetChoices(u"", {u"pear", u"apple", u"Fig", u"apple"}, 3);
   pick.show();
   EXPECT_EQ(pick.windowTitle(), "Pick List...");
   EXPECT_EQ(pick.lblPrompt->text(), "Please pick an item:");
-  ASSERT_EQ(pick.lstItems->count(), 3);
-  EXPECT_EQ(pick.lstItems->item(0)->text(), "apple");
-  EXPECT_EQ(pick.lstItems->item(2)->text(), "pear");
-  EXPECT_EQ(pick.lstItems->currentItem()->text(), "fig");  // the default, number 3
+  QStringList rows;
+  QList<int> numbers;
+  for (int i = 0; i < pick.lstItems->count(); ++i) {
+    rows.append(pick.lstItems->item(i)->text());
+    numbers.append(pick.lstItems->item(i)->data(Qt::UserRole).toInt());
+  }
+  EXPECT_EQ(rows, (QStringList{"apple", "apple", "Fig", "pear"}));
+  EXPECT_EQ(numbers, (QList<int>{2, 4, 3, 1}));
+  EXPECT_EQ(pick.lstItems->currentItem()->text(), "Fig");  // the default, number 3
   EXPECT_EQ(pick.PickResult(), 3);
   pick.lstItems->setCurrentRow(0);
   QTest::keyClick(pick.lstItems, Qt::Key_Return);
