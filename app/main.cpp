@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 
 #include "engine/settings_file.h"
 #include "evaluate/host.h"
+#include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
 
@@ -113,7 +115,9 @@ int main(int argc, char** argv) {
   zorvane::SetHost(&host);
   int rc = 0;
   {
-    zorvane::frmMain window(host, zorvane::SettingsDirectory());
+    const zorvane::SettingsFolder settingsFolder = zorvane::SettingsDirectory();
+    zorvane::frmMain window(host, settingsFolder);
+    zorvane::ConnectDialogs(window, settingsFolder);
     window.StartUp();
     rc = QApplication::exec();
   }

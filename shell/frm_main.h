@@ -73,6 +73,8 @@ class frmMain final : public QWidget, public RollWindow {
   void SetPreferencesDialog(std::function<void(QWidget*)> open);
   void SetAboutBox(std::function<void(QWidget*)> open) { aboutBox_ = std::move(open); }
   void ShowAbout();
+  // Copies the window's placement, state and splitter into the settings, for SaveSettings.
+  void StorePlacement();
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
@@ -130,7 +132,6 @@ class frmMain final : public QWidget, public RollWindow {
   int TwipsToPxY(double twips) const;
   QSize ClientSizeFor(OuterSize outer) const;
   void ApplyPlacement();
-  void StorePlacement();
 
   QtHost& host_;
   SettingsFolder settingsDirectory_;

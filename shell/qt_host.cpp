@@ -6,8 +6,16 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
 #include <QWidget>
 
+#include "dialogs/frm_get.h"
+#include "dialogs/frm_output.h"
+#include "dialogs/frm_pause.h"
+#include "dialogs/frm_pick.h"
+#include "engine/settings.h"
 #include "shell/qt_text.h"
 
 namespace zorvane {
@@ -27,6 +35,67 @@ std::uint64_t TimeSeed() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull +
          static_cast<std::uint64_t>(now.tv_nsec);
 }
+
+// A script's handle on an output window. The user may close the window while the script runs:
+// the handle then reads an empty text and ignores what is written.
+class QtOutputWindow final : public OutputWindow {
+ public:
+  explicit QtOutputWindow(frmOutput* window) : window_(window) {
+    // The person may edit or clear the box: the text is then read from it again.
+    edited_ = QObject::connect(window->txtWindow, &QPlainTextEdit::textChanged, window, [this] {
+      if (!writing_) shownValid_ = false;
+    });
+  }
+  ~QtOutputWindow() override {
+    QObject::disconnect(edited_);
+    Close();
+  }
+
+  Text GetText() const override {
+    if (!window_) return {};
+    if (!shownValid_) {
+      QString text = window_->txtWindow->toPlainText();
+      text.replace(u'\n', QStringLiteral("\r\n"));
+      shown_ = ToText(text);
+      shownValid_ = true;
+    }
+    return shown_;
+  }
+
+  // PRINT writes the whole text back with its new end; only that end is added to the box, so
+  // a long output costs no more per line than a short one.
+  void SetText(const Text& text) override {
+    if (!window_) return;
+    QPlainTextEdit* box = window_->txtWindow;
+    writing_ = true;
+    const bool appends = shownValid_ && text.size() >= shown_.size() &&
+                         TextView(text).substr(0, shown_.size()) == shown_ &&
+                         (shown_.empty() || shown_.back() != u'\r');
+    if (appends) {
+      QTextCursor end(box->document());
+      end.movePosition(QTextCursor::End);
+      end.insertText(ToDisplayText(TextView(text).substr(shown_.size())));
+    } else {
+      box->setPlainText(ToDisplayText(text));
+    }
+    box->moveCursor(QTextCursor::End);
+    writing_ = false;
+    shown_ = text;
+    shownValid_ = true;
+  }
+
+  void Close() override {
+    if (window_) window_->close();
+    window_ = nullptr;
+  }
+
+ private:
+  QPointer<frmOutput> window_;
+  QMetaObject::Connection edited_;
+  mutable Text shown_;  // the text as the script sees it (CR LF line ends)
+  mutable bool shownValid_ = true;
+  bool writing_ = false;
+};
 
 }  // namespace
 
@@ -65,6 +134,48 @@ void QtHost::SetBusyPointer(bool busy) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+QWidget* QtHost::DialogParent() const {
+  QWidget* active = QApplication::activeWindow();
+  return active ? active : mainWindow_;
+}
+
+void QtHost::BringToFrontWhenOnTop(QWidget* dialog) {
+  if (!On(CurrentSettings().OnTop)) return;
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+double QtHost::AskNumber(const Text& prompt, const Text& prefill) {
+  frmGet dialog(DialogParent());
+  BringToFrontWhenOnTop(&dialog);
+  dialog.SetQuestion(prompt, prefill);
+  dialog.exec();
+  return dialog.NumberResult();
+}
+
+int QtHost::PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) {
+  frmPick dialog(DialogParent());
+  BringToFrontWhenOnTop(&dialog);
+  dialog.SetChoices(prompt, items, defaultNumber);
+  dialog.exec();
+  return dialog.PickResult();
+}
+
+void QtHost::ShowPause() {
+  // Beside the main window, not over an output window that the person may close meanwhile.
+  auto* dialog = new frmPause(mainWindow_);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+std::unique_ptr<OutputWindow> QtHost::OpenOutputWindow(const Text& caption) {
+  auto* window = new frmOutput(mainWindow_);
+  window->setWindowTitle(ToQString(caption));
+  window->show();
+  return std::make_unique<QtOutputWindow>(window);
 }
 
 void QtHost::Display(const Text& result, const Text& log) {

@@ -1,5 +1,6 @@
 // The host of the desktop program: message boxes with the program's title, the busy pointer,
-// yielding to the event loop, the clock and the generator.
+// yielding to the event loop, the clock and the generator, and the script dialogs and output
+// windows.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class QWidget;
 
 namespace zorvane {
 
-class QtHost final : public Host {
+// Not final: tests choose the dice by overriding DrawUniform.
+class QtHost : public Host {
  public:
   QtHost();
 
@@ -42,10 +44,20 @@ class QtHost final : public Host {
 
   void Display(const Text& result, const Text& log) override;
 
+  // frmGet and frmPick, modal over the active window; frmPause and frmOutput beside it.
+  double AskNumber(const Text& prompt, const Text& prefill) override;
+  int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override;
+  void ShowPause() override;
+  std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
+
   static constexpr std::int64_t kYieldIntervalMs = 5;
 
  private:
   static constexpr std::int64_t kNever = INT64_MIN / 2;
+
+  QWidget* DialogParent() const;
+  // With Stay on Top on, a dialog is brought to the front before it is shown.
+  static void BringToFrontWhenOnTop(QWidget* dialog);
 
   Generator generator_;
   QWidget* mainWindow_ = nullptr;

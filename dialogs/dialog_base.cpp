@@ -1,0 +1,160 @@
+#include "dialogs/dialog_base.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include "evaluate/host.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+namespace {
+
+const QScreen* ScreenOf(const QWidget* widget) {
+  const QScreen* screen = widget ? widget->screen() : nullptr;
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+StandardFontChooser gStandardFontChooser;
+FontChooser* gFontChooser = &gStandardFontChooser;
+
+}  // namespace
+
+double TwipsPerPixelX(const QWidget* widget) {
+  return 1440.0 / ScreenOf(widget)->logicalDotsPerInchX();
+}
+double TwipsPerPixelY(const QWidget* widget) {
+  return 1440.0 / ScreenOf(widget)->logicalDotsPerInchY();
+}
+int TwipsToPxX(const QWidget* widget, double twips) {
+  return static_cast<int>(std::lround(twips / TwipsPerPixelX(widget)));
+}
+int TwipsToPxY(const QWidget* widget, double twips) {
+  return static_cast<int>(std::lround(twips / TwipsPerPixelY(widget)));
+}
+
+void PlaceTwips(QWidget* control, double left, double top, double width, double height) {
+  const int x = TwipsToPxX(control, left);
+  const int y = TwipsToPxY(control, top);
+  control->setGeometry(x, y, std::max(1, TwipsToPxX(control, left + width) - x),
+                       std::max(1, TwipsToPxY(control, top + height) - y));
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, Qt::Alignment alignment) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(alignment);
+  return label;
+}
+
+QLabel* MakePromptLabel(QWidget* parent, const QString& text) {
+  QLabel* label = MakeLabel(parent, text);
+  QPalette grey = label->palette();
+  grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+  label->setPalette(grey);
+  label->setAutoFillBackground(true);
+  return label;
+}
+
+QFont DialogFont(double points, bool bold, bool italic) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+QFont FontFromRecord(const FontRecord& record) {
+  QFont font = DialogFont(record.size, On(record.bold), On(record.italic));
+  font.setFamily(ToQString(record.name));
+  return font;
+}
+
+FontRecord RecordFromFont(const QFont& font) {
+  return {ToText(font.family()), static_cast<float>(font.pointSizeF()), font.bold() ? -1 : 0,
+          font.italic() ? -1 : 0};
+}
+
+FixedDialog::FixedDialog(QWidget* parent, const QString& title, double clientWidthTwips,
+                         double clientHeightTwips)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+  setWindowTitle(title);
+  setFont(DialogFont());
+  setFixedSize(TwipsToPxX(this, clientWidthTwips), TwipsToPxY(this, clientHeightTwips));
+}
+
+void FixedDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (cancelButton_ && cancelButton_->isEnabled()) cancelButton_->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void PlaceAtOwnerCorner(QWidget* dialog, const QWidget* owner) {
+  QPoint corner = owner ? owner->frameGeometry().topLeft() : QPoint(0, 0);
+  const QRect screen = ScreenOf(owner ? owner : dialog)->geometry();
+  const int width = dialog->frameGeometry().width();
+  if (corner.x() + width > screen.right() + 1) corner.setX(screen.right() + 1 - width);
+  dialog->move(corner);
+}
+
+int InsertSorted(QListWidget* list, const QString& text, Qt::CaseSensitivity sensitivity,
+                 int number) {
+  int row = list->count();
+  for (int i = 0; i < list->count(); ++i) {
+    if (QString::compare(list->item(i)->text(), text, sensitivity) > 0) {
+      row = i;
+      break;
+    }
+  }
+  auto* item = new QListWidgetItem(text);
+  item->setData(Qt::UserRole, number);
+  list->insertItem(row, item);
+  return row;
+}
+
+FontChooser::Answer StandardFontChooser::Choose(const QFont& current, QWidget* parent) {
+  if (QFontDatabase::families().isEmpty()) {
+    return {Answer::Outcome::Failed, current,
+            QCoreApplication::translate("FontChooser", "No fonts are installed.")};
+  }
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, current, parent);
+  if (!ok) return {Answer::Outcome::Cancelled, current, {}};
+  return {Answer::Outcome::Chosen, chosen, {}};
+}
+
+FontChooser& CurrentFontChooser() { return *gFontChooser; }
+void SetFontChooser(FontChooser* chooser) {
+  gFontChooser = chooser ? chooser : &gStandardFontChooser;
+}
+
+std::optional<QFont> ChooseFont(const QFont& current, QWidget* parent) {
+  const FontChooser::Answer answer = CurrentFontChooser().Choose(current, parent);
+  switch (answer.outcome) {
+    case FontChooser::Answer::Outcome::Chosen:
+      return answer.font;
+    case FontChooser::Answer::Outcome::Cancelled:
+      return std::nullopt;
+    case FontChooser::Answer::Outcome::Failed:
+      break;
+  }
+  ShowMessage(ToText(answer.error));
+  return std::nullopt;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,70 @@
+#include "dialogs/frm_about.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace zorvane {
+namespace {
+
+constexpr int kWordBits = static_cast<int>(sizeof(void*) * 8);
+
+QString Version() { return QStringLiteral(ZORVANE_VERSION); }
+
+}  // namespace
+
+QString frmAbout::ProgramVersionText() {
+  return QStringLiteral("Zorvane v%1 (%2-bit)").arg(Version()).arg(kWordBits);
+}
+
+frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory)
+    : FixedDialog(owner, QStringLiteral("About Zorvane"), 4215, 3930) {
+  // Created in tab order.
+  Command1 = new QPushButton(QStringLiteral("&Okay"), this);
+  PlaceTwips(Command1, 1680, 3420, 855, 375);
+  Command1->setDefault(true);
+  Command1->setAutoDefault(false);
+  SetCancelButton(Command1);
+  Label1 = MakeLabel(this, tr("A dice roller for tabletop role-playing games."));
+  PlaceTwips(Label1, 720, 600, 3375, 495);
+  lblProgramVersion = MakeLabel(this, ProgramVersionText(), Qt::AlignLeft | Qt::AlignVCenter);
+  lblProgramVersion->setWordWrap(false);
+  PlaceTwips(lblProgramVersion, 720, 120, 3375, 375);
+  // 18 points; smaller where the face that stands in for "MS Sans Serif" is too wide for the
+  // label, so that the word size is never cut off.
+  QFont big = DialogFont(18);
+  while (big.pointSizeF() > 8 &&
+         QFontMetrics(big).horizontalAdvance(lblProgramVersion->text()) >
+             lblProgramVersion->width()) {
+    big.setPointSizeF(big.pointSizeF() - 0.5);
+  }
+  lblProgramVersion->setFont(big);
+  txtNotice = new QPlainTextEdit(this);
+  txtNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtNotice->setTabChangesFocus(true);
+  PlaceTwips(txtNotice, 120, 1200, 3975, 2055);
+
+  Image1 = new QLabel(this);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/icons/zorvane.png")));
+  Image1->setScaledContents(true);
+  PlaceTwips(Image1, 120, 120, 480, 480);
+
+  const QString where = QDir::toNativeSeparators(QString::fromStdString(settingsDirectory));
+  txtNotice->setPlainText(
+      QStringLiteral("(%1-bit version %2)\n\n").arg(kWordBits).arg(Version()) +
+      tr("Zorvane rolls dice for tabletop role-playing games: dice expressions, your own die "
+         "types, dice functions and small scripts with dialogs and output windows.") +
+      QStringLiteral("\n\n") +
+      tr("Its settings are kept in zorvane.ini and your die types and Always Add items in "
+         "zorvane.def, both in %1. Zorvane is free software under the MIT License.")
+          .arg(where));
+  txtNotice->setReadOnly(true);
+
+  PlaceAtOwnerCorner(this, owner);
+  connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+  Command1->setFocus();
+}
+
+}  // namespace zorvane

@@ -1,0 +1,29 @@
+// frmAbout: the program's name, version and notice.
+#pragma once
+
+#include <string>
+
+#include "dialogs/dialog_base.h"
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace zorvane {
+
+class frmAbout final : public FixedDialog {
+ public:
+  // `settingsDirectory`: where the notice says the settings files are. Opens at `owner`'s
+  // top-left corner.
+  frmAbout(QWidget* owner, const std::string& settingsDirectory);
+
+  // "Zorvane v0.1.0 (64-bit)": this build's version and word size.
+  static QString ProgramVersionText();
+
+  QLabel* Image1;
+  QLabel* lblProgramVersion;
+  QLabel* Label1;
+  QPlainTextEdit* txtNotice;
+  QPushButton* Command1;
+};
+
+}  // namespace zorvane

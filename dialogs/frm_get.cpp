@@ -1,0 +1,59 @@
+#include "dialogs/frm_get.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "evaluate/failure.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+
+RememberedPlacement& frmGet::Placement() {
+  static RememberedPlacement placement;
+  return placement;
+}
+
+frmGet::frmGet(QWidget* parent)
+    : ScriptDialog(parent, QStringLiteral("Get..."), 6540, 1200, Placement(), false) {
+  // Created in tab order.
+  txtGet = new QLineEdit(this);
+  PlaceTwips(txtGet, 4560, 120, 1815, 285);
+  cmdOkay = new QPushButton(QStringLiteral("&Okay"), this);
+  PlaceTwips(cmdOkay, 4680, 600, 1575, 495);
+  cmdOkay->setDefault(true);
+  cmdOkay->setAutoDefault(false);
+
+  lblPrompt = MakePromptLabel(this, QStringLiteral("Please enter a number:"));
+  PlaceTwips(lblPrompt, 120, 120, 4335, 855);
+
+  connect(cmdOkay, &QPushButton::clicked, this, &frmGet::Okay);
+}
+
+void frmGet::SetQuestion(const Text& prompt, const Text& prefill) {
+  lblPrompt->setText(ToDisplayText(prompt));
+  txtGet->setText(ToQString(prefill));
+}
+
+void frmGet::showEvent(QShowEvent* event) {
+  ScriptDialog::showEvent(event);
+  txtGet->setFocus();
+  txtGet->selectAll();
+}
+
+void frmGet::Okay() {
+  try {
+    numberResult_ = ReadNumber(ToText(txtGet->text()));
+  } catch (const RunTimeError&) {
+    // Beyond the range of a number: the dialog stays open for another answer.
+    ShowMessage(T("The number is too large."));
+    txtGet->setFocus();
+    txtGet->selectAll();
+    return;
+  }
+  accept();
+}
+
+}  // namespace zorvane

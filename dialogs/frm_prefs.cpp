@@ -1,0 +1,236 @@
+#include "dialogs/frm_prefs.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "dialogs/frm_define.h"
+#include "engine/definitions.h"
+#include "engine/die_value_list.h"
+#include "evaluate/failure.h"
+#include "evaluate/host.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+namespace {
+
+// The scroll bar's range and steps; Load raises the maximum to a larger stored KeepNum.
+constexpr int kKeepNumMaximum = 50;
+constexpr int kKeepNumSmallStep = 1;
+constexpr int kKeepNumLargeStep = 5;
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  // Okay is not the default button: Enter presses no button here.
+  button->setAutoDefault(false);
+  return button;
+}
+
+int Flag(const QCheckBox* box) { return box->isChecked() ? -1 : 0; }
+
+// The Always Add items of the box's text, one a line: a blank line between two items is an
+// empty item; what follows the last line end counts only when it is not blank.
+std::vector<Text> AlwaysAddItemsOf(const QString& boxText) {
+  QString crlf = boxText;
+  crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  crlf.replace(u'\n', QStringLiteral("\r\n"));
+  Text text = Trim(ToText(crlf));
+  std::vector<Text> items;
+  while (true) {
+    const std::size_t cr = text.find(u'\r');
+    if (cr == Text::npos) {
+      if (Text last = Trim(text); !last.empty()) items.push_back(std::move(last));
+      return items;
+    }
+    items.push_back(Trim(TextView(text).substr(0, cr)));
+    text = Trim(TextView(text).substr(std::min(text.size(), cr + 2)));
+  }
+}
+
+}  // namespace
+
+frmPrefs::frmPrefs(QWidget* owner, SaveSettingsFn saveSettings)
+    : FixedDialog(owner, QStringLiteral("Preferences"), 7095, 5340),
+      saveSettings_(std::move(saveSettings)) {
+  runDefine = [](frmDefine& define) { define.exec(); };
+
+  // Created in tab order.
+  Frame1 = new QGroupBox(QStringLiteral("Defined Die Types"), this);
+  PlaceTwips(Frame1, 120, 120, 3375, 3495);
+  lstDefines = new QListWidget(Frame1);
+  PlaceTwips(lstDefines, 120, 360, 3135, 2370);
+  btnAdd = MakeButton(Frame1, QStringLiteral("&Add"));
+  PlaceTwips(btnAdd, 120, 2880, 975, 495);
+  btnEdit = MakeButton(Frame1, QStringLiteral("&Edit"));
+  PlaceTwips(btnEdit, 1200, 2880, 975, 495);
+  btnRemove = MakeButton(Frame1, QStringLiteral("&Remove"));
+  PlaceTwips(btnRemove, 2280, 2880, 975, 495);
+
+  Frame2 = new QGroupBox(QStringLiteral("Die Value Combo Box drop down list"), this);
+  PlaceTwips(Frame2, 3600, 120, 3375, 3495);
+  chkAddDice = new QCheckBox(QStringLiteral("Auto-add Die Value entries"), Frame2);
+  PlaceTwips(chkAddDice, 120, 360, 3135, 255);
+  chkNewFirst = new QCheckBox(QStringLiteral("List new entries first"), Frame2);
+  PlaceTwips(chkNewFirst, 120, 720, 3135, 255);
+  hscKeepNum = new QScrollBar(Qt::Horizontal, Frame2);
+  hscKeepNum->setRange(0, kKeepNumMaximum);
+  hscKeepNum->setSingleStep(kKeepNumSmallStep);
+  hscKeepNum->setPageStep(kKeepNumLargeStep);
+  hscKeepNum->setFocusPolicy(Qt::StrongFocus);
+  PlaceTwips(hscKeepNum, 120, 1320, 3135, 255);
+  txtAlways = new QPlainTextEdit(Frame2);
+  txtAlways->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtAlways->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtAlways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtAlways->setTabChangesFocus(true);
+  PlaceTwips(txtAlways, 120, 1920, 3135, 1215);
+  chkKeepAlways = new QCheckBox(QStringLiteral("Keep Always Add items in list"), Frame2);
+  PlaceTwips(chkKeepAlways, 120, 3120, 3135, 255);
+
+  static constexpr std::array<const char16_t*, 3> kFontCaptions{
+      u"Long Results Font", u"Script Editor Font", u"Output Font"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double top = 3720 + 480.0 * static_cast<double>(i);
+    btnFont[i] = MakeButton(this, QStringLiteral("&Font"));
+    PlaceTwips(btnFont[i], 120, top, 975, 375);
+    lblFont[i] = MakeLabel(this, QString::fromUtf16(kFontCaptions[i]), Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceTwips(lblFont[i], 1200, top, 2295, 375);
+    connect(btnFont[i], &QPushButton::clicked, this, [this, i] { ChangeFont(i); });
+  }
+  chkFloat = new QCheckBox(QStringLiteral("Stay on &Top"), this);
+  PlaceTwips(chkFloat, 3720, 3720, 1455, 255);
+  chkLongResults = new QCheckBox(QStringLiteral("&Long Results"), this);
+  PlaceTwips(chkLongResults, 5520, 3720, 1455, 255);
+  txtDieType = new QLineEdit(QStringLiteral("6"), this);
+  txtDieType->setAlignment(Qt::AlignHCenter);
+  PlaceTwips(txtDieType, 5880, 4080, 1095, 285);
+  btnOkay = MakeButton(this, QStringLiteral("&Okay"));
+  PlaceTwips(btnOkay, 3960, 4560, 1095, 615);
+  btnCancel = MakeButton(this, QStringLiteral("&Cancel"));
+  PlaceTwips(btnCancel, 5520, 4560, 1095, 615);
+  SetCancelButton(btnCancel);
+
+  Label2 = MakeLabel(Frame2, QStringLiteral("keep last"));
+  PlaceTwips(Label2, 120, 1080, 855, 255);
+  txtKeepNum = MakeLabel(Frame2, QStringLiteral("10"), Qt::AlignHCenter | Qt::AlignTop);
+  PlaceTwips(txtKeepNum, 960, 1080, 375, 255);
+  Label3 = MakeLabel(Frame2, QStringLiteral("entries in list"));
+  PlaceTwips(Label3, 1320, 1080, 1935, 255);
+  Label1 = MakeLabel(Frame2, QStringLiteral("Always Add on startup:"));
+  PlaceTwips(Label1, 120, 1680, 3135, 255);
+  Label4 = MakeLabel(this, QStringLiteral("Current default die type:"));
+  PlaceTwips(Label4, 3720, 4080, 2175, 255);
+
+  connect(hscKeepNum, &QScrollBar::valueChanged, this,
+          [this](int value) { txtKeepNum->setText(QString::number(value)); });
+  connect(btnAdd, &QPushButton::clicked, this, &frmPrefs::Add);
+  connect(btnEdit, &QPushButton::clicked, this, &frmPrefs::Edit);
+  connect(lstDefines, &QListWidget::itemDoubleClicked, this, &frmPrefs::Edit);
+  connect(btnRemove, &QPushButton::clicked, this, &frmPrefs::Remove);
+  connect(btnOkay, &QPushButton::clicked, this, &frmPrefs::Okay);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  PlaceAtOwnerCorner(this, owner);
+  Load();
+}
+
+void frmPrefs::Load() {
+  const Settings& settings = CurrentSettings();
+  chkFloat->setChecked(On(settings.OnTop));
+  chkAddDice->setChecked(On(settings.AddDice));
+  chkNewFirst->setChecked(On(settings.NewFirst));
+  chkKeepAlways->setChecked(On(settings.KeepAlways));
+  chkLongResults->setChecked(On(settings.LongResults));
+  if (settings.KeepNum > hscKeepNum->maximum()) hscKeepNum->setMaximum(settings.KeepNum);
+  hscKeepNum->setValue(settings.KeepNum);
+  txtKeepNum->setText(QString::number(settings.KeepNum));
+  txtDieType->setText(ToQString(settings.DieType));
+
+  const DieTables& tables = CurrentDieTables();
+  for (const Define& range : tables.ranges)
+    InsertSorted(lstDefines, ToQString(DefinitionText(range)), Qt::CaseInsensitive);
+  for (const DefSeq& list : tables.lists)
+    InsertSorted(lstDefines, ToQString(DefinitionText(list)), Qt::CaseInsensitive);
+
+  QStringList always;
+  for (const Text& item : settings.AlwaysAddItems) always.append(ToQString(item));
+  txtAlways->setPlainText(always.join(u'\n'));
+
+  for (std::size_t i = 0; i < 3; ++i) lblFont[i]->setFont(FontFromRecord(settings.Fonts[i]));
+}
+
+void frmPrefs::Add() {
+  frmDefine define(this, lstDefines, -1);
+  runDefine(define);
+}
+
+void frmPrefs::Edit() {
+  const int row = lstDefines->currentRow();
+  if (row < 0 || !lstDefines->item(row)->isSelected()) return;
+  const Text entry = ToText(lstDefines->item(row)->text());
+  const std::size_t equals = entry.find(u'=');
+  if (equals == Text::npos) return;
+  frmDefine define(this, lstDefines, row);
+  define.txtDieName->setText(ToQString(Trim(TextView(entry).substr(0, equals))));
+  const Text rest = Trim(TextView(entry).substr(equals + 1));
+  if (const std::size_t to = rest.find(u"to"); to != Text::npos) {
+    define.txtLow->setText(ToQString(Trim(TextView(rest).substr(0, to))));
+    define.txtHigh->setText(ToQString(Trim(TextView(rest).substr(to + 2))));
+    define.optRange->setChecked(true);
+  } else {
+    define.txtList->setPlainText(ToQString(rest));
+    define.optList->setChecked(true);
+  }
+  if (On(CurrentSettings().OnTop)) define.raise();
+  runDefine(define);
+}
+
+void frmPrefs::Remove() {
+  const int row = lstDefines->currentRow();
+  if (row < 0 || !lstDefines->item(row)->isSelected()) return;
+  delete lstDefines->takeItem(row);
+}
+
+void frmPrefs::ChangeFont(std::size_t i) {
+  if (const std::optional<QFont> chosen = ChooseFont(lblFont[i]->font(), this))
+    lblFont[i]->setFont(FontFromRecord(RecordFromFont(*chosen)));
+}
+
+void frmPrefs::Okay() {
+  Settings& settings = CurrentSettings();
+  settings.OnTop = Flag(chkFloat);
+  settings.AddDice = Flag(chkAddDice);
+  settings.NewFirst = Flag(chkNewFirst);
+  settings.KeepAlways = Flag(chkKeepAlways);
+  settings.LongResults = Flag(chkLongResults);
+  settings.KeepNum = hscKeepNum->value();
+  settings.DieType = ToText(txtDieType->text());
+
+  CurrentDieTables() = DieTables{};
+  for (int row = 0; row < lstDefines->count(); ++row) {
+    Text line = T("define ") + ToText(lstDefines->item(row)->text());
+    try {
+      ParseDefineLine(line);
+    } catch (const RunTimeError&) {
+      // A limit beyond 32 bits: the row adds nothing, as any row the parser cannot use.
+    }
+  }
+  settings.AlwaysAddItems = AlwaysAddItemsOf(txtAlways->toPlainText());
+
+  // A failed save is shown once; what the user chose stays in force and is written again at
+  // the next save.
+  if (saveSettings_) {
+    if (const std::string error = saveSettings_(); !error.empty()) ShowMessage(FromUtf8(error));
+  }
+  dieValueListChanged_ = CurrentDieValueList().PinAlwaysAddItems(settings);
+  for (std::size_t i = 0; i < 3; ++i) settings.Fonts[i] = RecordFromFont(lblFont[i]->font());
+  accept();
+}
+
+}  // namespace zorvane

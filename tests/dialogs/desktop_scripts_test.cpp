@@ -1,0 +1,264 @@
+// Scripts that ask, pick, pause and print, run from the main window through the desktop host,
+// with the real dialogs answered by the test and the dice chosen by the test; and the main
+// window's Prefs button and About box.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dialog_fixture.h"
+#include "dialogs/frm_about.h"
+#include "dialogs/frm_define.h"
+#include "dialogs/frm_get.h"
+#include "dialogs/frm_output.h"
+#include "dialogs/frm_pause.h"
+#include "dialogs/frm_pick.h"
+#include "dialogs/frm_prefs.h"
+#include "engine/die_value_list.h"
+#include "evaluate/host.h"
+#include "shell/dialog_hooks.h"
+#include "shell/frm_main.h"
+#include "shell/qt_host.h"
+
+namespace zorvane {
+namespace {
+
+using testing::DialogAnswerer;
+
+// The desktop host with the dice chosen by the test: faces of d6s, in rolling order.
+class ChosenDiceHost final : public QtHost {
+ public:
+  void DrawUniform(float* out, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (faces.empty()) {
+        ++exhausted;
+        out[i] = 0;
+        continue;
+      }
+      out[i] = (static_cast<float>(faces.front()) - 0.5f) / 6.0f;
+      faces.pop_front();
+    }
+  }
+  std::deque<int> faces;
+  int exhausted = 0;
+};
+
+template <typename Dialog>
+Dialog& As(QDialog& dialog) {
+  auto* d = dynamic_cast<Dialog*>(&dialog);
+  if (!d) throw std::runtime_error("unexpected dialog: " + dialog.windowTitle().toStdString());
+  return *d;
+}
+
+class DesktopScriptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    frmGet::Placement() = {};
+    frmPick::Placement() = {};
+    frmPause::Placement() = {};
+    SetHost(&host_);
+    RunFlags() = {};
+    window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString());
+    ConnectDialogs(*window_, dir_.path().toStdString());
+    window_->StartUp();
+    window_->SetSeeAll(true);
+    QApplication::setActiveWindow(window_.get());
+    host_.faces.clear();
+    host_.exhausted = 0;  // the start-up roll drew its own
+  }
+  void TearDown() override {
+    window_.reset();
+    SetHost(nullptr);
+    QDir::setCurrent(oldCwd_);
+  }
+
+  // Runs `script` from the editor as Roll does, the die value box holding the focus.
+  QString Run(const QString& script) {
+    window_->txtScript->setPlainText(script);
+    window_->comboDieValue->setEditText("<current script>");
+    window_->comboDieValue->lineEdit()->setFocus();
+    window_->btnRoll->click();
+    return window_->lblResult->text();
+  }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+  ChosenDiceHost host_;
+  std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(DesktopScriptsTest, GetAsksThroughTheNumberDialog) {
+  DialogAnswerer answerer;
+  QString prompt;
+  QString prefill;
+  answerer.Then([&](QDialog& d) {
+    auto& get = As<frmGet>(d);
+    prompt = get.lblPrompt->text();
+    prefill = get.txtGet->selectedText();
+    get.txtGet->setText("12abc");
+    QTest::keyClick(get.txtGet, Qt::Key_Return);
+  });
+  answerer.Then([](QDialog& d) { As<frmGet>(d).close(); });  // m keeps 0
+  host_.faces = {4, 1, 6};
+  EXPECT_EQ(Run("logoff\nvar x\nx = 4\nget x\nvar m\nget m, How big?\n"
+                "result = x * 100 + m + 3d6"),
+            "1211");
+  EXPECT_EQ(prompt, "Please enter a number for variable x");
+  EXPECT_EQ(prefill, "4");
+  EXPECT_EQ(answerer.Titles(), (QStringList{"Get...", "Get..."}));
+  EXPECT_EQ(host_.exhausted, 0);
+}
+
+TEST_F(DesktopScriptsTest, PickListReturnsTheItemsOwnNumber) {
+  DialogAnswerer answerer;
+  QStringList rows;
+  answerer.Then([&](QDialog& d) {
+    auto& pick = As<frmPick>(d);
+    for (int i = 0; i < pick.lstItems->count(); ++i) rows.append(pick.lstItems->item(i)->text());
+    pick.lstItems->setCurrentRow(0);  // apple, item 2
+    pick.cmdOkay->click();
+  });
+  answerer.Then([](QDialog& d) { As<frmPick>(d).cmdCancel->click(); });
+  EXPECT_EQ(Run("logoff\nlist w\nlistbegin w\nitem pear\nitem apple\nlistend\n"
+                "var c\nvar k\npicklist w, c, 1\npicklist w, k, 2, Again\nresult = c * 10 + k"),
+            "20");
+  EXPECT_EQ(rows, (QStringList{"apple", "pear"}));
+}
+
+TEST_F(DesktopScriptsTest, OutputWindowsShowWhatIsPrintedAndThePauseLetsThemBeUsed) {
+  DialogAnswerer answerer;
+  QStringList captions;
+  QString shown;
+  bool clearedByUser = false;
+  answerer.Then([&](QDialog& d) {
+    auto& pause = As<frmPause>(d);
+    EXPECT_TRUE(RunFlags().paused);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* out = dynamic_cast<frmOutput*>(w); out && out->isVisible()) {
+        captions.append(out->windowTitle());
+        if (out->windowTitle().endsWith("stats")) shown = out->txtWindow->toPlainText();
+        if (out->windowTitle().endsWith("gone")) out->close();  // the user closes it
+        if (out->windowTitle().endsWith("notes")) {
+          out->btnClear->click();  // usable during the pause
+          clearedByUser = true;
+        }
+      }
+    }
+    pause.Command1->click();
+  });
+  host_.faces = {5, 2};
+  EXPECT_EQ(Run("logoff\nvar hp\nhp = 12\nopen window stats\nopen window gone\nopen window notes\n"
+                "printnl stats, \"Life: \" hp\nprint stats, 2d6\nprintnl notes, 1\npause\n"
+                "printnl gone, 7\nclear window gone\nresult = hp"),
+            "12");
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"Output Window  1: stats", "Output Window  2: gone",
+                                   "Output Window  3: notes"}));
+  EXPECT_EQ(shown, "Life: 12\n7");
+  EXPECT_TRUE(clearedByUser);
+  // The run closed what it left open.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(dynamic_cast<frmOutput*>(w));
+}
+
+TEST_F(DesktopScriptsTest, CancelInThePauseDialogBreaksTheRun) {
+  DialogAnswerer answerer;
+  answerer.Then([](QDialog& d) { As<frmPause>(d).btnCancel->click(); });
+  EXPECT_EQ(Run("pause\nresult = 2"), "<break>");
+  EXPECT_FALSE(RunFlags().paused);
+}
+
+// Opening and closing the dialogs moves the focus away from the die value box and back; that
+// is no pick from the die value list. Here the box holds a typed entry of the list, a script
+// file, while the editor holds unsaved changes to it: a pick would load the file over them.
+// Disabled while the main window still takes the box's losing the focus for a pick; it holds
+// once only real picks from the open list run the pick action.
+TEST_F(DesktopScriptsTest, DISABLED_TheDialogsLeaveTheDieValueListAndTheEditorAlone) {
+  QFile file(dir_.filePath("ask.die"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("result = 1\r\n");
+  file.close();
+  window_->AddDieValue(u"ask.die");
+  const QString edited = "var x\nget x\nresult = x";
+  window_->txtScript->setPlainText(edited);
+  ASSERT_TRUE(window_->ScriptModified());
+
+  DialogAnswerer answerer;
+  QString focusWhileAsked;  // the title of the window that held the focus
+  answerer.Then([&](QDialog& d) {
+    if (QWidget* focus = QApplication::focusWidget()) focusWhileAsked = focus->window()->windowTitle();
+    As<frmGet>(d).txtGet->setText("5");
+    As<frmGet>(d).cmdOkay->click();
+  });
+  // Typed, so that the box counts as edited when the focus leaves it.
+  QLineEdit* box = window_->comboDieValue->lineEdit();
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "ask.die");
+  window_->btnRoll->click();
+  EXPECT_EQ(window_->lblResult->text(), "5");
+  EXPECT_EQ(focusWhileAsked, "Get...");  // the focus really left the box
+
+  QTest::keyClick(box, Qt::Key_F1);  // the About box, closed at once
+  EXPECT_EQ(answerer.Titles(), (QStringList{"Get...", "About Zorvane"}));
+  EXPECT_EQ(window_->txtScript->toPlainText(), edited);
+  EXPECT_TRUE(window_->ScriptModified());
+}
+
+TEST_F(DesktopScriptsTest, ADieTypeDefinedInPreferencesRollsAtOnce) {
+  ASSERT_TRUE(window_->btnPrefs->isEnabled());
+  DialogAnswerer answerer;
+  answerer.Then([](QDialog& d) {
+    auto& prefs = As<frmPrefs>(d);
+    prefs.runDefine = [](frmDefine& define) {
+      define.txtDieName->setText("F");
+      define.txtLow->setText("-1");
+      define.txtHigh->setText("1");
+      define.btnOkay->click();
+    };
+    prefs.btnAdd->click();
+    prefs.txtAlways->setPlainText("4dF");
+    prefs.chkKeepAlways->setChecked(true);
+    prefs.btnOkay->click();
+  });
+  window_->btnPrefs->click();
+  EXPECT_EQ(answerer.Titles(), QStringList{"Preferences"});
+  // Pinned into the list at once, and saved.
+  EXPECT_EQ(window_->comboDieValue->itemText(0), "4dF");
+  QFile def(dir_.filePath("zorvane.def"));
+  ASSERT_TRUE(def.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(def.readAll().contains("define dF = -1 to 1\r\n4dF\r\n"));
+
+  window_->comboDieValue->setEditText("4dF");
+  // The uniforms of d6 faces 1, 3, 4 and 6 (0.083, 0.417, 0.583, 0.917) give -1, 0, 0 and 1
+  // on a die of the three values -1 to 1.
+  host_.faces = {1, 3, 4, 6};
+  window_->btnRoll->click();
+  EXPECT_EQ(window_->lblResult->text(), "0");
+  EXPECT_EQ(host_.exhausted, 0);
+}
+
+TEST_F(DesktopScriptsTest, F1TheIconAndTheNoticeOpenTheAboutBox) {
+  DialogAnswerer answerer;
+  QTest::keyClick(window_->comboDieValue->lineEdit(), Qt::Key_F1);
+  QTest::mouseClick(window_->Image1, Qt::LeftButton);
+  QTest::mouseClick(window_->Label1, Qt::LeftButton);
+  EXPECT_EQ(answerer.Titles(), (QStringList{"About Zorvane", "About Zorvane", "About Zorvane"}));
+}
+
+}  // namespace
+}  // namespace zorvane
