@@ -891,10 +891,17 @@ const std::pair<TextView, FunctionKind> kFunctionNames[] = {
     {u"@limit", FunctionKind::Limit},   {u"@bestlist", FunctionKind::BestList},
 };
 
+// Letters other than the operator "MOD": variables, words, quotes or calls.
 bool HasLetters(TextView text) {
-  for (char16_t c : text)
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (text.substr(i, 3) == u"MOD") {
+      i += 2;
+      continue;
+    }
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'"' || c == u'@')
       return true;
+  }
   return false;
 }
 
