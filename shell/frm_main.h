@@ -22,6 +22,7 @@ class QPushButton;
 namespace zorvane {
 
 class QtHost;
+class OddsWindow;
 
 class frmMain final : public QWidget, public RollWindow {
   Q_OBJECT
@@ -71,6 +72,8 @@ class frmMain final : public QWidget, public RollWindow {
   void SetPreferencesDialog(std::function<void(QWidget*)> open);
   void SetAboutBox(std::function<void(QWidget*)> open) { aboutBox_ = std::move(open); }
   void ShowAbout();
+  // The Odds window for the die value box's text (F3, or the box's context menu).
+  void ShowOdds();
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
@@ -144,6 +147,7 @@ class frmMain final : public QWidget, public RollWindow {
   QSize layoutFrame_;  // FrameExtra() when the layout last ran
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
+  OddsWindow* oddsWindow_ = nullptr;
 };
 
 }  // namespace zorvane
