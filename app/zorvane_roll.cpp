@@ -27,6 +27,7 @@
 #include "engine/settings_file.h"
 #include "engine/functions.h"
 #include "evaluate/failure.h"
+#include "odds/odds.h"
 #include "script/roll_request.h"
 #include "script/script.h"
 
@@ -58,6 +59,9 @@ constexpr std::string_view kHelp =
     "  --defs FILE             read die types from a definitions file (only read);\n"
     "                          repeatable\n"
     "  --no-settings           do not read the user's own settings files\n"
+    "  --odds                  print the odds of each DIE_VALUE instead of rolling it:\n"
+    "                          exact where they can be computed, else estimated\n"
+    "  --odds-format F         the odds as a table (default), csv or json\n"
     "  -h, --help              show this help and exit\n"
     "  --version               show the version and exit\n"
     "\n"
@@ -96,6 +100,8 @@ struct Options {
   std::optional<std::string> script;  // the file to load into the script editor
   std::vector<std::string> dieValues;
   bool noSettings = false;  // the user's zorvane.ini, zorvane.def and zorvane.dat are not read
+  bool odds = false;
+  std::string oddsFormat = "table";
   bool help = false;
   bool version = false;
 };
@@ -150,6 +156,14 @@ Options ParseArguments(int argc, char** argv) {
       flag(options.sentence);
     } else if (name == "--no-settings") {
       flag(options.noSettings);
+    } else if (name == "--odds") {
+      flag(options.odds);
+    } else if (name == "--odds-format") {
+      options.oddsFormat = std::string(value());
+      if (options.oddsFormat != "table" && options.oddsFormat != "csv" &&
+          options.oddsFormat != "json")
+        throw UsageError{"--odds-format needs table, csv or json, not '" + options.oddsFormat +
+                         "'"};
     } else if (name == "--help") {
       flag(options.help);
     } else if (name == "--version") {
@@ -378,6 +392,16 @@ int Main(int argc, char** argv) {
     }
     window.SetScriptEditorText(std::move(editorText));
     if (options.dieValues.empty()) options.dieValues.emplace_back("<current script>");
+  }
+
+  if (options.odds) {
+    const std::uint64_t seed = options.seed.value_or(
+        static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6));
+    for (const std::string& value : options.dieValues)
+      std::fputs(odds::FormatOdds(odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), seed),
+                                  options.oddsFormat).c_str(), stdout);
+    SetHost(nullptr);
+    return 0;
   }
 
   TerminalHost::InstallInterruptHandler();

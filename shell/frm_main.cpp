@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include "evaluate/host.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
+#include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
 #include "shell/script_files.h"
@@ -105,12 +107,26 @@ frmMain::~frmMain() {
   host_.SetMainWindow(nullptr);
 }
 
+void frmMain::ShowOdds() {
+  if (!oddsWindow_) oddsWindow_ = new OddsWindow(this);
+  oddsWindow_->ShowOdds(ToText(comboDieValue->currentText()), ToText(txtScript->toPlainText()),
+                        resultCaption_);
+}
+
 void frmMain::CreateControls() {
   // Created in tab order.
   comboDieValue = new QComboBox(this);
   comboDieValue->setEditable(true);
   comboDieValue->setInsertPolicy(QComboBox::NoInsert);
   comboDieValue->setCompleter(nullptr);  // a die value is typed as it stands
+  comboDieValue->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(comboDieValue->lineEdit(), &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    QMenu* menu = comboDieValue->lineEdit()->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(tr("&Odds...\tF3"), this, &frmMain::ShowOdds);
+    menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
+    delete menu;
+  });
   btnRoll = new QPushButton(QStringLiteral("&Roll"), this);
   btnRoll->setDefault(true);
   btnExit = new QPushButton(QStringLiteral("E&xit"), this);
@@ -335,6 +351,9 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       return false;
     case Qt::Key_F1:
       ShowAbout();
+      return true;
+    case Qt::Key_F3:
+      ShowOdds();
       return true;
     case Qt::Key_Home:
       if (mods != Qt::AltModifier) return false;

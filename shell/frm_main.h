@@ -23,6 +23,7 @@ class QPushButton;
 namespace zorvane {
 
 class QtHost;
+class OddsWindow;
 
 class frmMain final : public QWidget, public RollWindow {
   Q_OBJECT
@@ -75,6 +76,8 @@ class frmMain final : public QWidget, public RollWindow {
   void ShowAbout();
   // Copies the window's placement, state and splitter into the settings, for SaveSettings.
   void StorePlacement();
+  // The Odds window for the die value box's text (F3, or the box's context menu).
+  void ShowOdds();
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
@@ -147,6 +150,7 @@ class frmMain final : public QWidget, public RollWindow {
   QSize layoutFrame_;  // FrameExtra() when the layout last ran
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
+  OddsWindow* oddsWindow_ = nullptr;
 };
 
 }  // namespace zorvane

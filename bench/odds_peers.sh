@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The odds of a few die values from zorvane-roll --odds beside Debian's dicelab (its exact
+# calculator, --calc), wall time best of three runs and peak memory, side by side.
+#
+#   bench/odds_peers.sh [PATH_TO_ZORVANE_ROLL]
+#
+# dicelab is installed with apt-get when missing (as root, or through sudo). A peer run that
+# takes longer than PEER_TIMEOUT seconds is stopped and shown as "> N s".
+set -euo pipefail
+
+ZORVANE_ROLL=${1:-build-bench/app/zorvane-roll}
+BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+RUNS=3
+PEER_TIMEOUT=${PEER_TIMEOUT:-120}
+
+if ! command -v dicelab >/dev/null; then
+  if [[ $(id -u) -eq 0 ]]; then apt-get install -y dicelab >/dev/null
+  else sudo apt-get install -y dicelab >/dev/null; fi
+fi
+
+# Zorvane's die value and dicelab's expression for the same odds.
+CASES=(
+  "@best(3,4d6)|sum high 3 4#d6"
+  "@best(3,9d6)|sum high 3 9#d6"
+  "@best(50,100d6)|sum high 50 100#d6"
+  "10000d6|sum 10000#d6"
+)
+SPEC_DIR=$(mktemp -d)
+trap 'rm -rf "$SPEC_DIR"' EXIT
+
+# Best wall time in seconds and peak resident memory in MB of a command over RUNS runs.
+measure() {
+  local best="" mem=0 t m out
+  for ((r = 0; r < RUNS; ++r)); do
+    out=$( { /usr/bin/time -f '%e %M' timeout "$PEER_TIMEOUT" "$@" >/dev/null; } 2>&1 | tail -1) || {
+      echo "> ${PEER_TIMEOUT} s -"; return; }
+    read -r t m <<<"$out"
+    if [[ -z $best ]] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+    (( m > mem )) && mem=$m
+  done
+  echo "$best s $((mem / 1024)) MB"
+}
+
+printf '%-20s %-24s %-24s\n' "die value" "zorvane-roll --odds" "dicelab --calc"
+n=0
+for c in "${CASES[@]}"; do
+  z=${c%%|*}; d=${c##*|}
+  spec="$SPEC_DIR/$((n += 1)).dl"
+  echo "$d" >"$spec"
+  printf '%-20s %-24s %-24s\n' "$z" \
+    "$(measure "$ZORVANE_ROLL" --no-settings --odds "$z")" \
+    "$(measure dicelab --calc -f "$spec")"
+done
+printf '%-20s %-24s\n' "20-line script" \
+  "$(measure "$ZORVANE_ROLL" --no-settings --seed 1 --script "$BENCH_DIR/twenty_lines.die" --odds '<current script>')"

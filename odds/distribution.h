@@ -1,0 +1,90 @@
+// Discrete probability distributions over the numbers a die value can give.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zorvane::odds {
+
+// Outcomes in ascending order of value, each with its probability; no value twice. The
+// probabilities of a complete distribution add up to 1; the dice rules below may leave a
+// small part out (the mass beyond a re-roll bound), which the caller reports.
+struct Distribution {
+  std::vector<double> values;
+  std::vector<double> probs;
+
+  static Distribution Point(double value) { return {{value}, {1.0}}; }
+  std::size_t size() const { return values.size(); }
+  bool empty() const { return values.empty(); }
+  double Mass() const;
+  double Mean() const;
+  double Variance() const;
+};
+
+// The probability of each of `n` equally listed slots (faces of a standard die, values of a
+// range or list die type) as the roller draws them: a uniform u = k / 2^24 (k from 0 to
+// 2^24 - 1) picks slot floor(u * n), so slot i has ceil((i+1) 2^24 / n) - ceil(i 2^24 / n)
+// of the 2^24 values. With n up to 2^24 every slot is reachable.
+inline constexpr std::int64_t kUniformSteps = std::int64_t{1} << 24;
+std::vector<double> SlotWeights(std::int64_t n);
+// The k of the smallest uniform that picks slot i of n: what a stream feeds to roll slot i.
+std::int64_t FirstStepOfSlot(std::int64_t i, std::int64_t n);
+
+// Sorts by value and merges equal values; drops outcomes of probability 0.
+Distribution Normalise(std::vector<double> values, std::vector<double> probs);
+
+// Every outcome's value through `map` (equal results merged).
+template <class Map>
+Distribution MapValues(const Distribution& d, Map map) {
+  std::vector<double> values(d.values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = map(d.values[i]);
+  return Normalise(std::move(values), d.probs);
+}
+
+// The distribution of op(a, b) for independent a and b; nullopt when the pairs would exceed
+// `maxPairs`. `op` returns nullopt when the pair cannot be computed (it fails in the program).
+template <class Op>
+std::optional<Distribution> Combine(const Distribution& a, const Distribution& b, Op op,
+                                    std::size_t maxPairs, bool& failed) {
+  if (a.size() * b.size() > maxPairs) return std::nullopt;
+  std::vector<double> values, probs;
+  values.reserve(a.size() * b.size());
+  probs.reserve(a.size() * b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const std::optional<double> v = op(a.values[i], b.values[j]);
+      if (!v) {
+        failed = true;
+        continue;
+      }
+      values.push_back(*v);
+      probs.push_back(a.probs[i] * b.probs[j]);
+    }
+  return Normalise(std::move(values), std::move(probs));
+}
+
+// The distribution of a + b for independent a and b. Whole-numbered outcomes on a common
+// step are convolved densely (by FFT when large); others pairwise. nullopt when too large.
+std::optional<Distribution> Sum(const Distribution& a, const Distribution& b);
+
+// The sum of `count` independent draws of `d`, by repeated squaring.
+std::optional<Distribution> SumOf(const Distribution& d, std::uint64_t count);
+
+// While alive, exact computations on this thread stop (raising Cancelled) once `flag` is set.
+struct Cancelled {};
+class ScopedCancel {
+ public:
+  explicit ScopedCancel(const std::atomic<bool>* flag);
+  ~ScopedCancel();
+  ScopedCancel(const ScopedCancel&) = delete;
+  ScopedCancel& operator=(const ScopedCancel&) = delete;
+};
+void CheckCancel();
+
+// Mixture: `parts` added with their weights (already inside their probabilities).
+Distribution Mix(const std::vector<Distribution>& parts);
+
+}  // namespace zorvane::odds

@@ -1,0 +1,1135 @@
+#include "odds/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "engine/calc.h"
+#include "engine/definitions.h"
+#include "engine/dice.h"
+#include "engine/functions.h"
+#include "engine/lists.h"
+#include "evaluate/evaluate.h"
+#include "evaluate/failure.h"
+#include "evaluate/number.h"
+#include "odds/keep.h"
+
+namespace zorvane::odds {
+
+double Canonical(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15) return value == 0 ? 0.0 : value;
+  return ReadNumber(NumberText(value));
+}
+
+namespace {
+
+// A face count or list length the exact engine lays out face by face.
+constexpr std::int64_t kMaxFaces = std::int64_t{1} << 20;
+// Pairs formed by one operator between two distributions.
+constexpr std::size_t kMaxPairs = std::size_t{1} << 22;
+// Mass below which an explosion is no longer followed (reported as beyond).
+constexpr double kFollowLimit = 1e-18;
+
+std::optional<Distribution> CanonicalValues(std::optional<Distribution> d) {
+  if (!d) return d;
+  for (double v : d->values)
+    if (v != std::floor(v) || std::fabs(v) >= 1e15) return MapValues(*d, Canonical);
+  return d;
+}
+
+// ---- One die ----
+
+struct Die {
+  enum class Kind { Standard, Range, List } kind = Kind::Standard;
+  std::int64_t slots = 0;  // faces, range width or list length; 0: a die without sides
+  double lo = 0;           // range die types: Lo
+  std::vector<double> values;  // list die types
+  double top = 0, bottom = 0;  // the highest and lowest total of one die, as the roller says
+
+  double SlotValue(std::int64_t slot) const {
+    switch (kind) {
+      case Kind::Standard: return static_cast<double>(slot + 1);
+      case Kind::Range: return lo + static_cast<double>(slot);
+      case Kind::List: return values[static_cast<std::size_t>(slot)];
+    }
+    return 0;
+  }
+  double Roll(UniformStream& stream) const {
+    const std::int64_t k = stream.Next();
+    if (slots == 0) return 1;  // floor(u * 0) + 1
+    return SlotValue((k * slots) >> 24);
+  }
+  Distribution Faces() const {
+    if (slots == 0) return Distribution::Point(1);
+    const std::vector<double> weights = SlotWeights(slots);
+    std::vector<double> vs(weights.size());
+    for (std::size_t i = 0; i < vs.size(); ++i) vs[i] = SlotValue(static_cast<std::int64_t>(i));
+    return Normalise(std::move(vs), weights);
+  }
+  bool operator==(const Die& other) const {
+    return kind == other.kind && slots == other.slots && lo == other.lo && values == other.values;
+  }
+};
+
+struct DiceTerm {
+  std::uint64_t count = 0;
+  Die die;
+};
+
+// The term around the "d" at `pos`, bounded as the totals path bounds it (a list die type
+// name sets the end last) and read as a roll reads it (range die types first).
+struct FoundTerm {
+  std::size_t start, end;  // text[start, end]
+  DiceTerm term;
+};
+
+std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why) {
+  std::size_t start = pos;
+  while (start > 0 && IsDigit(text[start - 1])) --start;
+  std::size_t end = pos;
+  while (end + 1 < text.size() && IsDigit(text[end + 1])) ++end;
+  const DieTables& tables = CurrentDieTables();
+  const Define* range = nullptr;
+  const DefSeq* list = nullptr;
+  for (const Define& r : tables.ranges)
+    if (NameAt(text, pos, r.Name)) {
+      range = &r;
+      end = pos + r.Name.size() - 1;
+      break;
+    }
+  for (const DefSeq& l : tables.lists)
+    if (NameAt(text, pos, l.Name)) {
+      if (!range) list = &l;
+      end = pos + l.Name.size() - 1;
+      break;
+    }
+  FoundTerm found{start, end, {}};
+  const double count = ReadNumber(text.substr(start, pos - start).empty()
+                                      ? TextView(u"1")
+                                      : text.substr(start, pos - start));
+  if (count > 1e12) {
+    why = T("too many dice");
+    return std::nullopt;
+  }
+  found.term.count = static_cast<std::uint64_t>(count);
+  Die& die = found.term.die;
+  if (range) {
+    die.kind = Die::Kind::Range;
+    die.slots = std::int64_t{range->Hi} - range->Lo + 1;
+    die.lo = range->Lo;
+    die.top = range->Hi;
+    die.bottom = range->Lo;
+  } else if (list) {
+    die.kind = Die::Kind::List;
+    // Rolling reads the items trimmed, the wild dice's extremes untrimmed: the number reading
+    // skips blanks, so both give the same values; an unreadable item is left to estimating.
+    const std::vector<Text> items = SplitText(list->Dice, u',');
+    die.slots = static_cast<std::int64_t>(items.size());
+    if (die.slots > 32767) {
+      why = T("a die type list too long to roll");
+      return std::nullopt;
+    }
+    for (const Text& item : items) die.values.push_back(ReadNumber(item));
+    die.top = *std::max_element(die.values.begin(), die.values.end());
+    die.bottom = *std::min_element(die.values.begin(), die.values.end());
+  } else {
+    die.kind = Die::Kind::Standard;
+    const TextView sides = text.substr(pos + 1, end - pos);
+    const double s = sides.empty() ? 0 : ReadNumber(sides);
+    if (s > static_cast<double>(kMaxFaces)) {
+      why = T("a die with more than ") + NumberText(static_cast<double>(kMaxFaces)) + T(" faces");
+      return std::nullopt;
+    }
+    die.slots = static_cast<std::int64_t>(s);
+    die.top = s;
+    die.bottom = 1;
+  }
+  if (die.slots > kMaxFaces) {
+    why = T("a die type with more than ") + NumberText(static_cast<double>(kMaxFaces)) +
+          T(" values");
+    return std::nullopt;
+  }
+  return found;
+}
+
+// Die type tables where a range name and a list name start alike are read differently by the
+// roller's different scans; such tables are left to estimating.
+bool TablesAmbiguous() {
+  const DieTables& tables = CurrentDieTables();
+  for (const Define& r : tables.ranges)
+    for (const DefSeq& l : tables.lists) {
+      const Text a = Lower(r.Name), b = Lower(l.Name);
+      if (StartsWith(a, b) || StartsWith(b, a)) return true;
+    }
+  return false;
+}
+
+class TermPart final : public Part {
+ public:
+  explicit TermPart(DiceTerm term) : term_(std::move(term)) {}
+  std::optional<Distribution> Exact(double&) const override {
+    return SumOf(term_.die.Faces(), term_.count);
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    double total = 0;
+    for (std::uint64_t i = 0; i < term_.count; ++i) total += term_.die.Roll(stream);
+    return total;
+  }
+
+ private:
+  DiceTerm term_;
+};
+
+// ---- Expressions ----
+
+// The evaluator's arithmetic on two operands; nullopt where it fails.
+using BinaryOp = std::optional<double> (*)(double, double);
+
+std::optional<double> Finite(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
+  return Canonical(v);
+}
+
+std::optional<std::int32_t> Int32(double v) {
+  try {
+    return ToInt32(v);
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<double> OpPower(double l, double r) {
+  if (l < 0 && r != std::floor(r)) return std::nullopt;
+  return Finite(std::pow(l, r));
+}
+std::optional<double> OpTimes(double l, double r) { return Finite(l * r); }
+std::optional<double> OpDivide(double l, double r) {
+  if (r == 0) return std::nullopt;
+  return Finite(l / r);
+}
+std::optional<double> OpIntDivide(double l, double r) {
+  const auto a = Int32(l), b = Int32(r);
+  if (r == 0 || !a || !b || *b == 0 || (*a == INT32_MIN && *b == -1)) return std::nullopt;
+  return static_cast<double>(*a / *b);
+}
+std::optional<double> OpMod(double l, double r) {
+  const auto a = Int32(l), b = Int32(r);
+  if (r == 0 || !a || !b || *b == 0 || (*a == INT32_MIN && *b == -1)) return std::nullopt;
+  return static_cast<double>(*a % *b);
+}
+std::optional<double> OpPlus(double l, double r) { return Finite(l + r); }
+std::optional<double> OpMinus(double l, double r) { return Finite(l - r); }
+std::optional<double> OpGreaterEq(double l, double r) { return l >= r ? -1.0 : 0.0; }
+std::optional<double> OpLessEq(double l, double r) { return l <= r ? -1.0 : 0.0; }
+std::optional<double> OpNotEqual(double l, double r) { return l != r ? -1.0 : 0.0; }
+std::optional<double> OpGreater(double l, double r) { return l > r ? -1.0 : 0.0; }
+std::optional<double> OpLess(double l, double r) { return l < r ? -1.0 : 0.0; }
+std::optional<double> OpEqual(double l, double r) { return l == r ? -1.0 : 0.0; }
+std::optional<double> OpOr(double l, double r) {
+  const auto a = Int32(l), b = Int32(r);
+  if (!a || !b) return std::nullopt;
+  return static_cast<double>(*a | *b);
+}
+std::optional<double> OpAnd(double l, double r) {
+  const auto a = Int32(l), b = Int32(r);
+  if (!a || !b) return std::nullopt;
+  return static_cast<double>(*a & *b);
+}
+
+class NumberPart final : public Part {
+ public:
+  explicit NumberPart(double v) : v_(v) {}
+  std::optional<Distribution> Exact(double&) const override { return Distribution::Point(v_); }
+  std::optional<double> Sample(UniformStream&) const override { return v_; }
+
+ private:
+  double v_;
+};
+
+class NegatePart final : public Part {
+ public:
+  explicit NegatePart(std::unique_ptr<Part> inner) : inner_(std::move(inner)) {}
+  std::optional<Distribution> Exact(double& beyond) const override {
+    std::optional<Distribution> d = inner_->Exact(beyond);
+    if (!d) return d;
+    return MapValues(*d, [](double v) { return v == 0 ? 0.0 : -v; });
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    const std::optional<double> v = inner_->Sample(stream);
+    if (!v) return v;
+    return *v == 0 ? 0.0 : -*v;
+  }
+
+ private:
+  std::unique_ptr<Part> inner_;
+};
+
+class BinaryPart final : public Part {
+ public:
+  BinaryPart(BinaryOp op, std::unique_ptr<Part> l, std::unique_ptr<Part> r)
+      : op_(op), l_(std::move(l)), r_(std::move(r)) {}
+  std::optional<Distribution> Exact(double& beyond) const override {
+    const std::optional<Distribution> a = l_->Exact(beyond);
+    if (!a) return a;
+    const std::optional<Distribution> b = r_->Exact(beyond);
+    if (!b) return b;
+    if (op_ == OpPlus) return CanonicalValues(Sum(*a, *b));
+    if (op_ == OpMinus)
+      return CanonicalValues(Sum(*a, MapValues(*b, [](double v) { return v == 0 ? 0.0 : -v; })));
+    bool failed = false;
+    std::optional<Distribution> d = Combine(*a, *b, op_, kMaxPairs, failed);
+    if (failed) return std::nullopt;
+    return d;
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    const std::optional<double> a = l_->Sample(stream);
+    const std::optional<double> b = r_->Sample(stream);
+    if (!a || !b) return std::nullopt;
+    return op_(*a, *b);
+  }
+
+ private:
+  BinaryOp op_;
+  std::unique_ptr<Part> l_, r_;
+};
+
+// A value drawn before the rest of the line (a function call of a script line): the line's
+// tree reads it from its slot.
+class SlotPart final : public Part {
+ public:
+  explicit SlotPart(const Part* source) : source_(source) {}
+  std::optional<Distribution> Exact(double& beyond) const override {
+    return source_->Exact(beyond);
+  }
+  std::optional<double> Sample(UniformStream&) const override { return value; }
+  std::optional<double> value;
+
+ private:
+  const Part* source_;
+};
+
+// ---- Tokens of an expression whose dice terms and calls stand as placeholders ----
+
+struct Token {
+  enum class Kind { Number, Leaf, Op, Open, Close } kind;
+  double number = 0;
+  std::size_t leaf = 0;
+  TextView op;
+};
+
+constexpr char16_t kLeafBase = 0xE000;  // placeholders: private-use characters
+bool IsLeaf(char16_t c) { return c >= kLeafBase && c < kLeafBase + 0x1000; }
+
+// Operators by level, lowest first; each level groups left to right.
+const std::vector<std::vector<std::pair<TextView, BinaryOp>>> kLevels = {
+    {{u"|", OpOr}, {u"&", OpAnd}},
+    {{u">", OpGreater}, {u"<", OpLess}, {u"=", OpEqual}},
+    {{u">=", OpGreaterEq}, {u"<=", OpLessEq}, {u"<>", OpNotEqual}},
+    {{u"+", OpPlus}, {u"-", OpMinus}},
+    {{u"*", OpTimes}, {u"/", OpDivide}, {u"\\", OpIntDivide}, {u"MOD", OpMod}},
+    {{u"^", OpPower}},
+};
+
+bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
+  static const TextView kOps[] = {u">=", u"<=", u"<>", u"MOD", u"+", u"-", u"*", u"/",
+                                  u"\\", u"^", u">", u"<", u"=", u"|", u"&"};
+  for (std::size_t i = 0; i < s.size();) {
+    const char16_t c = s[i];
+    if (IsDigit(c) || c == u'.') {
+      std::size_t j = i;
+      bool point = false;
+      while (j < s.size() && (IsDigit(s[j]) || (s[j] == u'.' && !point))) {
+        if (s[j] == u'.') point = true;
+        ++j;
+      }
+      if (j < s.size() && (IsDigit(s[j]) || s[j] == u'.' || IsLeaf(s[j]) || s[j] == u'(')) {
+        why = T("numbers written together");
+        return false;
+      }
+      tokens.push_back({Token::Kind::Number, ReadNumber(s.substr(i, j - i)), 0, {}});
+      i = j;
+      continue;
+    }
+    if (IsLeaf(c)) {
+      if (i + 1 < s.size() && (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) ||
+                               s[i + 1] == u'(')) {
+        why = T("dice written against a number");
+        return false;
+      }
+      tokens.push_back({Token::Kind::Leaf, 0, static_cast<std::size_t>(c - kLeafBase), {}});
+      ++i;
+      continue;
+    }
+    if (c == u'(' || c == u')') {
+      if (c == u')' && i + 1 < s.size() &&
+          (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) || s[i + 1] == u'(')) {
+        why = T("a group written against a number");
+        return false;
+      }
+      tokens.push_back({c == u'(' ? Token::Kind::Open : Token::Kind::Close, 0, 0, {}});
+      ++i;
+      continue;
+    }
+    bool matched = false;
+    for (TextView op : kOps)
+      if (s.substr(i, op.size()) == op) {
+        tokens.push_back({Token::Kind::Op, 0, 0, op});
+        i += op.size();
+        matched = true;
+        break;
+      }
+    if (!matched) {
+      why = T("the character '") + Text(1, c) + T("'");
+      return false;
+    }
+  }
+  return true;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<Token>& tokens, std::vector<std::unique_ptr<Part>>& leaves)
+      : tokens_(tokens), leaves_(leaves) {}
+
+  std::unique_ptr<Part> Parse(Text& why) {
+    std::unique_ptr<Part> e = Level(0);
+    if (!e || at_ != tokens_.size()) {
+      why = T("an expression the exact engine does not read");
+      return nullptr;
+    }
+    return e;
+  }
+
+ private:
+  bool IsOp(TextView op) const {
+    return at_ < tokens_.size() && tokens_[at_].kind == Token::Kind::Op && tokens_[at_].op == op;
+  }
+
+  // level := level+1 { op level+1 }, for each level of kLevels; then unary.
+  std::unique_ptr<Part> Level(std::size_t level) {
+    if (level == kLevels.size()) return Unary();
+    std::unique_ptr<Part> left = Level(level + 1);
+    while (left) {
+      BinaryOp op = nullptr;
+      for (const auto& [text, fn] : kLevels[level])
+        if (IsOp(text)) op = fn;
+      if (!op) break;
+      ++at_;
+      std::unique_ptr<Part> right = Level(level + 1);
+      if (!right) return nullptr;
+      left = std::make_unique<BinaryPart>(op, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  // unary := ("+" | "-") unary | primary
+  std::unique_ptr<Part> Unary() {
+    if (IsOp(u"+")) {
+      ++at_;
+      return Unary();
+    }
+    if (IsOp(u"-")) {
+      ++at_;
+      std::unique_ptr<Part> inner = Unary();
+      if (!inner) return nullptr;
+      return std::make_unique<NegatePart>(std::move(inner));
+    }
+    return Primary();
+  }
+
+  // primary := number | dice | "(" level0 ")"
+  std::unique_ptr<Part> Primary() {
+    if (at_ >= tokens_.size()) return nullptr;
+    const Token& t = tokens_[at_];
+    if (t.kind == Token::Kind::Number) {
+      ++at_;
+      return std::make_unique<NumberPart>(t.number);
+    }
+    if (t.kind == Token::Kind::Leaf) {
+      ++at_;
+      if (t.leaf >= leaves_.size() || !leaves_[t.leaf]) return nullptr;
+      return std::move(leaves_[t.leaf]);
+    }
+    if (t.kind == Token::Kind::Open) {
+      ++at_;
+      std::unique_ptr<Part> inner = Level(0);
+      if (!inner || at_ >= tokens_.size() || tokens_[at_].kind != Token::Kind::Close)
+        return nullptr;
+      ++at_;
+      return inner;
+    }
+    return nullptr;
+  }
+
+  const std::vector<Token>& tokens_;
+  std::vector<std::unique_ptr<Part>>& leaves_;
+  std::size_t at_ = 0;
+};
+
+// Replaces every dice term of `text` by a placeholder whose leaf is its TermPart, left to
+// right as the totals path rolls them. `terms` receives the terms in that order.
+bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
+                std::vector<DiceTerm>* terms, std::vector<std::size_t>* termLeaves, Text& why) {
+  std::size_t from = 0;
+  for (std::size_t pos = FindDiceD(text, from); pos != kNoPos; pos = FindDiceD(text, from)) {
+    std::optional<FoundTerm> found = ReadTerm(text, pos, why);
+    if (!found) return false;
+    // A count right behind the previous term's total would read that total as its own.
+    if (found->start > 0 && IsLeaf(text[found->start - 1])) {
+      why = T("dice terms written together");
+      return false;
+    }
+    if (leaves.size() >= 0x1000) {
+      why = T("too many dice terms");
+      return false;
+    }
+    if (terms) terms->push_back(found->term);
+    if (termLeaves) termLeaves->push_back(leaves.size());
+    const auto placeholder = static_cast<char16_t>(kLeafBase + leaves.size());
+    leaves.push_back(std::make_unique<TermPart>(found->term));
+    text.replace(found->start, found->end - found->start + 1, 1, placeholder);
+    from = found->start + 1;
+  }
+  return true;
+}
+
+// An expression with its dice terms (and calls, placed before) as leaves.
+std::unique_ptr<Part> ParseExpression(Text text, std::vector<std::unique_ptr<Part>>& leaves,
+                                      Text& why) {
+  if (!PlaceTerms(text, leaves, nullptr, nullptr, why)) return nullptr;
+  Text s = RemoveWhitespace(text);
+  if (s.empty()) {
+    why = T("an empty expression");
+    return nullptr;
+  }
+  std::vector<Token> tokens;
+  if (!Tokenize(s, tokens, why)) return nullptr;
+  return Parser(tokens, leaves).Parse(why);
+}
+
+// ---- The dice functions ----
+
+// One value of a dice function's argument after its dice became single rolls: a fixed number
+// or one term's dice. After ReplaceDice and the sign folding, a term behind "-" loses its sign
+// on all dice but the first ('-2d4' reads '-+2+1' and folds to '-2+1').
+struct Item {
+  bool isTerm = false;
+  double constant = 0;
+  DiceTerm term;
+  bool negatedFirst = false;
+};
+
+bool ReadItems(Text dice, std::vector<Item>& items, Text& why) {
+  ExpandAllDice(dice);
+  dice = Trim(dice);
+  std::size_t i = 0;
+  while (i < dice.size()) {
+    char16_t sign = u'+';
+    if (dice[i] == u'+' || dice[i] == u'-') sign = dice[i++];
+    if (i >= dice.size()) break;
+    Item item;
+    std::size_t end = i;
+    while (end < dice.size() && dice[end] != u'+' && dice[end] != u'-') ++end;
+    const TextView piece = TextView(dice).substr(i, end - i);
+    const std::size_t d = FindDiceD(piece);
+    if (d == kNoPos) {
+      for (char16_t c : piece)
+        if (!IsDigit(c) && c != u'.') {
+          why = T("a dice function argument the exact engine does not read");
+          return false;
+        }
+      item.constant = ReadNumber(piece);
+      if (sign == u'-') item.constant = -item.constant;
+    } else {
+      std::optional<FoundTerm> found = ReadTerm(piece, d, why);
+      if (!found) return false;
+      if (found->start != 0 || found->end + 1 != piece.size()) {
+        why = T("a dice function argument the exact engine does not read");
+        return false;
+      }
+      item.isTerm = true;
+      item.term = found->term;
+      item.negatedFirst = sign == u'-';
+      // A subtracted die below 0 folds into a stray sign ('-+-1' stays '--1').
+      if (item.term.count == 0 || (item.negatedFirst && item.term.die.bottom < 0) ||
+          (item.term.die.kind == Die::Kind::Standard && item.term.die.slots == 0)) {
+        why = T("a dice function argument the exact engine does not read");
+        return false;
+      }
+      if (item.term.count > 100000) {
+        why = T("too many single dice");
+        return false;
+      }
+    }
+    items.push_back(std::move(item));
+    i = end;
+  }
+  if (items.empty()) {
+    why = T("a dice function without values");
+    return false;
+  }
+  return true;
+}
+
+// The values of one roll, in rolling order.
+std::vector<double> RollItems(const std::vector<Item>& items, UniformStream& stream) {
+  std::vector<double> values;
+  for (const Item& item : items) {
+    if (!item.isTerm) {
+      values.push_back(item.constant);
+      continue;
+    }
+    for (std::uint64_t i = 0; i < item.term.count; ++i) {
+      const double v = item.term.die.Roll(stream);
+      values.push_back(i == 0 && item.negatedFirst ? -v : v);
+    }
+  }
+  return values;
+}
+
+double SumInOrder(const std::vector<double>& values) {
+  double total = 0;
+  for (double v : values) total = Canonical(total + v);
+  return total;
+}
+
+// The distribution of the sum of every value, each first through `map`.
+std::optional<Distribution> SumOfItems(const std::vector<Item>& items,
+                                       const std::function<double(double)>& map) {
+  std::optional<Distribution> total = Distribution::Point(0);
+  for (const Item& item : items) {
+    std::optional<Distribution> part;
+    if (!item.isTerm) {
+      part = Distribution::Point(map(item.constant));
+    } else {
+      const Distribution face = item.term.die.Faces();
+      const Distribution mapped = MapValues(face, map);
+      std::uint64_t plain = item.term.count;
+      part = Distribution::Point(0);
+      if (item.negatedFirst) {
+        part = MapValues(face, [&](double v) { return map(-v); });
+        --plain;
+      }
+      const std::optional<Distribution> rest = SumOf(mapped, plain);
+      if (!rest) return std::nullopt;
+      part = Sum(*part, *rest);
+    }
+    if (!part) return std::nullopt;
+    total = Sum(*total, *part);
+    if (!total) return std::nullopt;
+  }
+  return CanonicalValues(total);
+}
+
+class KeepPart final : public Part {
+ public:
+  KeepPart(std::vector<Item> items, int count, bool highest)
+      : items_(std::move(items)), count_(count), highest_(highest) {}
+
+  std::optional<Distribution> Exact(double&) const override {
+    std::size_t n = 0;
+    const Die* die = nullptr;
+    std::vector<double> constants;
+    for (const Item& item : items_) {
+      if (!item.isTerm) {
+        constants.push_back(item.constant);
+        ++n;
+        continue;
+      }
+      n += item.term.count;
+      if (die && !(*die == item.term.die)) return std::nullopt;  // one kind of die only
+      if (item.negatedFirst) return std::nullopt;
+      die = &item.term.die;
+    }
+    if (n <= static_cast<std::size_t>(count_))
+      return SumOfItems(items_, [](double v) { return v; });
+    const int dice = static_cast<int>(n - constants.size());
+    const Distribution face = die ? die->Faces() : Distribution::Point(0);
+    return highest_ ? KeepHighest(face, dice, constants, count_)
+                    : KeepLowest(face, dice, constants, count_);
+  }
+
+  std::optional<double> Sample(UniformStream& stream) const override {
+    std::vector<double> values = RollItems(items_, stream);
+    if (values.size() <= static_cast<std::size_t>(count_)) return SumInOrder(values);
+    std::sort(values.begin(), values.end());
+    std::vector<double> kept;
+    if (highest_) {
+      kept.assign(values.rbegin(), values.rbegin() + count_);
+    } else {
+      kept.assign(values.begin(), values.begin() + count_);
+    }
+    return SumInOrder(kept);
+  }
+
+ private:
+  std::vector<Item> items_;
+  int count_;
+  bool highest_;
+};
+
+// Every single value brought into [low, high] (low first), or the total into the limits.
+class BoundPart final : public Part {
+ public:
+  BoundPart(std::vector<Item> items, std::optional<double> low, std::optional<double> high,
+            bool eachValue)
+      : items_(std::move(items)), low_(low), high_(high), each_(eachValue) {}
+
+  std::optional<Distribution> Exact(double&) const override {
+    auto bound = [this](double v) { return Bound(v); };
+    if (each_) return SumOfItems(items_, bound);
+    const std::optional<Distribution> total = SumOfItems(items_, [](double v) { return v; });
+    if (!total) return total;
+    return MapValues(*total, bound);
+  }
+
+  std::optional<double> Sample(UniformStream& stream) const override {
+    std::vector<double> values = RollItems(items_, stream);
+    if (each_)
+      for (double& v : values) v = Bound(v);
+    const double total = SumInOrder(values);
+    return each_ ? total : Bound(total);
+  }
+
+ private:
+  double Bound(double v) const {
+    if (low_ && v < *low_) v = *low_;
+    if (high_ && v > *high_) v = *high_;
+    return v;
+  }
+  std::vector<Item> items_;
+  std::optional<double> low_, high_;
+  bool each_;
+};
+
+// A run of explosions: a first value drawn from `first`; while the last value equals `top`
+// another is drawn from `again`, at most `limit` times. Returns the sum of all values and
+// adds the mass no longer followed to `beyond`.
+Distribution Explode(const Distribution& first, const Distribution& again, double top,
+                     int limit, double& beyond) {
+  std::vector<Distribution> parts;
+  double pTopFirst = 0;
+  Distribution stopFirst;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (first.values[i] == top) {
+      pTopFirst += first.probs[i];
+    } else {
+      stopFirst.values.push_back(first.values[i]);
+      stopFirst.probs.push_back(first.probs[i]);
+    }
+  }
+  parts.push_back(stopFirst);
+  double pTop = 0;
+  Distribution stop;
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    if (again.values[i] == top) {
+      pTop += again.probs[i];
+    } else {
+      stop.values.push_back(again.values[i]);
+      stop.probs.push_back(again.probs[i]);
+    }
+  }
+  // After m values equal to top (weight w), the next value stops the run or adds another top.
+  double w = pTopFirst;
+  double shown = Canonical(top);
+  for (int m = 1; w > 0; ++m) {
+    if (m > limit) {  // the bound: the run stops with every value at top
+      parts.push_back({{shown}, {w}});
+      break;
+    }
+    if (w < kFollowLimit) {
+      beyond += w;
+      break;
+    }
+    const double base = shown;
+    parts.push_back(MapValues(stop, [&](double v) { return Canonical(base + v); }));
+    for (double& p : parts.back().probs) p *= w;
+    w *= pTop;
+    shown = Canonical(shown + top);
+  }
+  return Mix(parts);
+}
+
+// "@wild": the whole roll again while its total is the highest total.
+class WildPart final : public Part {
+ public:
+  WildPart(std::unique_ptr<Part> roll, double highest)
+      : roll_(std::move(roll)), highest_(highest) {}
+  std::optional<Distribution> Exact(double& beyond) const override {
+    const std::optional<Distribution> once = roll_->Exact(beyond);
+    if (!once) return once;
+    return Explode(*once, *once, highest_, kWildRerollLimit, beyond);
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    double total = 0;
+    for (int rerolls = 0;; ++rerolls) {
+      const std::optional<double> once = roll_->Sample(stream);
+      if (!once) return once;
+      total = Canonical(total + *once);
+      if (*once != highest_ || rerolls == kWildRerollLimit) break;
+    }
+    return total;
+  }
+
+ private:
+  std::unique_ptr<Part> roll_;
+  double highest_;
+};
+
+// "@wilddice": every die of the first term explodes on its maximum.
+class WildDicePart final : public Part {
+ public:
+  explicit WildDicePart(DiceTerm term) : term_(std::move(term)) {}
+  std::optional<Distribution> Exact(double& beyond) const override {
+    const Distribution face = term_.die.Faces();
+    double lost = 0;
+    const Distribution one = Explode(face, face, term_.die.top, kWildRerollLimit, lost);
+    beyond += lost * static_cast<double>(term_.count);
+    return CanonicalValues(SumOf(one, term_.count));
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    std::vector<double> values;
+    for (std::uint64_t i = 0; i < term_.count; ++i) {
+      double v = term_.die.Roll(stream);
+      values.push_back(v);
+      for (int rerolls = 0; v == term_.die.top && rerolls < kWildRerollLimit; ++rerolls) {
+        v = term_.die.Roll(stream);
+        values.push_back(v);
+      }
+    }
+    return SumInOrder(values);
+  }
+
+ private:
+  DiceTerm term_;
+};
+
+// "@swwild": the last die of the first term is wild: on its maximum it explodes; on its
+// minimum it and the highest other die count 0.
+class SWWildPart final : public Part {
+ public:
+  explicit SWWildPart(DiceTerm term) : term_(std::move(term)) {}
+  std::optional<Distribution> Exact(double& beyond) const override {
+    const Die& die = term_.die;
+    const Distribution face = die.Faces();
+    const std::uint64_t others = term_.count - 1;
+    const std::optional<Distribution> rest = SumOf(face, others);
+    if (!rest) return rest;
+    std::vector<Distribution> parts;
+    Distribution middle;
+    double pBottom = 0;
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      const double v = face.values[i];
+      if (v == die.top) continue;
+      if (v == die.bottom) {
+        pBottom += face.probs[i];
+        continue;
+      }
+      middle.values.push_back(v);
+      middle.probs.push_back(face.probs[i]);
+    }
+    // On top: the wild die's run of explosions beside the others.
+    Distribution topOnly;
+    for (std::size_t i = 0; i < face.size(); ++i)
+      if (face.values[i] == die.top) {
+        topOnly.values.push_back(face.values[i]);
+        topOnly.probs.push_back(face.probs[i]);
+      }
+    std::optional<Distribution> exploded =
+        Sum(*rest, Explode(topOnly, face, die.top, kWildRerollLimit, beyond));
+    if (!exploded) return exploded;
+    parts.push_back(*exploded);
+    std::optional<Distribution> plain = Sum(*rest, middle);
+    if (!plain) return plain;
+    parts.push_back(*plain);
+    if (pBottom > 0) {
+      // The others without their highest: their lowest others - 1.
+      std::optional<Distribution> low =
+          others <= 1 ? std::optional<Distribution>(Distribution::Point(0))
+                      : KeepLowest(face, static_cast<int>(others), {}, static_cast<int>(others - 1));
+      if (!low) return low;
+      for (double& p : low->probs) p *= pBottom;
+      parts.push_back(*low);
+    }
+    return CanonicalValues(Mix(parts));
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    std::vector<double> values;
+    for (std::uint64_t i = 0; i < term_.count; ++i) values.push_back(term_.die.Roll(stream));
+    const double wild = values.back();
+    if (wild == term_.die.top) {
+      double v = wild;
+      for (int rerolls = 0; v == term_.die.top && rerolls < kWildRerollLimit; ++rerolls) {
+        v = term_.die.Roll(stream);
+        values.push_back(v);
+      }
+    } else if (wild == term_.die.bottom) {
+      values.back() = 0;
+      if (values.size() > 1) {
+        *std::max_element(values.begin(), values.end() - 1) = 0;
+      }
+    }
+    return SumInOrder(values);
+  }
+
+ private:
+  DiceTerm term_;
+};
+
+// ---- Reading function calls ----
+
+enum class FunctionKind { LCap, UCap, Cap, Wild, SWWild, WildDice, Best, Worst, LLimit, ULimit,
+                          Limit, BestList };
+
+const std::pair<TextView, FunctionKind> kFunctionNames[] = {
+    {u"@lcap", FunctionKind::LCap},     {u"@ucap", FunctionKind::UCap},
+    {u"@cap", FunctionKind::Cap},       {u"@wild", FunctionKind::Wild},
+    {u"@swwild", FunctionKind::SWWild}, {u"@wilddice", FunctionKind::WildDice},
+    {u"@best", FunctionKind::Best},     {u"@worst", FunctionKind::Worst},
+    {u"@llimit", FunctionKind::LLimit}, {u"@ulimit", FunctionKind::ULimit},
+    {u"@limit", FunctionKind::Limit},   {u"@bestlist", FunctionKind::BestList},
+};
+
+// Letters other than the operator "MOD": variables, words, quotes or calls.
+bool HasLetters(TextView text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (text.substr(i, 3) == u"MOD") {
+      i += 2;
+      continue;
+    }
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'"' || c == u'@')
+      return true;
+  }
+  return false;
+}
+
+// The text outside dice terms has no letters (no variables, no quotes, no nested calls).
+bool OnlyDiceLetters(const Text& text) {
+  Text rest = text;
+  std::vector<std::unique_ptr<Part>> leaves;
+  Text why;
+  if (!PlaceTerms(rest, leaves, nullptr, nullptr, why)) return false;
+  return !HasLetters(rest);
+}
+
+std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
+  auto refuse = [&](const char* reason) {
+    why = T(reason);
+    return nullptr;
+  };
+  if (Contains(args, u'@')) return refuse("a call inside a call");
+  if (!OnlyDiceLetters(args)) return refuse("variables or text in a dice function");
+  if (kind == FunctionKind::Wild || kind == FunctionKind::SWWild ||
+      kind == FunctionKind::WildDice) {
+    Text dice = args;
+    ExpandAllDice(dice);
+    if (!HasDice(dice)) return refuse("a wild function without dice");
+    if (kind == FunctionKind::Wild) {
+      std::vector<std::unique_ptr<Part>> leaves;
+      Text placed = dice;
+      std::vector<DiceTerm> terms;
+      std::vector<std::size_t> termLeaves;
+      if (!PlaceTerms(placed, leaves, &terms, &termLeaves, why)) return nullptr;
+      // The highest total: each term at its highest, or its lowest behind a "-".
+      Text extremes = placed;
+      for (std::size_t i = 0; i < terms.size(); ++i) {
+        const std::size_t at = Find(extremes, static_cast<char16_t>(kLeafBase + termLeaves[i]));
+        const Text left = Trim(TextView(extremes).substr(0, at));
+        const Die& die = terms[i].die;
+        const double extreme =
+            static_cast<double>(terms[i].count) * (EndsWith(left, u"-") ? die.bottom : die.top);
+        extremes.replace(at, 1, u"+" + NumberText(extreme));
+      }
+      const double highest = Evaluate(extremes);
+      if (!extremes.empty() && extremes[0] == u'%')
+        return refuse("a wild roll without a highest total");
+      leaves.clear();
+      std::unique_ptr<Part> roll = ParseExpression(dice, leaves, why);
+      if (!roll) return nullptr;
+      return std::make_unique<WildPart>(std::move(roll), highest);
+    }
+    const std::size_t d = FindDiceD(dice);
+    std::optional<FoundTerm> found = ReadTerm(dice, d, why);
+    if (!found) return nullptr;
+    if (found->term.count == 0) return refuse("a wild function without dice");
+    if (found->term.count > 100000) return refuse("too many single dice");
+    if (found->term.die.kind == Die::Kind::Standard && found->term.die.slots == 0)
+      return refuse("a die without sides");
+    if (kind == FunctionKind::WildDice) return std::make_unique<WildDicePart>(found->term);
+    const Distribution face = found->term.die.Faces();
+    if (face.values.front() < 0) return refuse("a wild die below 0");
+    return std::make_unique<SWWildPart>(found->term);
+  }
+
+  const bool lowHigh = kind == FunctionKind::Cap || kind == FunctionKind::Limit;
+  const int commas = CountOccurrences(args, u",");
+  if (lowHigh ? commas != 2 : commas < 1) return refuse("a dice function call that fails");
+  std::vector<double> numbers;
+  Text dice;
+  try {
+    if (lowHigh) {
+      const std::vector<Text> parts = SplitText(args, u',');
+      numbers = {Canonical(ReadNumber(parts[0])), Canonical(ReadNumber(parts[1]))};
+      dice = parts[2];
+    } else {
+      const std::size_t comma = Find(args, u',');
+      double number = ReadNumber(TextView(args).substr(0, comma));
+      if (kind != FunctionKind::LLimit && kind != FunctionKind::ULimit) number = ToInt16(number);
+      numbers = {Canonical(number)};
+      dice = args.substr(comma + 1);
+    }
+  } catch (const RunTimeError&) {
+    return refuse("a dice function call that fails");
+  }
+  if (kind == FunctionKind::BestList) dice = Lower(Trim(dice));
+  std::vector<Item> items;
+  if (!ReadItems(dice, items, why)) return nullptr;
+  switch (kind) {
+    case FunctionKind::Best:
+    case FunctionKind::BestList:
+    case FunctionKind::Worst: {
+      if (numbers[0] <= 0) return refuse("a count that keeps no value");
+      return std::make_unique<KeepPart>(std::move(items), static_cast<int>(numbers[0]),
+                                        kind != FunctionKind::Worst);
+    }
+    case FunctionKind::Cap:
+      return std::make_unique<BoundPart>(std::move(items), numbers[0], numbers[1], true);
+    case FunctionKind::LCap:
+      return std::make_unique<BoundPart>(std::move(items), numbers[0], std::nullopt, true);
+    case FunctionKind::UCap:
+      return std::make_unique<BoundPart>(std::move(items), std::nullopt, numbers[0], true);
+    case FunctionKind::Limit:
+      return std::make_unique<BoundPart>(std::move(items), numbers[0], numbers[1], false);
+    case FunctionKind::LLimit:
+      return std::make_unique<BoundPart>(std::move(items), numbers[0], std::nullopt, false);
+    case FunctionKind::ULimit:
+      return std::make_unique<BoundPart>(std::move(items), std::nullopt, numbers[0], false);
+    default: break;
+  }
+  return refuse("an unknown dice function");
+}
+
+}  // namespace
+
+std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
+  Text value = Trim(dieValue);
+  if (value.empty()) {
+    why = T("an empty die value");
+    return std::nullopt;
+  }
+  if (Contains(Lower(value), u".die") || value == u"<current script>") {
+    why = T("a script");
+    return std::nullopt;
+  }
+  if (TablesAmbiguous()) {
+    why = T("die type names that start alike");
+    return std::nullopt;
+  }
+  if (Contains(value, u'"')) {
+    why = T("quoted text");
+    return std::nullopt;
+  }
+  if (value[0] == u'@') value.insert(0, u"=");
+  Model model;
+  std::vector<std::unique_ptr<Part>> leaves;
+  std::vector<std::unique_ptr<Part>> calls;
+  Text expression;
+  try {
+    if (value[0] != u'=') {
+      expression = value;
+      ExpandDice(expression);
+    } else {
+      // A one-line script: 'result=' + the rest. Its calls are replaced first, left to right,
+      // each by an outcome text that the rest of the line adds in.
+      expression = value.substr(1);
+      for (std::size_t at = Find(expression, u'@'); at != kNoPos; at = Find(expression, u'@')) {
+        const std::size_t paren = Find(expression, u'(', at);
+        if (paren == kNoPos) {
+          why = T("a dice function call that fails");
+          return std::nullopt;
+        }
+        const Text name = Lower(Trim(TextView(expression).substr(at, paren - at)));
+        const auto known = std::find_if(std::begin(kFunctionNames), std::end(kFunctionNames),
+                                        [&](const auto& entry) { return entry.first == name; });
+        if (known == std::end(kFunctionNames)) {
+          why = T("a dice function call that fails");
+          return std::nullopt;
+        }
+        const std::size_t close = FindClosingParen(TextView(expression).substr(paren));
+        if (close == kNoPos) {
+          why = T("a dice function call that fails");
+          return std::nullopt;
+        }
+        const Text args = Trim(TextView(expression).substr(paren + 1, close - 1));
+        std::unique_ptr<Part> call = ReadCall(known->second, args, why);
+        if (!call) return std::nullopt;
+        // The outcome is a sum ('+6+5+3'): it adds in only where nothing binds more strongly.
+        const Text left = Trim(TextView(expression).substr(0, at));
+        const Text right = Trim(TextView(expression).substr(paren + close + 1));
+        const bool leftOpen = left.empty() || EndsWith(left, u"(") || EndsWith(left, u"+");
+        const bool rightOpen = right.empty() || StartsWith(right, u")") ||
+                               StartsWith(right, u"+") || StartsWith(right, u"-");
+        if (!leftOpen || !rightOpen) {
+          why = T("a dice function's outcome inside other arithmetic");
+          return std::nullopt;
+        }
+        if (leaves.size() >= 0x1000) {
+          why = T("too many calls");
+          return std::nullopt;
+        }
+        auto slot = std::make_unique<SlotPart>(call.get());
+        calls.push_back(std::move(call));
+        const auto placeholder = static_cast<char16_t>(kLeafBase + leaves.size());
+        leaves.push_back(std::move(slot));
+        expression = left + placeholder + right;
+      }
+      ExpandAllDice(expression);
+    }
+    {
+      Text rest = expression;
+      std::vector<std::unique_ptr<Part>> scratch(leaves.size());
+      if (!PlaceTerms(rest, scratch, nullptr, nullptr, why)) return std::nullopt;
+      if (HasLetters(rest)) {
+        why = T("variables or text");
+        return std::nullopt;
+      }
+    }
+    // Slot leaves of the calls first; the rest of the line's dice follow in text order.
+    std::vector<SlotPart*> slots;
+    for (auto& leaf : leaves) slots.push_back(static_cast<SlotPart*>(leaf.get()));
+    model.root = ParseExpression(expression, leaves, why);
+    if (!model.root) return std::nullopt;
+    // Keep the calls alive beside the tree: they are the slots' sources.
+    struct Line final : public Part {
+      std::unique_ptr<Part> root;
+      std::vector<std::unique_ptr<Part>> calls;
+      std::vector<SlotPart*> slots;
+      std::optional<Distribution> Exact(double& beyond) const override {
+        return root->Exact(beyond);
+      }
+      std::optional<double> Sample(UniformStream& stream) const override {
+        for (std::size_t i = 0; i < calls.size(); ++i) slots[i]->value = calls[i]->Sample(stream);
+        for (SlotPart* slot : slots)
+          if (!slot->value) return std::nullopt;
+        return root->Sample(stream);
+      }
+    };
+    auto line = std::make_unique<Line>();
+    line->root = std::move(model.root);
+    line->calls = std::move(calls);
+    line->slots = std::move(slots);
+    model.root = std::move(line);
+  } catch (const RunTimeError&) {
+    why = T("a die value that fails");
+    return std::nullopt;
+  }
+  return model;
+}
+
+std::optional<double> SampleModel(const Model& model, UniformStream& stream) {
+  return model.root->Sample(stream);
+}
+
+}  // namespace zorvane::odds

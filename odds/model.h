@@ -1,0 +1,54 @@
+// A die value read the way the roller reads it, as a tree whose parts know both their exact
+// distribution and how to take one roll from a stream of uniform values.
+//
+// The tree only covers what it models with certainty; everything else is refused with a
+// reason, and the caller estimates instead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "evaluate/text.h"
+#include "odds/distribution.h"
+
+namespace zorvane::odds {
+
+// Where one roll's uniform values come from: each Next() is the k of u = k / 2^24, in the
+// order the roller draws them.
+class UniformStream {
+ public:
+  virtual ~UniformStream() = default;
+  virtual std::int64_t Next() = 0;
+};
+
+class Part {
+ public:
+  virtual ~Part() = default;
+  // The distribution; `beyond` grows by the mass left out at re-roll bounds. nullopt when the
+  // work would be too large, or when some outcome fails in the program.
+  virtual std::optional<Distribution> Exact(double& beyond) const = 0;
+  // One roll; nullopt when the roll fails in the program.
+  virtual std::optional<double> Sample(UniformStream& stream) const = 0;
+};
+
+// A die value's tree. Sampling draws in the roller's order: a script line's function calls
+// first, left to right, then the rest of the line's dice terms, left to right.
+struct Model {
+  std::unique_ptr<Part> root;
+};
+
+// Reads a die value as the Roll button does (the default die type and the die type tables
+// are read now; the model keeps what it needs). nullopt with `why` when it is not covered.
+std::optional<Model> ReadDieValue(const Text& dieValue, Text& why);
+
+// One roll of the whole die value.
+std::optional<double> SampleModel(const Model& model, UniformStream& stream);
+
+
+// 15 significant digits, as every value the roller writes back into a text.
+double Canonical(double value);
+
+}  // namespace zorvane::odds

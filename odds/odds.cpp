@@ -1,0 +1,371 @@
+#include "odds/odds.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/settings.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "script/roll_request.h"
+
+namespace zorvane::odds {
+namespace {
+
+// The main window as the odds see it: a die value box, a result label, nothing shown.
+class QuietWindow final : public RollWindow {
+ public:
+  explicit QuietWindow(const Text& editorText) : editor_(editorText) {}
+  Text DieValueText() override { return dieValue_; }
+  void SetDieValueText(const Text& text) override { dieValue_ = text; }
+  void SelectAllDieValue() override {}
+  void SetResultCaption(const Text& caption) override { result_ = caption; }
+  Text ResultCaption() override { return result_; }
+  void SetResultsText(const Text&) override {}
+  void SetClipboardText(const Text&) override {}
+  void SetBusyPointer(bool) override {}
+  void AddDieValue(const Text&) override {}
+  Text ScriptEditorText() override { return editor_; }
+  void ShowMessage(const Text&) override { ++messages; }
+
+  Text Roll(const Text& dieValue) {
+    dieValue_ = dieValue;
+    RollDieValue(*this);
+    return result_;
+  }
+  int messages = 0;
+
+ private:
+  Text dieValue_, result_;
+  const Text& editor_;
+};
+
+// A host whose uniforms come from elsewhere; message boxes are counted, never shown.
+class QuietHost : public Host {
+ public:
+  void ShowMessage(const Text&, const Text&) override { ++messages; }
+  void Yield() override {}
+  double SecondsSinceMidnight() override { return 0; }
+  void Reseed(float) override {}
+  int messages = 0;
+};
+
+class GeneratorHost final : public QuietHost {
+ public:
+  explicit GeneratorHost(Generator& generator) : generator_(generator) {}
+  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+
+ private:
+  Generator& generator_;
+};
+
+// Feeds a recorded stream; counts what was drawn beyond it.
+class ReplayHost final : public QuietHost {
+ public:
+  explicit ReplayHost(const std::vector<std::int64_t>& steps) : steps_(steps) {}
+  void DrawUniform(float* out, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (next_ < steps_.size()) {
+        out[i] = static_cast<float>(steps_[next_++]) * 0x1.0p-24f;
+      } else {
+        ++overrun;
+        out[i] = 0;
+      }
+    }
+  }
+  bool AllDrawn() const { return next_ == steps_.size(); }
+  std::uint64_t overrun = 0;
+
+ private:
+  const std::vector<std::int64_t>& steps_;
+  std::size_t next_ = 0;
+};
+
+// Draws random steps, leaning on the lowest and highest faces (where explosions and wild dice
+// act), and records them.
+class RecordingStream final : public UniformStream {
+ public:
+  explicit RecordingStream(Generator& generator) : generator_(generator) {}
+  std::int64_t Next() override {
+    const std::uint64_t r = generator_.Next();
+    std::int64_t k;
+    switch (r % 8) {
+      case 0: case 1: case 2: k = kUniformSteps - 1; break;
+      case 3: k = 0; break;
+      default: k = static_cast<std::int64_t>((r >> 8) % static_cast<std::uint64_t>(kUniformSteps));
+    }
+    steps.push_back(k);
+    return k;
+  }
+  std::vector<std::int64_t> steps;
+
+ private:
+  Generator& generator_;
+};
+
+// Puts a host in place and LongResults off for one scope (the trace is not needed and costs).
+class RollerScope {
+ public:
+  explicit RollerScope(Host& host) : previous_(&CurrentHost()) {
+    SetHost(&host);
+    longResults_ = CurrentSettings().LongResults;
+    CurrentSettings().LongResults = 0;
+  }
+  ~RollerScope() {
+    CurrentSettings().LongResults = longResults_;
+    SetHost(previous_);
+  }
+  RollerScope(const RollerScope&) = delete;
+  RollerScope& operator=(const RollerScope&) = delete;
+
+ private:
+  Host* previous_;
+  int longResults_;
+};
+
+// How many rolls of the model are checked against the real roller, and the most uniform
+// values spent on it.
+constexpr int kChecks = 400;
+constexpr std::size_t kCheckBudget = 400000;
+
+// Rolls the model and the real roller on the same streams: same value, same uniforms drawn.
+bool Agrees(const Text& dieValue, const Model& model, Text& why) {
+  Generator generator(0xC0FFEE);
+  const Text empty;
+  QuietWindow window(empty);
+  std::size_t spent = 0;
+  for (int i = 0; i < kChecks && spent < kCheckBudget; ++i) {
+    RecordingStream stream(generator);
+    const std::optional<double> predicted = SampleModel(model, stream);
+    spent += stream.steps.size() + 1;
+    ReplayHost host(stream.steps);
+    Text result;
+    {
+      RollerScope scope(host);
+      result = window.Roll(dieValue);
+    }
+    const bool same = predicted && host.messages == 0 && window.messages == 0 &&
+                      host.overrun == 0 && host.AllDrawn() && result == NumberText(*predicted);
+    if (!same) {
+      why = T("a roll the exact engine reads differently (") + result + T(" where it expected ") +
+            (predicted ? NumberText(*predicted) : T("a failure")) + T(")");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Utf8Number(double v, int precision) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                       std::chars_format::general, precision);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
+std::string ValueText(double v) { return ToUtf8(TraceNumberText(v)); }
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// P(value >= v) for each outcome, summed from the top so small tails keep their digits.
+std::vector<double> AtLeast(const Distribution& d) {
+  std::vector<double> out(d.size());
+  double sum = 0;
+  for (std::size_t i = d.size(); i-- > 0;) out[i] = sum += d.probs[i];
+  return out;
+}
+
+}  // namespace
+
+std::optional<ExactPlan> ExactPlan::Make(const Text& dieValue, Text& why) {
+  std::optional<Model> model = ReadDieValue(dieValue, why);
+  if (!model) return std::nullopt;
+  if (!Agrees(dieValue, *model, why)) return std::nullopt;
+  ExactPlan plan;
+  plan.dieValue_ = dieValue;
+  plan.model_ = std::make_shared<Model>(std::move(*model));
+  return plan;
+}
+
+std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
+  ScopedCancel scope(cancel);
+  Odds odds;
+  odds.dieValue = dieValue_;
+  try {
+    std::optional<Distribution> d = model_->root->Exact(odds.beyond);
+    if (!d || d->empty()) return std::nullopt;
+    odds.outcomes = std::move(*d);
+  } catch (const Cancelled&) {
+    return std::nullopt;
+  }
+  return odds;
+}
+
+void Tally::Merge(const Tally& other) {
+  for (const auto& [v, n] : other.counts) counts[v] += n;
+  rolls += other.rolls;
+  failed += other.failed;
+}
+
+void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
+              Generator& generator, Tally& tally) {
+  GeneratorHost host(generator);
+  RollerScope scope(host);
+  QuietWindow window(editorText);
+  for (std::uint64_t i = 0; i < rolls; ++i) {
+    const Text result = window.Roll(dieValue);
+    ++tally.rolls;
+    std::size_t used = 0;
+    double v = 0;
+    try {
+      v = ReadNumberPrefix(result, used);
+    } catch (...) {
+      used = 0;
+    }
+    if (result.empty() || used != result.size()) {
+      ++tally.failed;  // a failure marker or a text result
+    } else {
+      ++tally.counts[v];
+    }
+  }
+}
+
+Estimator::Estimator(Text dieValue, Text editorText, Text why, std::uint64_t seed,
+                     EstimateLimits limits)
+    : dieValue_(std::move(dieValue)),
+      editorText_(std::move(editorText)),
+      why_(std::move(why)),
+      generator_(seed),
+      limits_(limits),
+      start_(std::chrono::steady_clock::now()) {}
+
+bool Estimator::Step() {
+  RollMany(dieValue_, editorText_, limits_.batch, generator_, tally_);
+  if (std::chrono::steady_clock::now() - start_ >= limits_.time) return true;
+  return tally_.rolls >= limits_.rolls && Result().halfWidth <= limits_.halfWidth;
+}
+
+Odds Estimator::Result() const {
+  Odds odds;
+  odds.dieValue = dieValue_;
+  odds.method = Method::Estimated;
+  odds.rolls = tally_.rolls;
+  odds.failedRolls = tally_.failed;
+  odds.why = why_;
+  const double n = static_cast<double>(std::max<std::uint64_t>(tally_.rolls, 1));
+  for (const auto& [v, count] : tally_.counts) {
+    const double p = static_cast<double>(count) / n;
+    odds.outcomes.values.push_back(v);
+    odds.outcomes.probs.push_back(p);
+    odds.halfWidth = std::max(odds.halfWidth, 1.96 * std::sqrt(p * (1 - p) / n));
+  }
+  return odds;
+}
+
+Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t seed,
+                 EstimateLimits limits) {
+  Text why;
+  if (std::optional<ExactPlan> plan = ExactPlan::Make(dieValue, why)) {
+    if (std::optional<Odds> exact = plan->Compute()) return *exact;
+    why = T("an exact computation too large");
+  }
+  Estimator estimator(dieValue, editorText, why, seed, limits);
+  while (!estimator.Step()) {
+  }
+  return estimator.Result();
+}
+
+std::string MethodText(const Odds& odds) {
+  if (odds.method == Method::Exact) return "exact";
+  return "estimated from " + std::to_string(odds.rolls) + " rolls (95% interval within \xC2\xB1" +
+         Utf8Number(odds.halfWidth * 100, 2) + " percentage points)";
+}
+
+std::string FormatTable(const Odds& odds) {
+  const Distribution& d = odds.outcomes;
+  std::string out = ToUtf8(odds.dieValue) + "\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", "value", "probability %",
+                "at least %", "at most %");
+  out += line;
+  const std::vector<double> atLeastOf = AtLeast(d);
+  double below = 0;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const double atLeast = atLeastOf[i];
+    below += d.probs[i];
+    std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", ValueText(d.values[i]).c_str(),
+                  Utf8Number(d.probs[i] * 100, 9).c_str(), Utf8Number(atLeast * 100, 9).c_str(),
+                  Utf8Number(below * 100, 9).c_str());
+    out += line;
+  }
+  if (!d.empty()) {
+    out += "mean " + Utf8Number(d.Mean(), 9) + ", standard deviation " +
+           Utf8Number(std::sqrt(d.Variance()), 9) + ", minimum " + ValueText(d.values.front()) +
+           ", maximum " + ValueText(d.values.back()) + "\n";
+  }
+  out += MethodText(odds) + "\n";
+  if (odds.method == Method::Exact && odds.beyond > 0)
+    out += "mass beyond the re-roll bound, not shown: " + Utf8Number(odds.beyond, 3) + "\n";
+  if (odds.method == Method::Estimated) {
+    if (odds.failedRolls > 0)
+      out += std::to_string(odds.failedRolls) + " rolls gave no number\n";
+    if (!odds.why.empty()) out += "not exact: " + ToUtf8(odds.why) + "\n";
+  }
+  return out;
+}
+
+std::string FormatCsv(const Odds& odds) {
+  const Distribution& d = odds.outcomes;
+  std::string out = "value,probability,at_least,at_most\n";
+  const std::vector<double> atLeastOf = AtLeast(d);
+  double below = 0;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const double atLeast = atLeastOf[i];
+    below += d.probs[i];
+    out += ValueText(d.values[i]) + "," + Utf8Number(d.probs[i], 12) + "," +
+           Utf8Number(atLeast, 12) + "," + Utf8Number(below, 12) + "\n";
+  }
+  return out;
+}
+
+std::string FormatOdds(const Odds& odds, const std::string& format) {
+  if (format == "csv") return FormatCsv(odds);
+  if (format == "json") return FormatJson(odds);
+  return FormatTable(odds);
+}
+
+std::string FormatJson(const Odds& odds) {
+  const Distribution& d = odds.outcomes;
+  const bool exact = odds.method == Method::Exact;
+  std::string out = "{\"die_value\":" + JsonString(ToUtf8(odds.dieValue)) + ",\"method\":\"" +
+                    (exact ? "exact" : "estimated") + "\"";
+  if (!exact) out += ",\"rolls\":" + std::to_string(odds.rolls);
+  if (!d.empty()) {
+    out += ",\"mean\":" + Utf8Number(d.Mean(), 15) + ",\"sd\":" +
+           Utf8Number(std::sqrt(d.Variance()), 15) + ",\"min\":" + Utf8Number(d.values.front(), 15) +
+           ",\"max\":" + Utf8Number(d.values.back(), 15);
+  }
+  out += ",\"outcomes\":[";
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    if (i > 0) out += ",";
+    out += "{\"value\":" + Utf8Number(d.values[i], 15) + ",\"probability\":" +
+           Utf8Number(d.probs[i], 12) + "}";
+  }
+  return out + "]}\n";
+}
+
+}  // namespace zorvane::odds

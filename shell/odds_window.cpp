@@ -1,0 +1,221 @@
+#include "shell/odds_window.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <thread>
+
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+
+// Bars of the distribution: exactly, at least or at most each value; the last rolled result
+// drawn in another colour.
+class OddsChart final : public QWidget {
+ public:
+  enum class View { Exactly, AtLeast, AtMost };
+  explicit OddsChart(QWidget* parent) : QWidget(parent) { setMinimumSize(420, 220); }
+
+  void SetOdds(const odds::Distribution& d, std::optional<double> marked) {
+    d_ = d;
+    marked_ = marked;
+    update();
+  }
+  void SetView(View view) {
+    view_ = view;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    if (d_.empty()) return;
+    std::vector<double> bars(d_.probs);
+    if (view_ == View::AtMost)
+      for (std::size_t i = 1; i < bars.size(); ++i) bars[i] += bars[i - 1];
+    if (view_ == View::AtLeast)
+      for (std::size_t i = bars.size() - 1; i-- > 0;) bars[i] += bars[i + 1];
+    const double top = *std::max_element(bars.begin(), bars.end());
+    const QFontMetrics fm(font());
+    const int left = fm.horizontalAdvance(QStringLiteral("100.0%")) + 8;
+    const int bottom = height() - fm.height() - 6;
+    const int plotW = width() - left - 8;
+    const int plotH = bottom - 8;
+    p.setPen(palette().text().color());
+    p.drawLine(left, bottom, left + plotW, bottom);
+    p.drawText(QRect(0, 8 - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight,
+               QString::number(top * 100, 'f', 1) + QLatin1Char('%'));
+    p.drawText(QRect(0, bottom - fm.height(), left - 4, fm.height()), Qt::AlignRight,
+               QStringLiteral("0%"));
+    // Outcomes beyond the plot's width in pixels share a bar; only bars with mass are drawn.
+    const std::size_t n = bars.size();
+    const double barW = static_cast<double>(plotW) / static_cast<double>(n);
+    const std::size_t labelEvery =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
+                                     fm.horizontalAdvance(QStringLiteral("-0000")) / barW)));
+    for (std::size_t i = 0; i < n; ++i) {
+      const double h = top > 0 ? bars[i] / top * plotH : 0;
+      const QRectF bar(left + barW * static_cast<double>(i) + (barW > 4 ? 1 : 0),
+                       bottom - h, std::max(1.0, barW - (barW > 4 ? 2 : 0)), h);
+      const bool mark = marked_ && d_.values[i] == *marked_;
+      p.fillRect(bar, mark ? QColor(200, 60, 40) : QColor(60, 110, 190));
+      if (i % labelEvery == 0)
+        p.drawText(QRectF(left + barW * static_cast<double>(i) - 20, bottom + 2, barW + 40,
+                          fm.height()),
+                   Qt::AlignHCenter, ToQString(NumberText(d_.values[i])));
+    }
+  }
+
+ private:
+  odds::Distribution d_;
+  std::optional<double> marked_;
+  View view_ = View::Exactly;
+};
+
+OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle(tr("Odds"));
+  lblDieValue = new QLabel(this);
+  QFont bold = lblDieValue->font();
+  bold.setBold(true);
+  lblDieValue->setFont(bold);
+  chart = new OddsChart(this);
+  optExactly = new QRadioButton(tr("e&xactly"), this);
+  optAtLeast = new QRadioButton(tr("at &least"), this);
+  optAtMost = new QRadioButton(tr("at &most"), this);
+  optExactly->setChecked(true);
+  auto* group = new QButtonGroup(this);
+  group->addButton(optExactly);
+  group->addButton(optAtLeast);
+  group->addButton(optAtMost);
+  lblSummary = new QLabel(this);
+  lblMethod = new QLabel(this);
+  lblMethod->setWordWrap(true);
+  estimateTimer = new QTimer(this);
+  estimateTimer->setInterval(0);
+
+  auto* views = new QHBoxLayout;
+  views->addWidget(optExactly);
+  views->addWidget(optAtLeast);
+  views->addWidget(optAtMost);
+  views->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblDieValue);
+  layout->addWidget(chart, 1);
+  layout->addLayout(views);
+  layout->addWidget(lblSummary);
+  layout->addWidget(lblMethod);
+
+  connect(optExactly, &QRadioButton::toggled, this,
+          [this](bool on) { if (on) chart->SetView(OddsChart::View::Exactly); });
+  connect(optAtLeast, &QRadioButton::toggled, this,
+          [this](bool on) { if (on) chart->SetView(OddsChart::View::AtLeast); });
+  connect(optAtMost, &QRadioButton::toggled, this,
+          [this](bool on) { if (on) chart->SetView(OddsChart::View::AtMost); });
+  connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateStep);
+  resize(520, 360);
+}
+
+OddsWindow::~OddsWindow() { Cancel(); }
+
+void OddsWindow::Cancel() {
+  ++request_;
+  if (cancel_) cancel_->store(true);
+  cancel_.reset();
+  estimateTimer->stop();
+  estimator_.reset();
+}
+
+void OddsWindow::closeEvent(QCloseEvent* event) {
+  Cancel();
+  event->accept();
+}
+
+void OddsWindow::ShowOdds(const Text& dieValue, const Text& editorText, const Text& lastResult) {
+  Cancel();
+  dieValue_ = dieValue;
+  editorText_ = editorText;
+  std::size_t used = 0;
+  const double last = ReadNumberPrefix(lastResult, used);
+  lastResult_ = !lastResult.empty() && used == lastResult.size() ? std::optional(last)
+                                                                  : std::nullopt;
+  lblDieValue->setText(ToQString(dieValue));
+  lblSummary->clear();
+  lblMethod->setText(tr("Computing..."));
+  chart->SetOdds({}, std::nullopt);
+  show();
+  raise();
+  activateWindow();
+
+  // Reading the die value and checking it against the roller use the roller's state: here.
+  Text why;
+  std::optional<odds::ExactPlan> plan = odds::ExactPlan::Make(dieValue, why);
+  if (!plan) return StartEstimate(why);
+  const std::uint64_t request = request_;
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  QPointer<OddsWindow> self(this);
+  std::thread([self, request, cancel = cancel_, plan = std::move(*plan)] {
+    std::optional<odds::Odds> result = plan.Compute(cancel.get());
+    if (cancel->load()) return;
+    QMetaObject::invokeMethod(
+        qApp, [self, request, result = std::move(result)] {
+          if (self) self->Finished(request, result);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void OddsWindow::Finished(std::uint64_t request, std::optional<odds::Odds> result) {
+  if (request != request_) return;
+  cancel_.reset();
+  if (!result) return StartEstimate(T("an exact computation too large"));
+  Show(*result);
+}
+
+void OddsWindow::StartEstimate(Text why) {
+  estimator_ = std::make_unique<odds::Estimator>(
+      dieValue_, editorText_, std::move(why),
+      static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6), odds::EstimateLimits{});
+  lblMethod->setText(tr("Estimating..."));
+  estimateTimer->start();
+}
+
+void OddsWindow::EstimateStep() {
+  if (!estimator_) return;
+  const bool done = estimator_->Step();
+  Show(estimator_->Result());
+  if (done) {
+    estimateTimer->stop();
+    estimator_.reset();
+  }
+}
+
+void OddsWindow::Show(const odds::Odds& result) {
+  const odds::Distribution& d = result.outcomes;
+  chart->SetOdds(d, lastResult_);
+  if (!d.empty())
+    lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")
+                            .arg(d.Mean(), 0, 'g', 6)
+                            .arg(std::sqrt(d.Variance()), 0, 'g', 6)
+                            .arg(ToQString(NumberText(d.values.front())))
+                            .arg(ToQString(NumberText(d.values.back()))));
+  QString method = QString::fromStdString(odds::MethodText(result));
+  if (result.method == odds::Method::Estimated && !result.why.empty())
+    method += tr("; not exact: ") + ToQString(result.why);
+  if (result.method == odds::Method::Exact && result.beyond > 0)
+    method += tr("; mass beyond the re-roll bound: %1").arg(result.beyond, 0, 'g', 3);
+  if (lastResult_) method += tr("; the last result is marked red");
+  lblMethod->setText(method);
+}
+
+}  // namespace zorvane

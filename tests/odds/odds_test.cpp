@@ -1,0 +1,310 @@
+// The exact engine against the roller itself: every roll enumerated on small cases, a
+// chi-square of a million real rolls on the others, and the outputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "app/terminal_window.h"
+#include "engine/definitions.h"
+#include "engine/settings.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "odds/keep.h"
+#include "odds/odds.h"
+#include "script/roll_request.h"
+
+namespace zorvane::odds {
+namespace {
+
+// The die tables and settings of one test, emptied again afterwards.
+class OddsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CurrentDieTables() = {};
+    CurrentSettings() = {};
+    CurrentSettings().LongResults = 0;
+    Define(u"define dF = -1 to 1");
+    Define(u"define d4 = 1,2,3,10");
+  }
+  void TearDown() override {
+    CurrentDieTables() = {};
+    CurrentSettings() = {};
+  }
+  static void Define(TextView line) {
+    Text text(line);
+    ParseDefineLine(text);
+  }
+  static Odds Exact(const Text& dieValue) {
+    Text why;
+    std::optional<ExactPlan> plan = ExactPlan::Make(dieValue, why);
+    EXPECT_TRUE(plan) << ToUtf8(dieValue) << ": " << ToUtf8(why);
+    if (!plan) return {};
+    std::optional<Odds> odds = plan->Compute();
+    EXPECT_TRUE(odds);
+    return odds ? *odds : Odds{};
+  }
+};
+
+// Feeds a prefix of uniform steps and notes whether the roll wanted more.
+class PrefixHost final : public Host {
+ public:
+  void ShowMessage(const Text&, const Text&) override { ++messages; }
+  void Yield() override {}
+  double SecondsSinceMidnight() override { return 0; }
+  void Reseed(float) override {}
+  void DrawUniform(float* out, std::size_t n) override {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (next < steps.size()) {
+        out[i] = static_cast<float>(steps[next++]) * 0x1.0p-24f;
+      } else {
+        wantedMore = true;
+        out[i] = 0;
+      }
+    }
+  }
+  std::vector<std::int64_t> steps;
+  std::size_t next = 0;
+  bool wantedMore = false;
+  int messages = 0;
+};
+
+// Every roll of a die value through the real roll request: the uniform range is cut where any
+// of the dice in `slotCounts` changes face, and each stream of pieces is rolled, weighted by
+// the pieces' lengths. Streams lighter than 1e-15 are left out and their mass returned.
+struct Enumerated {
+  std::map<Text, double> byResult;
+  double leftOut = 0;
+};
+
+Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>& slotCounts) {
+  std::set<std::int64_t> cuts{0, kUniformSteps};
+  for (std::int64_t n : slotCounts)
+    for (std::int64_t i = 0; i < n; ++i) cuts.insert(FirstStepOfSlot(i, n));
+  const std::vector<std::int64_t> edges(cuts.begin(), cuts.end());
+  Enumerated out;
+  PrefixHost host;
+  SetHost(&host);
+  TerminalWindow window;
+  std::vector<std::int64_t> prefix;
+  auto walk = [&](auto& self, double weight) -> void {
+    if (weight < 1e-15) {
+      out.leftOut += weight;
+      return;
+    }
+    host.steps = prefix;
+    host.next = 0;
+    host.wantedMore = false;
+    window.TypeDieValue(dieValue);
+    RollDieValue(window);
+    if (!host.wantedMore) {
+      out.byResult[window.result()] += weight;
+      return;
+    }
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+      prefix.push_back(edges[i]);
+      self(self, weight * static_cast<double>(edges[i + 1] - edges[i]) /
+                     static_cast<double>(kUniformSteps));
+      prefix.pop_back();
+    }
+  };
+  walk(walk, 1.0);
+  SetHost(nullptr);
+  return out;
+}
+
+struct BruteCase {
+  const char* dieValue;
+  std::vector<std::int64_t> slotCounts;  // faces of the dice it rolls
+};
+
+TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
+  const BruteCase cases[] = {
+      {"3d6", {6}},
+      {"@best(3,4d6)", {6}},
+      {"@worst(1,2d20)", {20}},
+      {"@best(2,3d6+4)", {6}},
+      {"2d6-1d4", {6, 4}},
+      {"2d4", {4}},  // the list die type d4 = 1,2,3,10
+      {"3dF", {3}},
+      {"(2d6+1)/2", {6}},
+      {"1d6*-1+2d4 MOD 3", {6, 4}},
+      {"3d6>10", {6}},
+      {"1d6>3&1d6<3", {6}},
+      {"@cap(2,5,3d6)", {6}},
+      {"@lcap(3,2d6)", {6}},
+      {"@ucap(2,2dF)", {3}},
+      {"@limit(5,10,3d6)", {6}},
+      {"@llimit(7,2d6-1d4)", {6, 4}},
+      {"@wild(2d6)", {6}},
+      {"@wild(1d6-1d4)", {6, 4}},
+      {"=10+@wild(1d6)", {6}},
+      {"@wilddice(2d6)", {6}},
+      {"@wilddice(2d4)", {4}},
+      {"@swwild(3d6)", {6}},
+      {"@swwild(1d6)", {6}},
+      {"@best(2,2d6)+@worst(1,2d4)", {6, 4}},
+  };
+  for (const BruteCase& c : cases) {
+    const Text dieValue = FromUtf8(c.dieValue);
+    SCOPED_TRACE(c.dieValue);
+    const Odds exact = Exact(dieValue);
+    const Enumerated all = EnumerateRolls(dieValue, c.slotCounts);
+    std::map<Text, double> fromExact;
+    for (std::size_t i = 0; i < exact.outcomes.size(); ++i)
+      fromExact[NumberText(exact.outcomes.values[i])] = exact.outcomes.probs[i];
+    const double tolerance = 1e-12 + all.leftOut + exact.beyond;
+    std::set<Text> results;
+    for (const auto& [r, p] : all.byResult) results.insert(r);
+    for (const auto& [r, p] : fromExact) results.insert(r);
+    for (const Text& r : results) {
+      const double a = all.byResult.count(r) ? all.byResult.at(r) : 0.0;
+      const double b = fromExact.count(r) ? fromExact.at(r) : 0.0;
+      EXPECT_NEAR(a, b, tolerance) << "result " << ToUtf8(r);
+    }
+  }
+}
+
+// The chi-square statistic's upper 0.1% point for `dof` degrees of freedom (Wilson-Hilferty).
+double ChiSquareCritical(double dof) {
+  const double z = 3.090;
+  const double t = 1 - 2 / (9 * dof) + z * std::sqrt(2 / (9 * dof));
+  return dof * t * t * t;
+}
+
+// Pearson's statistic of observed counts against a distribution; outcomes with fewer than 5
+// expected rolls are pooled with their neighbours. Returns the statistic and its degrees of
+// freedom; an outcome that the distribution lacks makes the statistic infinite.
+std::pair<double, double> ChiSquare(const Tally& tally, const Distribution& d) {
+  const double n = static_cast<double>(tally.rolls);
+  double stat = 0, dof = -1, expected = 0, observed = 0;
+  for (const auto& [v, count] : tally.counts)
+    if (!std::binary_search(d.values.begin(), d.values.end(), v))
+      return {INFINITY, 1};
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    expected += d.probs[i] * n;
+    const auto found = tally.counts.find(d.values[i]);
+    observed += found == tally.counts.end() ? 0.0 : static_cast<double>(found->second);
+    if (expected >= 5 || i + 1 == d.size()) {
+      if (expected > 0) stat += (observed - expected) * (observed - expected) / expected;
+      dof += 1;
+      expected = observed = 0;
+    }
+  }
+  return {stat, std::max(dof, 1.0)};
+}
+
+class AgreementTest : public OddsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AgreementTest, MillionRealRollsFitTheExactDistribution) {
+  const Text dieValue = FromUtf8(GetParam());
+  const Odds exact = Exact(dieValue);
+  Generator generator(20240613);
+  Tally tally;
+  RollMany(dieValue, Text(), 1000000, generator, tally);
+  ASSERT_EQ(tally.failed, 0u);
+  const auto [stat, dof] = ChiSquare(tally, exact.outcomes);
+  EXPECT_LT(stat, ChiSquareCritical(dof)) << "dof " << dof;
+
+  // The same rolls against a distribution with 1% of the mass moved from the likeliest
+  // outcome to the least likely one.
+  Distribution wrong = exact.outcomes;
+  const auto most = std::max_element(wrong.probs.begin(), wrong.probs.end());
+  const auto least = std::min_element(wrong.probs.begin(), wrong.probs.end());
+  *most -= 0.01;
+  *least += 0.01;
+  const auto [wrongStat, wrongDof] = ChiSquare(tally, wrong);
+  EXPECT_GT(wrongStat, ChiSquareCritical(wrongDof));
+}
+
+INSTANTIATE_TEST_SUITE_P(DieValues, AgreementTest,
+                         ::testing::Values("4d6", "@best(3,4d6)", "@worst(1,2d20)", "2d6-1d4",
+                                           "@wild(2d6)", "@wilddice(3d6)", "@cap(2,5,4d6)",
+                                           "@limit(5,10,3d6)", "3d6>10", "4dF", "3d4"));
+
+// The keep DP against a direct count over all face tuples, on pools with constants.
+TEST(KeepTest, MatchesCountingEveryTuple) {
+  const Distribution face = Normalise({1, 2, 3, 5}, {0.1, 0.2, 0.3, 0.4});
+  for (int n = 1; n <= 4; ++n)
+    for (int k = 1; k <= n + 1; ++k) {
+      const std::vector<double> constants = {2, 4};
+      std::map<double, double> highest, lowest;
+      std::vector<int> idx(static_cast<std::size_t>(n), 0);
+      for (;;) {
+        std::vector<double> values = constants;
+        double p = 1;
+        for (int i : idx) {
+          values.push_back(face.values[static_cast<std::size_t>(i)]);
+          p *= face.probs[static_cast<std::size_t>(i)];
+        }
+        std::sort(values.begin(), values.end());
+        const auto kk = std::min<std::size_t>(static_cast<std::size_t>(k), values.size());
+        highest[std::accumulate(values.end() - static_cast<std::ptrdiff_t>(kk), values.end(), 0.0)] += p;
+        lowest[std::accumulate(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(kk), 0.0)] += p;
+        std::size_t j = 0;
+        while (j < idx.size() && ++idx[j] == 4) idx[j++] = 0;
+        if (j == idx.size()) break;
+      }
+      const auto check = [&](const std::optional<Distribution>& d, std::map<double, double>& want) {
+        ASSERT_TRUE(d);
+        double total = 0;
+        for (std::size_t i = 0; i < d->size(); ++i) {
+          EXPECT_NEAR(d->probs[i], want[d->values[i]], 1e-12) << "n " << n << " k " << k;
+          total += d->probs[i];
+        }
+        EXPECT_NEAR(total, 1.0, 1e-12);
+      };
+      check(KeepHighest(face, n, constants, k), highest);
+      check(KeepLowest(face, n, constants, k), lowest);
+    }
+}
+
+TEST_F(OddsTest, LargePoolsStayExact) {
+  const Odds sum = Exact(u"10000d6");
+  EXPECT_NEAR(sum.outcomes.Mass(), 1.0, 1e-9);
+  // Faces 1 to 4 of a d6 take one uniform step more than 5 and 6.
+  EXPECT_NEAR(sum.outcomes.Mean(), 35000, 0.01);
+  EXPECT_NEAR(std::sqrt(sum.outcomes.Variance()), std::sqrt(10000 * 35.0 / 12), 1e-3);
+  const Odds best = Exact(u"@best(50,100d6)");
+  EXPECT_NEAR(best.outcomes.Mass(), 1.0, 1e-9);
+  EXPECT_EQ(best.outcomes.values.back(), 300);
+}
+
+// What the exact engine does not read with certainty is estimated, and says why.
+TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
+  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "3 d6",
+                         "=x+1d6", "2*(1dF)^2"};
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    Text why;
+    EXPECT_FALSE(ExactPlan::Make(FromUtf8(c), why));
+    EXPECT_FALSE(why.empty());
+  }
+  // Read with certainty, but a pool of two kinds of dice is beyond the keep computation.
+  const EstimateLimits limits{20000, 0.005, std::chrono::seconds(30), 5000};
+  const Odds estimate = ComputeOdds(u"@best(2,1d6-1d8)", Text(), 7, limits);
+  EXPECT_EQ(estimate.method, Method::Estimated);
+  EXPECT_EQ(estimate.rolls, 20000u);
+  EXPECT_EQ(estimate.failedRolls, 0u);
+  EXPECT_EQ(estimate.outcomes.values.front(), -7);
+  EXPECT_EQ(estimate.outcomes.values.back(), 5);
+  EXPECT_NE(MethodText(estimate).find("estimated from 20000 rolls"), std::string::npos);
+}
+
+TEST_F(OddsTest, OutputFormats) {
+  const Odds odds = Exact(u"1d2");
+  EXPECT_EQ(FormatCsv(odds),
+            "value,probability,at_least,at_most\n1,0.5,1,0.5\n2,0.5,0.5,1\n");
+  EXPECT_EQ(FormatJson(odds),
+            "{\"die_value\":\"1d2\",\"method\":\"exact\",\"mean\":1.5,\"sd\":0.5,\"min\":1,"
+            "\"max\":2,\"outcomes\":[{\"value\":1,\"probability\":0.5},{\"value\":2,"
+            "\"probability\":0.5}]}\n");
+  const std::string table = FormatTable(odds);
+  EXPECT_NE(table.find("mean 1.5, standard deviation 0.5, minimum 1, maximum 2"), std::string::npos);
+  EXPECT_NE(table.find("exact"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvane::odds
