@@ -29,6 +29,7 @@
 #include "evaluate/failure.h"
 #include "script/roll_request.h"
 #include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane::cli {
 namespace {
@@ -344,6 +345,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
 
+  OwnedState state;
   TerminalHost host(options.seed);
   SetHost(&host);
   try {

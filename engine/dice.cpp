@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/definitions.h"
+#include "engine/dice_plan.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
 #include "engine/state.h"
@@ -66,8 +67,6 @@ TermBounds FindTermBounds(TextView text, std::size_t pos, bool listWins) {
   }
   return {start, end};
 }
-
-enum class Kind { Standard, Range, List };
 
 // The die kind of a lower-case term whose dice "d" is at `d`: range die types first.
 Kind KindOf(const Text& t, std::size_t d, const Define*& range, const DefSeq*& list) {
@@ -164,16 +163,6 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
   }
 }
 
-// What rolling a term needs, read from its text once.
-struct TermReading {
-  Kind kind = Kind::Standard;
-  double count = 0;
-  double sides = 0;                // standard dice
-  double lo = 0, width = 0;        // range die types: Lo and Hi - Lo + 1
-  std::vector<double> values;      // list die types: the items read as numbers
-  std::vector<bool> bad;           // items too big to read
-  bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
-};
 
 // One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
 // remaining steps go on.
@@ -338,37 +327,19 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   }
 }
 
-// GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and
-// again (a repeated roll, the same line of a loop) is then rolled from what was read, with the
-// same dice drawn, the same totals written and the same trace. The reading depends only on the
-// text and the die type tables, so both are kept to recognise a repeat; a text is kept only
-// when no term of it read a total written by an earlier term, and no term failed.
-struct PlannedTerm {
-  std::size_t start, end;  // the term is text[start, end] of the text as given
-  Text passed;
-  TermReading reading;
-};
-
-struct DicePlan {
-  bool valid = false;
-  Text text;
-  DieTables tables;
-  std::vector<PlannedTerm> terms;
-};
-
-DicePlan gPlan;
 
 bool PlanFits(const Text& text) {
   const DieTables& tables = CurrentDieTables();
-  if (!gPlan.valid || gPlan.text != text) return false;
+  const DicePlan& plan = CurrentEngineState().dicePlan;
+  if (!plan.valid || plan.text != text) return false;
   auto sameRange = [](const Define& a, const Define& b) {
     return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
   };
   auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
-  return std::equal(tables.ranges.begin(), tables.ranges.end(), gPlan.tables.ranges.begin(),
-                    gPlan.tables.ranges.end(), sameRange) &&
-         std::equal(tables.lists.begin(), tables.lists.end(), gPlan.tables.lists.begin(),
-                    gPlan.tables.lists.end(), sameList);
+  return std::equal(tables.ranges.begin(), tables.ranges.end(), plan.tables.ranges.begin(),
+                    plan.tables.ranges.end(), sameRange) &&
+         std::equal(tables.lists.begin(), tables.lists.end(), plan.tables.lists.begin(),
+                    plan.tables.lists.end(), sameList);
 }
 
 // Rolls one term of a text for its total: reads it (unless `read` says `reading` holds its reading
@@ -399,7 +370,7 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
 void RollPlanned(Text& text, Text& results) {
   long long shift = 0;  // how far the text has moved from the text given
   Text written;
-  for (PlannedTerm& planned : gPlan.terms) {
+  for (PlannedTerm& planned : CurrentEngineState().dicePlan.terms) {
     double value = 0;
     if (!RollForTotal(planned.passed, planned.reading, true, results, value)) {
       text = kErrorMarker;
@@ -464,7 +435,7 @@ void GenerateAllDice(Text& text, Text& results) {
   }
   if (plan.valid) {
     plan.tables = CurrentDieTables();
-    gPlan = std::move(plan);
+    CurrentEngineState().dicePlan = std::move(plan);
   }
 }
 

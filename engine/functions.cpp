@@ -67,7 +67,6 @@ constexpr int kMaxCallsPerLine = static_cast<int>(kMaxTextLength / 4) + 1;
 // A call in another call's arguments is handled by a recursive ProcFunc, so a hostile text could
 // nest calls deeply enough to exhaust the stack; at most this many handlers run at once.
 constexpr int kMaxNesting = 200;
-int gNesting = 0;  // handlers running now; the outermost one is 1
 
 // Raised by a handler nested beyond kMaxNesting. It unwinds to the outermost handler, which
 // reports it: reported where it happens, each enclosing call would replace the message by what
@@ -83,12 +82,13 @@ void Fail(const DiceFunction& self, TextView description, Text& line, Text& resu
 template <class Body>
 void RunHandler(const DiceFunction& self, Text& line, Text& results, Body body) {
   struct Depth {
-    Depth() { ++gNesting; }
-    ~Depth() { --gNesting; }
+    int& nesting = CurrentEngineState().functionNesting;
+    Depth() { ++nesting; }
+    ~Depth() { --nesting; }
   } depth;
-  const bool outermost = gNesting == 1;
+  const bool outermost = depth.nesting == 1;
   try {
-    if (gNesting > kMaxNesting) throw NestingTooDeep{};
+    if (depth.nesting > kMaxNesting) throw NestingTooDeep{};
     body();
   } catch (const NestingTooDeep&) {
     if (!outermost) throw;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/state.h"
 #include "evaluate/host.h"
 
 namespace zorvane {
@@ -145,10 +146,7 @@ bool RealWriteStep(const std::string& tempPath, std::string_view bytes, std::str
   return ok;
 }
 
-AtomicWriteStep& WriteStep() {
-  static AtomicWriteStep step;
-  return step;
-}
+AtomicWriteStep& WriteStep() { return CurrentEngineState().writeStep; }
 
 // Permissions for the new file: the old file's, or what a plain create would give.
 mode_t ModeFor(const std::string& path) {
@@ -159,23 +157,8 @@ mode_t ModeFor(const std::string& path) {
   return 0666 & ~mask;
 }
 
-struct IniState {
-  Text section;
-  std::string file;
-  bool registered = false;
-  // An update in progress.
-  bool updating = false;
-  std::string updateFile;
-  ProfileDocument document;
-  bool changed = false;
-  std::string loadError;  // the held file exists but could not be read: it is not written
-  std::string lastWriteError;
-};
 
-IniState& State() {
-  static IniState state;
-  return state;
-}
+IniState& State() { return CurrentEngineState().profile; }
 
 // A missing file is an empty document; a file that exists but cannot be read is a failure,
 // so that no write replaces it with a document that lacks its lines.
@@ -478,7 +461,5 @@ bool IniEndUpdate(std::string& error) {
 }
 
 std::string IniTakeWriteError() { return std::exchange(State().lastWriteError, std::string()); }
-
-void IniResetForTesting() { State() = IniState{}; }
 
 }  // namespace zorvane

@@ -101,6 +101,20 @@ using AtomicWriteStep =
     std::function<bool(const std::string& tempPath, std::string_view bytes, std::string& error)>;
 void SetAtomicWriteStepForTesting(AtomicWriteStep step);
 
+// What the Ini operations hold between calls, kept in the state.
+struct IniState {
+  Text section;
+  std::string file;
+  bool registered = false;
+  // An update in progress.
+  bool updating = false;
+  std::string updateFile;
+  ProfileDocument document;
+  bool changed = false;
+  std::string loadError;  // the held file exists but could not be read: it is not written
+  std::string lastWriteError;
+};
+
 // The four operations act on the section and the file of the last IniRegister. Called while
 // nothing is registered, each shows IniLogicError and returns 0 or the empty text without
 // touching any file.
@@ -144,8 +158,5 @@ bool IniEndUpdate(std::string& error);
 // The description of the last failed write outside an update, cleared by the call; empty
 // when every write succeeded.
 std::string IniTakeWriteError();
-
-// Test seam: clears the registered flag (nothing else ever does) and drops a held update.
-void IniResetForTesting();
 
 }  // namespace zorvane

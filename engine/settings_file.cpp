@@ -15,6 +15,7 @@
 #include "engine/definitions_file.h"
 #include "engine/profile.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
 
@@ -37,19 +38,8 @@ const char* const kDefinitionsHeader[2] = {
     "; that you have defined for Zorvane, so don't delete it!",
 };
 
-// What the last load found, for the saves of the same run: a file that could not be read is
-// never written over (what it holds is not in memory), and the definitions file, which each
-// save writes anew, keeps the encoding it was read in.
-struct FilesAsRead {
-  bool profileFailed = false;
-  bool definitionsFailed = false;
-  TextEncoding definitionsEncoding = TextEncoding::Utf8;
-};
 
-FilesAsRead& AsRead() {
-  static FilesAsRead asRead;
-  return asRead;
-}
+FilesAsRead& AsRead() { return CurrentEngineState().filesAsRead; }
 
 bool IsInt16(long long value) { return value >= -32768 && value <= 32767; }
 

@@ -4,10 +4,13 @@
 
 namespace zorvane {
 
-Margin& ScriptMargin() {
-  static Margin margin;
-  return margin;
-}
+Margin& ScriptMargin() { return CurrentEngineState().margin; }
+
+Settings& CurrentSettings() { return CurrentEngineState().settings; }
+
+DieTables& CurrentDieTables() { return CurrentEngineState().dieTables; }
+
+DieValueList& CurrentDieValueList() { return CurrentEngineState().dieValueList; }
 
 void AppendMargin(Text& results) {
   const std::size_t width = ScriptMargin().width;

@@ -1,8 +1,16 @@
-// Process-wide state of the engine that the script runner shares with it.
+// The engine's part of a roller's state: settings, die tables, the die value list, the trace
+// margin, the dice plan cache, the function nesting count and the settings files' state.
 #pragma once
 
 #include <cstddef>
 
+#include "engine/definitions.h"
+#include "engine/dice_plan.h"
+#include "engine/die_value_list.h"
+#include "engine/profile.h"
+#include "engine/settings.h"
+#include "engine/settings_file.h"
+#include "evaluate/state.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -18,6 +26,24 @@ struct Margin {
   std::size_t width = 0;
   void clear() { width = 0; }
 };
+
+struct EngineState : EvaluateState {
+  Settings settings;
+  DieTables dieTables;
+  DieValueList dieValueList;  // the main window's list
+  Margin margin;
+  DicePlan dicePlan;
+  int functionNesting = 0;  // dice function handlers running now; the outermost one is 1
+  IniState profile;         // the profile file operations' section, file and update
+  FilesAsRead filesAsRead;  // what the last settings load found
+  AtomicWriteStep writeStep;  // empty: the real step
+};
+
+// The installed state is always a whole State (script/state.h), so the engine's view of it is
+// a plain downcast.
+inline EngineState& CurrentEngineState() {
+  return static_cast<EngineState&>(CurrentEvaluateState());
+}
 
 Margin& ScriptMargin();
 

@@ -24,6 +24,7 @@
 #include "engine/settings_file.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
+#include "script/state.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
 #include "shell/qt_host.h"
@@ -180,10 +181,7 @@ void frmMain::SetPreferencesDialog(std::function<void(QWidget*)> open) {
 
 void frmMain::StartUp() {
   startingUp_ = true;
-  CurrentDieValueList().Clear();
-  RunFlags().paused = false;
-  ResetSettings();
-  ScriptMargin().clear();
+  CurrentState().Reset();
   Settings& settings = CurrentSettings();
 
   const std::string dataError = ReadDataFile(settingsDirectory_);
