@@ -364,7 +364,7 @@ int Main(int argc, char** argv) {
       return BadUsage(UsageError{"--script: " + error});
     }
     window.SetScriptEditorText(std::move(editorText));
-    if (options.dieValues.empty()) options.dieValues.emplace_back("<current script>");
+    if (options.dieValues.empty()) options.dieValues.emplace_back(ToUtf8(kCurrentScriptName));
   }
 
   TerminalHost::InstallInterruptHandler();

@@ -121,7 +121,6 @@ inline double Floor(double x) {
 
 // How many dice are drawn from the host at a time; the host is yielded to once per batch (it
 // throttles its own event processing).
-constexpr std::size_t kBatch = 1024;
 
 // "+" and the canonical text of one roll, with the common small whole faces written directly.
 inline void AppendRoll(Text& rolls, double value) {
@@ -139,17 +138,17 @@ inline void AppendRoll(Text& rolls, double value) {
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
-  float u[kBatch];
+  float u[kDiceBatch];
   double remaining = count;
   while (remaining >= 1) {
-    const std::size_t n = remaining < static_cast<double>(kBatch)
+    const std::size_t n = remaining < static_cast<double>(kDiceBatch)
                               ? static_cast<std::size_t>(remaining)
-                              : kBatch;
+                              : kDiceBatch;
     host.Yield();
     host.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
-      if (rolls->size() > kMaxTraceLength) throw std::bad_alloc();
+      if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
       for (std::size_t i = 0; i < n; ++i) {
         const double value = face(u[i]);
         total += value;
@@ -162,7 +161,6 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
     remaining -= static_cast<double>(n);
   }
 }
-
 
 // One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
 // remaining steps go on.
@@ -204,7 +202,7 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
     case Kind::List: {
       const std::vector<Text> items =
           trimItems ? ParseFields(list->Dice, u",", kPlain) : SplitText(list->Dice, u',');
-      reading.spanTooBig = items.size() > 32767;
+      reading.spanTooBig = items.size() > kMaxListDieItems;
       reading.values.assign(items.size(), 0.0);
       reading.bad.assign(items.size(), false);
       for (std::size_t k = 0; k < items.size() && !reading.spanTooBig; ++k) {
@@ -260,7 +258,8 @@ void RollSpec(const TermReading& reading, Text* out, TermState& state) {
                  state.total, out);
         break;
     }
-  } catch (const RunTimeError&) {
+  } catch (const RunTimeError& failure) {
+    if (failure.kind == RunTimeError::Kind::OutOfMemory) throw;  // the term's other failure
     state.Overflowed();
   }
 }
@@ -271,8 +270,7 @@ void ReportTermFailure(const std::exception& failure, Text& term) {
                                    dynamic_cast<const std::length_error*>(&failure)
                                ? "Out of memory"
                                : failure.what();
-  ShowMessage(u"I'm sorry, but the following error has occurred:\r" + FromUtf8(what) +
-              u"\r\rIf rolling a huge die, or number of dice, please use something smaller.");
+  ShowMessage(kErrorOccurredPrefix + FromUtf8(what) + kSmallerDiceHint);
   CurrentHost().ResetBusyPointer();
   term = kErrorMarker;
 }
@@ -321,12 +319,16 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
       return 0;
     }
     return RollAndTrace(reading, passed, detail, rolls, state);
+  } catch (const RunTimeError& failure) {
+    // Only a trace grown too long is the term's own failure; the others are its caller's.
+    if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
+    ReportTermFailure(failure, term);
+    return 0;
   } catch (const std::exception& failure) {
     ReportTermFailure(failure, term);
     return 0;
   }
 }
-
 
 bool PlanFits(const Text& text) {
   const DieTables& tables = CurrentDieTables();
@@ -353,6 +355,10 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
   try {
     if (!read && !ParseTerm(passed, true, reading, state)) return true;
     value = RollAndTrace(reading, passed, detail, nullptr, state);
+  } catch (const RunTimeError& failure) {
+    if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
+    ReportTermFailure(failure, marker);
+    return false;
   } catch (const std::exception& failure) {
     ReportTermFailure(failure, marker);
     return false;

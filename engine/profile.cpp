@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "engine/state.h"
+#include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "evaluate/limits.h"
 
 namespace zorvane {
 namespace {
@@ -100,7 +102,7 @@ bool ValidUtf8(std::string_view bytes) {
 
 // The read of a settings file: the bytes, or false with errno set.
 bool ReadAll(int fd, std::string& bytes) {
-  char buffer[65536];
+  char buffer[kFileReadChunk];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) return true;
@@ -317,7 +319,6 @@ namespace {
 
 // Symbolic links followed before a write gives up and replaces the link itself; the system's
 // own limit for a path lookup (40 on Linux) is of the same order.
-constexpr int kMaxLinkDepth = 40;
 
 // The file a write to `path` replaces: the final target of a chain of symbolic links (which need
 // not exist yet), else `path` itself. A loop or a chain beyond kMaxLinkDepth gives `path`.
@@ -429,7 +430,7 @@ void IniWriteString(const Text& key, const Text& value) {
 
 void IniLogicError() {
   CurrentHost().ShowMessage(T("[Section] and FileName Not Registered in Private.Ini!"),
-                            T("IniFile Logic Error"));
+                            kIniLogicErrorMessage);
 }
 
 void IniBeginUpdate(const std::string& file, const std::string& startFrom) {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluate/limits.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -56,9 +57,8 @@ enum class ReadStatus {
 // Permission denied", "…/zorvane.ini: Is a directory") and `text` is empty.
 ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::string& error);
 
-// The longest value, in UTF-16 units, that IniReadString returns; longer values are cut. A cut
-// that would split a surrogate pair drops the pair's first half too.
-inline constexpr std::size_t kMaxProfileValue = 254;
+// IniReadString returns at most kMaxProfileValue units; longer values are cut. A cut that would
+// split a surrogate pair drops the pair's first half too.
 
 // A profile file held in memory, line by line, so that writing it back reproduces every line
 // that was not changed.

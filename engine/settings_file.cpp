@@ -17,6 +17,7 @@
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 
 namespace zorvane {
@@ -41,7 +42,7 @@ const char* const kDefinitionsHeader[2] = {
 
 FilesAsRead& AsRead() { return CurrentEngineState().filesAsRead; }
 
-bool IsInt16(long long value) { return value >= -32768 && value <= 32767; }
+bool IsInt16(long long value) { return value >= kInt16Min && value <= kInt16Max; }
 
 // A flag kept when the file holds no usable value; any other non-zero value reads as on.
 void ReadFlag(const char* key, int& flag) {
@@ -161,7 +162,7 @@ void ReadProfile(const std::string& iniPath, bool windowMinimised, LoadResult& r
 
   IniRegister(kSplitter, iniPath);
   s.Splitter = 2750;
-  ReadCount("value", s.Splitter, -32768);
+  ReadCount("value", s.Splitter, kInt16Min);
 
   IniRegister(kFlags, iniPath);
   ReadFlag("OnTop", s.OnTop);

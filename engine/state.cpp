@@ -1,6 +1,6 @@
 #include "engine/state.h"
 
-#include <new>
+#include "evaluate/failure.h"
 
 namespace zorvane {
 
@@ -14,7 +14,7 @@ DieValueList& CurrentDieValueList() { return CurrentEngineState().dieValueList; 
 
 void AppendMargin(Text& results) {
   const std::size_t width = ScriptMargin().width;
-  if (width > kMaxTraceLength || results.size() > kMaxTraceLength - width) throw std::bad_alloc();
+  if (width > kMaxTraceLength || results.size() > kMaxTraceLength - width) RaiseOutOfMemory();
   results.append(width, u' ');
 }
 

@@ -11,18 +11,11 @@
 namespace zorvane {
 namespace {
 
-const Text kCurrentScript = u"<current script>";
-const Text kToWindow = u"~TOWIN~";
-
 struct RollGuard {
   bool& rolling = CurrentState().rolling;
   RollGuard() { rolling = true; }
   ~RollGuard() { rolling = false; }
 };
-
-// The largest buffer (in UTF-16 units) a roll's texts keep for the next roll; a long trace
-// gives back what it grew beyond this once the window has its copy.
-constexpr std::size_t kKeptTextCapacity = 1 << 16;
 
 void GiveBack(RollTexts& texts) {
   for (Text* text : {&texts.dieValue, &texts.resultText, &texts.results, &texts.caption,
@@ -81,7 +74,7 @@ void RollDieValue(RollWindow& window) {
     runEditorScript();
   } else if (dieValue.empty()) {
     // Nothing to compute: the result is 0 with an empty trace.
-  } else if (dieValue == kCurrentScript) {
+  } else if (dieValue == kCurrentScriptName) {
     runEditorScript();
   } else if (dieValue[0] != u'=') {
     ExpandDice(dieValue);
@@ -102,8 +95,8 @@ void RollDieValue(RollWindow& window) {
     window.SetResultCaption(dieValue);
     window.SetResultsText(dieValue);
   } else if (isScript) {
-    const bool toWindow = StartsWith(resultText, kToWindow);
-    if (toWindow) resultText.erase(0, kToWindow.size());
+    const bool toWindow = StartsWith(resultText, kToWindowMarker);
+    if (toWindow) resultText.erase(0, kToWindowMarker.size());
     window.SetResultCaption(resultText);
     window.SetResultsText(results);
     if (toWindow) window.ShowMessage(resultText);

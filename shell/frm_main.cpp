@@ -34,7 +34,7 @@
 namespace zorvane {
 namespace {
 
-const QString kCurrentScript = QStringLiteral("<current script>");
+const QString kCurrentScript = ToQString(kCurrentScriptName);
 const QColor kCaptionGrey(192, 192, 192);
 const QColor kModifiedGrey(224, 224, 224);
 const QColor kSplitGrey(128, 128, 128);
