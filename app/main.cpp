@@ -10,6 +10,7 @@
 
 #include "engine/settings_file.h"
 #include "evaluate/host.h"
+#include "script/state.h"
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(ZORVANE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("zorvane"));
   if (!commandLine.Check(QApplication::arguments())) return 2;
+  zorvane::OwnedState state;
   zorvane::QtHost host;
   zorvane::SetHost(&host);
   int rc = 0;

@@ -30,6 +30,7 @@
 #include "odds/odds.h"
 #include "script/roll_request.h"
 #include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane::cli {
 namespace {
@@ -373,6 +374,7 @@ int Main(int argc, char** argv) {
     return output.failed() ? 1 : 0;
   }
 
+  OwnedState state;
   TerminalHost host(options.seed);
   SetHost(&host);
   try {
@@ -391,7 +393,7 @@ int Main(int argc, char** argv) {
       return BadUsage(UsageError{"--script: " + error});
     }
     window.SetScriptEditorText(std::move(editorText));
-    if (options.dieValues.empty()) options.dieValues.emplace_back("<current script>");
+    if (options.dieValues.empty()) options.dieValues.emplace_back(ToUtf8(kCurrentScriptName));
   }
 
   if (options.odds) {

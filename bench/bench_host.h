@@ -1,9 +1,11 @@
 // The host of the benchmarks: no events to let through, the real clock, and uniform values
-// straight from the generator, so that a benchmark measures the engine and nothing else.
+// straight from the generator, so that a benchmark measures the engine and nothing else. It
+// installs a fresh state of its own for its lifetime.
 #pragma once
 
 #include "evaluate/generator.h"
 #include "evaluate/host.h"
+#include "script/state.h"
 
 namespace zorvane::bench {
 
@@ -20,6 +22,7 @@ class BenchHost final : public Host {
   void Reseed(float timeOfDay) override { generator.Mix(timeOfDay); }
   void DrawUniform(float* out, std::size_t n) override { generator.Fill(out, n); }
 
+  OwnedState state;  // first: installed before the constructor installs the host
   Generator generator{0x5EED};
   long messages = 0;  // a benchmark that shows a message box has measured a failure
 };

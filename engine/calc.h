@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/tables.h"
+#include "evaluate/failure.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -29,7 +30,5 @@ void CalcAroundQuotes(Text& expression);
 
 // For 'name = value': `name` gets the trimmed name, `text` keeps the trimmed value.
 void SplitAssignment(Text& text, Text& name);
-
-inline const Text kCalcErrorMarker = u"<calc error>";
 
 }  // namespace zorvane

@@ -7,8 +7,6 @@
 
 namespace zorvane {
 
-DieTables detail::gDieTables;
-
 namespace {
 
 // Orders a table by trimmed name length, longest first, with the exchanges of a plain

@@ -27,10 +27,8 @@ struct DieTables {
   std::vector<DefSeq> lists;
 };
 
-namespace detail {
-extern DieTables gDieTables;
-}
-inline DieTables& CurrentDieTables() { return detail::gDieTables; }
+// The installed state's die tables.
+DieTables& CurrentDieTables();
 
 // Parses 'define NAME = VALUE': the first six characters are skipped whatever they are. A
 // line it cannot use changes nothing. A limit beyond the 32-bit range raises an overflow

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/definitions.h"
+#include "engine/dice_plan.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
 #include "engine/state.h"
@@ -67,8 +68,6 @@ TermBounds FindTermBounds(TextView text, std::size_t pos, bool listWins) {
   return {start, end};
 }
 
-enum class Kind { Standard, Range, List };
-
 // The die kind of a lower-case term whose dice "d" is at `d`: range die types first.
 Kind KindOf(const Text& t, std::size_t d, const Define*& range, const DefSeq*& list) {
   const DieTables& tables = CurrentDieTables();
@@ -122,7 +121,6 @@ inline double Floor(double x) {
 
 // How many dice are drawn from the host at a time; the host is yielded to once per batch (it
 // throttles its own event processing).
-constexpr std::size_t kBatch = 1024;
 
 // "+" and the canonical text of one roll, with the common small whole faces written directly.
 inline void AppendRoll(Text& rolls, double value) {
@@ -140,17 +138,17 @@ inline void AppendRoll(Text& rolls, double value) {
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
-  float u[kBatch];
+  float u[kDiceBatch];
   double remaining = count;
   while (remaining >= 1) {
-    const std::size_t n = remaining < static_cast<double>(kBatch)
+    const std::size_t n = remaining < static_cast<double>(kDiceBatch)
                               ? static_cast<std::size_t>(remaining)
-                              : kBatch;
+                              : kDiceBatch;
     host.Yield();
     host.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
-      if (rolls->size() > kMaxTraceLength) throw std::bad_alloc();
+      if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
       for (std::size_t i = 0; i < n; ++i) {
         const double value = face(u[i]);
         total += value;
@@ -163,17 +161,6 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
     remaining -= static_cast<double>(n);
   }
 }
-
-// What rolling a term needs, read from its text once.
-struct TermReading {
-  Kind kind = Kind::Standard;
-  double count = 0;
-  double sides = 0;                // standard dice
-  double lo = 0, width = 0;        // range die types: Lo and Hi - Lo + 1
-  std::vector<double> values;      // list die types: the items read as numbers
-  std::vector<bool> bad;           // items too big to read
-  bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
-};
 
 // One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
 // remaining steps go on.
@@ -215,7 +202,7 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
     case Kind::List: {
       const std::vector<Text> items =
           trimItems ? ParseFields(list->Dice, u",", kPlain) : SplitText(list->Dice, u',');
-      reading.spanTooBig = items.size() > 32767;
+      reading.spanTooBig = items.size() > kMaxListDieItems;
       reading.values.assign(items.size(), 0.0);
       reading.bad.assign(items.size(), false);
       for (std::size_t k = 0; k < items.size() && !reading.spanTooBig; ++k) {
@@ -271,7 +258,8 @@ void RollSpec(const TermReading& reading, Text* out, TermState& state) {
                  state.total, out);
         break;
     }
-  } catch (const RunTimeError&) {
+  } catch (const RunTimeError& failure) {
+    if (failure.kind == RunTimeError::Kind::OutOfMemory) throw;  // the term's other failure
     state.Overflowed();
   }
 }
@@ -282,8 +270,7 @@ void ReportTermFailure(const std::exception& failure, Text& term) {
                                    dynamic_cast<const std::length_error*>(&failure)
                                ? "Out of memory"
                                : failure.what();
-  ShowMessage(u"I'm sorry, but the following error has occurred:\r" + FromUtf8(what) +
-              u"\r\rIf rolling a huge die, or number of dice, please use something smaller.");
+  ShowMessage(kErrorOccurredPrefix + FromUtf8(what) + kSmallerDiceHint);
   CurrentHost().ResetBusyPointer();
   term = kErrorMarker;
 }
@@ -332,43 +319,29 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
       return 0;
     }
     return RollAndTrace(reading, passed, detail, rolls, state);
+  } catch (const RunTimeError& failure) {
+    // Only a trace grown too long is the term's own failure; the others are its caller's.
+    if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
+    ReportTermFailure(failure, term);
+    return 0;
   } catch (const std::exception& failure) {
     ReportTermFailure(failure, term);
     return 0;
   }
 }
 
-// GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and
-// again (a repeated roll, the same line of a loop) is then rolled from what was read, with the
-// same dice drawn, the same totals written and the same trace. The reading depends only on the
-// text and the die type tables, so both are kept to recognise a repeat; a text is kept only
-// when no term of it read a total written by an earlier term, and no term failed.
-struct PlannedTerm {
-  std::size_t start, end;  // the term is text[start, end] of the text as given
-  Text passed;
-  TermReading reading;
-};
-
-struct DicePlan {
-  bool valid = false;
-  Text text;
-  DieTables tables;
-  std::vector<PlannedTerm> terms;
-};
-
-DicePlan gPlan;
-
 bool PlanFits(const Text& text) {
   const DieTables& tables = CurrentDieTables();
-  if (!gPlan.valid || gPlan.text != text) return false;
+  const DicePlan& plan = CurrentEngineState().dicePlan;
+  if (!plan.valid || plan.text != text) return false;
   auto sameRange = [](const Define& a, const Define& b) {
     return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
   };
   auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
-  return std::equal(tables.ranges.begin(), tables.ranges.end(), gPlan.tables.ranges.begin(),
-                    gPlan.tables.ranges.end(), sameRange) &&
-         std::equal(tables.lists.begin(), tables.lists.end(), gPlan.tables.lists.begin(),
-                    gPlan.tables.lists.end(), sameList);
+  return std::equal(tables.ranges.begin(), tables.ranges.end(), plan.tables.ranges.begin(),
+                    plan.tables.ranges.end(), sameRange) &&
+         std::equal(tables.lists.begin(), tables.lists.end(), plan.tables.lists.begin(),
+                    plan.tables.lists.end(), sameList);
 }
 
 // Rolls one term of a text for its total: reads it (unless `read` says `reading` holds its reading
@@ -382,6 +355,10 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
   try {
     if (!read && !ParseTerm(passed, true, reading, state)) return true;
     value = RollAndTrace(reading, passed, detail, nullptr, state);
+  } catch (const RunTimeError& failure) {
+    if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
+    ReportTermFailure(failure, marker);
+    return false;
   } catch (const std::exception& failure) {
     ReportTermFailure(failure, marker);
     return false;
@@ -399,7 +376,7 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
 void RollPlanned(Text& text, Text& results) {
   long long shift = 0;  // how far the text has moved from the text given
   Text written;
-  for (PlannedTerm& planned : gPlan.terms) {
+  for (PlannedTerm& planned : CurrentEngineState().dicePlan.terms) {
     double value = 0;
     if (!RollForTotal(planned.passed, planned.reading, true, results, value)) {
       text = kErrorMarker;
@@ -464,7 +441,7 @@ void GenerateAllDice(Text& text, Text& results) {
   }
   if (plan.valid) {
     plan.tables = CurrentDieTables();
-    gPlan = std::move(plan);
+    CurrentEngineState().dicePlan = std::move(plan);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "evaluate/failure.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -49,8 +50,5 @@ double GetMinResult(TextView term);
 // ("6" for '3d6+1').
 Text GetDieType(TextView text);
 
-inline const Text kErrorMarker = u"<error>";
-inline const Text kTooBigDieMessage =
-    u"I'm sorry, but the die result generated is too big for me to handle.";
 
 }  // namespace zorvane

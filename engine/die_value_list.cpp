@@ -79,9 +79,4 @@ void DieValueList::WriteBackAlwaysAddItems(const Settings& settings) {
   for (std::size_t i = 0; i < m; ++i) entries_[offset + i] = items[i];
 }
 
-DieValueList& CurrentDieValueList() {
-  static DieValueList list;
-  return list;
-}
-
 }  // namespace zorvane

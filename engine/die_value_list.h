@@ -45,7 +45,7 @@ class DieValueList {
   std::vector<Text> entries_;
 };
 
-// The main window's list.
+// The installed state's list: the main window's.
 DieValueList& CurrentDieValueList();
 
 }  // namespace zorvane

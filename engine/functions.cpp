@@ -64,15 +64,7 @@ const DiceFunction kFunctions[] = {
 // it (list items that hold calls), which would never end.
 constexpr int kMaxCallsPerLine = static_cast<int>(kMaxTextLength / 4) + 1;
 
-// A call in another call's arguments is handled by a recursive ProcFunc, so a hostile text could
-// nest calls deeply enough to exhaust the stack; at most this many handlers run at once.
-constexpr int kMaxNesting = 200;
-int gNesting = 0;  // handlers running now; the outermost one is 1
 
-// Raised by a handler nested beyond kMaxNesting. It unwinds to the outermost handler, which
-// reports it: reported where it happens, each enclosing call would replace the message by what
-// it finds in its "<script error>" arguments ("missing comma").
-struct NestingTooDeep {};
 
 void Fail(const DiceFunction& self, TextView description, Text& line, Text& results) {
   results = T("Error: ") + Text(description) + kLineEnd + Upper(self.name) + Text(self.usage);
@@ -83,20 +75,22 @@ void Fail(const DiceFunction& self, TextView description, Text& line, Text& resu
 template <class Body>
 void RunHandler(const DiceFunction& self, Text& line, Text& results, Body body) {
   struct Depth {
-    Depth() { ++gNesting; }
-    ~Depth() { --gNesting; }
+    int& nesting = CurrentEngineState().functionNesting;
+    Depth() { ++nesting; }
+    ~Depth() { --nesting; }
   } depth;
-  const bool outermost = gNesting == 1;
+  const bool outermost = depth.nesting == 1;
   try {
-    if (gNesting > kMaxNesting) throw NestingTooDeep{};
+    if (depth.nesting > kMaxNesting) RaiseNestingTooDeep();
     body();
-  } catch (const NestingTooDeep&) {
-    if (!outermost) throw;
-    Fail(self, u"Out of stack space", line, results);
   } catch (const RunTimeError& failure) {
+    // Nesting too deep unwinds to the outermost handler, which reports it: reported where it
+    // happens, each enclosing call would replace the message by what it finds in its
+    // "<script error>" arguments ("missing comma").
+    if (failure.kind == RunTimeError::Kind::NestingTooDeep && !outermost) throw;
     Fail(self, failure.description, line, results);
   } catch (const std::bad_alloc&) {
-    Fail(self, u"Out of memory", line, results);
+    Fail(self, kOutOfMemoryDescription, line, results);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/tables.h"
+#include "evaluate/failure.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -19,7 +20,5 @@ void ExpandMinusSigns(Text& text);
 
 // How often a wild die may roll again before it stops exploding.
 inline constexpr int kWildRerollLimit = 1000;
-
-inline const Text kScriptErrorMarker = u"<script error>";
 
 }  // namespace zorvane

@@ -11,7 +11,10 @@
 #include <optional>
 #include <utility>
 
+#include "engine/state.h"
+#include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "evaluate/limits.h"
 
 namespace zorvane {
 namespace {
@@ -99,7 +102,7 @@ bool ValidUtf8(std::string_view bytes) {
 
 // The read of a settings file: the bytes, or false with errno set.
 bool ReadAll(int fd, std::string& bytes) {
-  char buffer[65536];
+  char buffer[kFileReadChunk];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) return true;
@@ -145,10 +148,7 @@ bool RealWriteStep(const std::string& tempPath, std::string_view bytes, std::str
   return ok;
 }
 
-AtomicWriteStep& WriteStep() {
-  static AtomicWriteStep step;
-  return step;
-}
+AtomicWriteStep& WriteStep() { return CurrentEngineState().writeStep; }
 
 // Permissions for the new file: the old file's, or what a plain create would give.
 mode_t ModeFor(const std::string& path) {
@@ -159,23 +159,8 @@ mode_t ModeFor(const std::string& path) {
   return 0666 & ~mask;
 }
 
-struct IniState {
-  Text section;
-  std::string file;
-  bool registered = false;
-  // An update in progress.
-  bool updating = false;
-  std::string updateFile;
-  ProfileDocument document;
-  bool changed = false;
-  std::string loadError;  // the held file exists but could not be read: it is not written
-  std::string lastWriteError;
-};
 
-IniState& State() {
-  static IniState state;
-  return state;
-}
+IniState& State() { return CurrentEngineState().profile; }
 
 // A missing file is an empty document; a file that exists but cannot be read is a failure,
 // so that no write replaces it with a document that lacks its lines.
@@ -339,7 +324,6 @@ namespace {
 
 // Symbolic links followed before a write gives up and replaces the link itself; the system's
 // own limit for a path lookup (40 on Linux) is of the same order.
-constexpr int kMaxLinkDepth = 40;
 
 // The file a write to `path` replaces: the final target of a chain of symbolic links (which need
 // not exist yet), else `path` itself. A loop or a chain beyond kMaxLinkDepth gives `path`.
@@ -451,7 +435,7 @@ void IniWriteString(const Text& key, const Text& value) {
 
 void IniLogicError() {
   CurrentHost().ShowMessage(T("[Section] and FileName Not Registered in Private.Ini!"),
-                            T("IniFile Logic Error"));
+                            kIniLogicErrorMessage);
 }
 
 void IniBeginUpdate(const std::string& file, const std::string& startFrom) {
@@ -483,7 +467,5 @@ bool IniEndUpdate(std::string& error) {
 }
 
 std::string IniTakeWriteError() { return std::exchange(State().lastWriteError, std::string()); }
-
-void IniResetForTesting() { State() = IniState{}; }
 
 }  // namespace zorvane

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluate/limits.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -60,9 +61,8 @@ ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::st
 // false with "path: reason" in `error` when it is missing, a directory or unreadable.
 bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error);
 
-// The longest value, in UTF-16 units, that IniReadString returns; longer values are cut. A cut
-// that would split a surrogate pair drops the pair's first half too.
-inline constexpr std::size_t kMaxProfileValue = 254;
+// IniReadString returns at most kMaxProfileValue units; longer values are cut. A cut that would
+// split a surrogate pair drops the pair's first half too.
 
 // A profile file held in memory, line by line, so that writing it back reproduces every line
 // that was not changed.
@@ -104,6 +104,20 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 using AtomicWriteStep =
     std::function<bool(const std::string& tempPath, std::string_view bytes, std::string& error)>;
 void SetAtomicWriteStepForTesting(AtomicWriteStep step);
+
+// What the Ini operations hold between calls, kept in the state.
+struct IniState {
+  Text section;
+  std::string file;
+  bool registered = false;
+  // An update in progress.
+  bool updating = false;
+  std::string updateFile;
+  ProfileDocument document;
+  bool changed = false;
+  std::string loadError;  // the held file exists but could not be read: it is not written
+  std::string lastWriteError;
+};
 
 // The four operations act on the section and the file of the last IniRegister. Called while
 // nothing is registered, each shows IniLogicError and returns 0 or the empty text without
@@ -148,8 +162,5 @@ bool IniEndUpdate(std::string& error);
 // The description of the last failed write outside an update, cleared by the call; empty
 // when every write succeeded.
 std::string IniTakeWriteError();
-
-// Test seam: clears the registered flag (nothing else ever does) and drops a held update.
-void IniResetForTesting();
 
 }  // namespace zorvane

@@ -45,10 +45,7 @@ struct Settings {
 
 inline bool On(int flag) { return flag != 0; }
 
-// The process-wide settings.
-namespace detail {
-extern Settings gSettings;
-}
-inline Settings& CurrentSettings() { return detail::gSettings; }
+// The installed state's settings.
+Settings& CurrentSettings();
 
 }  // namespace zorvane

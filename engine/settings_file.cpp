@@ -15,7 +15,9 @@
 #include "engine/definitions_file.h"
 #include "engine/profile.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 
 namespace zorvane {
@@ -37,21 +39,10 @@ const char* const kDefinitionsHeader[2] = {
     "; that you have defined for Zorvane, so don't delete it!",
 };
 
-// What the last load found, for the saves of the same run: a file that could not be read is
-// never written over (what it holds is not in memory), and the definitions file, which each
-// save writes anew, keeps the encoding it was read in.
-struct FilesAsRead {
-  bool profileFailed = false;
-  bool definitionsFailed = false;
-  TextEncoding definitionsEncoding = TextEncoding::Utf8;
-};
 
-FilesAsRead& AsRead() {
-  static FilesAsRead asRead;
-  return asRead;
-}
+FilesAsRead& AsRead() { return CurrentEngineState().filesAsRead; }
 
-bool IsInt16(long long value) { return value >= -32768 && value <= 32767; }
+bool IsInt16(long long value) { return value >= kInt16Min && value <= kInt16Max; }
 
 // A flag kept when the file holds no usable value; any other non-zero value reads as on.
 void ReadFlag(const char* key, int& flag) {
@@ -171,7 +162,7 @@ void ReadProfile(const std::string& iniPath, bool windowMinimised, LoadResult& r
 
   IniRegister(kSplitter, iniPath);
   s.Splitter = 2750;
-  ReadCount("value", s.Splitter, -32768);
+  ReadCount("value", s.Splitter, kInt16Min);
 
   IniRegister(kFlags, iniPath);
   ReadFlag("OnTop", s.OnTop);

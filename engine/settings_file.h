@@ -17,7 +17,18 @@
 #include <string>
 #include <utility>
 
+#include "engine/profile.h"
+
 namespace zorvane {
+
+// What the last load found, for the saves of the same run: a file that could not be read is
+// never written over (what it holds is not in memory), and the definitions file, which each
+// save writes anew, keeps the encoding it was read in.
+struct FilesAsRead {
+  bool profileFailed = false;
+  bool definitionsFailed = false;
+  TextEncoding definitionsEncoding = TextEncoding::Utf8;
+};
 
 inline constexpr char kProfileFileName[] = "zorvane.ini";
 inline constexpr char kDefinitionsFileName[] = "zorvane.def";

@@ -1,17 +1,20 @@
 #include "engine/state.h"
 
-#include <new>
+#include "evaluate/failure.h"
 
 namespace zorvane {
 
-Margin& ScriptMargin() {
-  static Margin margin;
-  return margin;
-}
+Margin& ScriptMargin() { return CurrentEngineState().margin; }
+
+Settings& CurrentSettings() { return CurrentEngineState().settings; }
+
+DieTables& CurrentDieTables() { return CurrentEngineState().dieTables; }
+
+DieValueList& CurrentDieValueList() { return CurrentEngineState().dieValueList; }
 
 void AppendMargin(Text& results) {
   const std::size_t width = ScriptMargin().width;
-  if (width > kMaxTraceLength || results.size() > kMaxTraceLength - width) throw std::bad_alloc();
+  if (width > kMaxTraceLength || results.size() > kMaxTraceLength - width) RaiseOutOfMemory();
   results.append(width, u' ');
 }
 

@@ -72,7 +72,7 @@ int CountOccurrences(TextView text, TextView sought) {
   if (sought.empty()) return 0;
   int count = 0;
   for (std::size_t p = text.find(sought); p != kNoPos; p = text.find(sought, p + 1)) {
-    if (count == 32767) RaiseOverflow();
+    if (count == kMaxOccurrenceCount) RaiseOverflow();
     ++count;
   }
   return count;
@@ -134,16 +134,13 @@ void Splits(OperatorClass op, Text& left, Text& right, double& larg, double& rar
 
 namespace {
 
-// A silent failure: the text is marked and nothing is shown.
-struct SyntaxFailure {};
-
 double CheckRange(double value) {
   if (!std::isfinite(value)) RaiseOverflow();
   return value;
 }
 
 std::int64_t IntegerDivisor(double rarg) {
-  if (rarg == 0.0) throw SyntaxFailure{};
+  if (rarg == 0.0) RaiseSyntax();
   const std::int64_t divisor = ToInt32(rarg);
   if (divisor == 0) RaiseDivisionByZero();
   return divisor;
@@ -166,7 +163,7 @@ double Compute(Op op, double larg, double rarg) {
     }
     case Op::Multiply: return CheckRange(larg * rarg);
     case Op::Divide:
-      if (rarg == 0.0) throw SyntaxFailure{};
+      if (rarg == 0.0) RaiseSyntax();
       return CheckRange(larg / rarg);
     case Op::IntDivide: {
       const std::int64_t divisor = IntegerDivisor(rarg);
@@ -283,7 +280,7 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
     const bool absent = p == kNoPos;
     const std::size_t position = absent ? (level.rule == Rule::Power ? 0 : length + 1) : p + 1;
     if ((level.rule != Rule::Additive && position == 1) || position == length)
-      throw SyntaxFailure{};
+      RaiseSyntax();
     if (absent) return false;
 
     // [a, b) is the operator with its operands.
@@ -404,7 +401,7 @@ double EvaluateText(const Text& expression) {
   FoldSigns(s);
   if (!s.empty() && s[0] == u'+') s.erase(0, 1);
   if (Finished(s, value)) return value;
-  if (CountOccurrences(s, u"(") != CountOccurrences(s, u")")) throw SyntaxFailure{};
+  if (CountOccurrences(s, u"(") != CountOccurrences(s, u")")) RaiseSyntax();
 
   std::vector<Frame> stack;
   auto root = std::make_shared<const Buffer>(std::move(s));
@@ -422,13 +419,13 @@ double EvaluateText(const Text& expression) {
       stack.pop_back();
       if (stack.empty()) return result;
       Frame& parent = stack.back();
-      if (parent.innerHasPercent) throw SyntaxFailure{};
+      if (parent.innerHasPercent) RaiseSyntax();
       AppendNumberText(parent.done, result);
       continue;
     }
     top.done.append(buffer.s, top.pos, p - top.pos);
     const std::size_t c = buffer.match[p];
-    if (c == kNoPos || c >= top.end) throw SyntaxFailure{};
+    if (c == kNoPos || c >= top.end) RaiseSyntax();
     top.pos = c + 1;
     top.innerHasPercent = buffer.HasPercent(p + 1, c);
 
@@ -445,7 +442,7 @@ double EvaluateText(const Text& expression) {
       ++child.pos;
     }
     if (Finished(TextView(child.buffer->s).substr(child.pos, child.end - child.pos), value)) {
-      if (top.innerHasPercent) throw SyntaxFailure{};
+      if (top.innerHasPercent) RaiseSyntax();
       AppendNumberText(top.done, value);
       continue;
     }
@@ -453,26 +450,21 @@ double EvaluateText(const Text& expression) {
   }
 }
 
-const Text kTooBigMessage = u"I'm sorry, but the result calculated is too big for me to handle.";
-
 }  // namespace
 
 double Evaluate(Text& expression) {
   try {
     if (expression.size() > kMaxTextLength) RaiseOverflow();
     return EvaluateText(expression);
-  } catch (const SyntaxFailure&) {
   } catch (const RunTimeError& failure) {
+    // A syntax failure is silent: the text is marked and nothing is shown.
     if (failure.kind == RunTimeError::Kind::Overflow) {
       ShowMessage(kTooBigMessage);
-    } else {
-      ShowMessage(u"I'm sorry, but the following error has occurred:\r" + failure.description +
-                  u"\r\rIf performing a complex calculation, please simplify or use smaller "
-                  u"numbers.");
+    } else if (failure.kind != RunTimeError::Kind::Syntax) {
+      ShowMessage(kErrorOccurredPrefix + failure.description + kSimplifyCalculationHint);
     }
   } catch (const std::bad_alloc&) {
-    ShowMessage(u"I'm sorry, but the following error has occurred:\rOut of memory\r\rIf "
-                u"performing a complex calculation, please simplify or use smaller numbers.");
+    ShowMessage(kErrorOccurredPrefix + kOutOfMemoryDescription + kSimplifyCalculationHint);
   }
   expression.insert(0, 1, u'%');
   return 0;

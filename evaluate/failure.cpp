@@ -2,16 +2,40 @@
 
 #include <cmath>
 
+#include "evaluate/limits.h"
+
 namespace zorvane {
 
-void RaiseOverflow() { throw RunTimeError{RunTimeError::Kind::Overflow, T("Overflow")}; }
+const char* RunTimeError::what() const noexcept {
+  switch (kind) {
+    case Kind::Syntax: return "Syntax error";
+    case Kind::Overflow: return "Overflow";
+    case Kind::DivisionByZero: return "Division by zero";
+    case Kind::InvalidCall: return "Invalid procedure call or argument";
+    case Kind::OutOfMemory: return "Out of memory";
+    case Kind::NestingTooDeep: return "Out of stack space";
+  }
+  return "Run-time error";
+}
+
+void RaiseSyntax() { throw RunTimeError{RunTimeError::Kind::Syntax, {}}; }
+
+void RaiseOverflow() { throw RunTimeError{RunTimeError::Kind::Overflow, kOverflowDescription}; }
 
 void RaiseDivisionByZero() {
-  throw RunTimeError{RunTimeError::Kind::DivisionByZero, T("Division by zero")};
+  throw RunTimeError{RunTimeError::Kind::DivisionByZero, kDivisionByZeroDescription};
 }
 
 void RaiseInvalidCall(Text description) {
   throw RunTimeError{RunTimeError::Kind::InvalidCall, std::move(description)};
+}
+
+void RaiseOutOfMemory() {
+  throw RunTimeError{RunTimeError::Kind::OutOfMemory, kOutOfMemoryDescription};
+}
+
+void RaiseNestingTooDeep() {
+  throw RunTimeError{RunTimeError::Kind::NestingTooDeep, kOutOfStackDescription};
 }
 
 namespace {
@@ -23,13 +47,13 @@ double RoundHalfEven(double value) {
 
 int ToInt16(double value) {
   const double r = RoundHalfEven(value);
-  if (r < -32768.0 || r > 32767.0) RaiseOverflow();
+  if (r < kInt16Min || r > kInt16Max) RaiseOverflow();
   return static_cast<int>(r);
 }
 
 int ToInt32(double value) {
   const double r = RoundHalfEven(value);
-  if (r < -2147483648.0 || r > 2147483647.0) RaiseOverflow();
+  if (r < kInt32Min || r > kInt32Max) RaiseOverflow();
   return static_cast<int>(r);
 }
 

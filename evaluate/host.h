@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "evaluate/generator.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -75,7 +76,7 @@ class Host {
   virtual std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption);
 };
 
-// Plain process-wide flags where event handlers and a running script meet (no locks: one
+// Plain flags where event handlers and a running script meet (no locks: a state belongs to one
 // thread). The break flag is raised by Esc (or Ctrl-C) and by the pause dialog's Cancel and
 // cleared at the start of each run; the paused flag is raised by PAUSE and cleared when the
 // pause dialog closes; the script running flag is up while a roll or a run is under way.
@@ -84,15 +85,27 @@ struct ScriptFlags {
   bool paused = false;
   bool scriptRunning = false;
 };
+// The installed state's flags.
 ScriptFlags& RunFlags();
 
-// The current host; never null. Before SetHost is called, a quiet host with a time-seeded
-// generator serves.
-namespace detail {
-extern Host* gHost;
-}
-inline Host& CurrentHost() { return *detail::gHost; }
-// Installs a host; nullptr puts the quiet host back.
+// Serves until a program or test installs its own host: no windows, a time-seeded generator.
+class QuietHost final : public Host {
+ public:
+  QuietHost();
+  void ShowMessage(const Text&, const Text&) override {}
+  void Yield() override {}
+  double SecondsSinceMidnight() override;
+  void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
+  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+
+ private:
+  Generator generator_;
+};
+
+// The installed state's host; never null. Before SetHost is called, the state's quiet host
+// serves.
+Host& CurrentHost();
+// Installs a host in the installed state; nullptr puts the quiet host back.
 void SetHost(Host* host);
 
 // The local time of day from the system clock, for hosts that use the real clock.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "evaluate/limits.h"
+
 namespace zorvane {
 
 using Text = std::u16string;
@@ -15,8 +17,6 @@ using TextView = std::u16string_view;
 
 inline constexpr std::size_t kNoPos = Text::npos;
 
-// The longest text that the 16-bit positions of the evaluator and the tables can address.
-inline constexpr std::size_t kMaxTextLength = 32766;
 
 // Lower-cases one UTF-16 unit. The mapping keeps every text's length, so that a position found
 // in the lower-case form of a text is the same position in the text itself.

@@ -146,10 +146,9 @@ void StatementPause(RunState&) {
 }
 
 void StatementDisplay(RunState& state) {
-  static const Text kToWindow = u"~TOWIN~";
-  const bool toWindow = StartsWith(state.result, kToWindow);
+  const bool toWindow = StartsWith(state.result, kToWindowMarker);
   // The marker goes for the rest of the run, so the run's final display shows no second box.
-  if (toWindow) state.result.erase(0, kToWindow.size());
+  if (toWindow) state.result.erase(0, kToWindowMarker.size());
   CurrentHost().Display(state.result, state.log);
   if (toWindow) ShowMessage(state.result);
   CurrentHost().Yield();

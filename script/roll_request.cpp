@@ -6,40 +6,16 @@
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane {
 namespace {
 
-const Text kCurrentScript = u"<current script>";
-const Text kToWindow = u"~TOWIN~";
-
-// Raised while a roll is under way, whatever kind: the dice loops and the runner yield to the
-// event processing, and a Roll delivered meanwhile must not start a second roll.
-bool gRolling = false;
-
 struct RollGuard {
-  RollGuard() { gRolling = true; }
-  ~RollGuard() { gRolling = false; }
+  bool& rolling = CurrentState().rolling;
+  RollGuard() { rolling = true; }
+  ~RollGuard() { rolling = false; }
 };
-
-// The texts of one roll. A roll never runs inside another, so they are kept between rolls and
-// a roll repeated a million times reuses their buffers.
-struct RollTexts {
-  Text dieValue;
-  Text resultText;
-  Text results;
-  Text caption;
-  Text sentence;
-};
-
-RollTexts& Texts() {
-  static RollTexts texts;
-  return texts;
-}
-
-// The largest buffer (in UTF-16 units) a roll's texts keep for the next roll; a long trace
-// gives back what it grew beyond this once the window has its copy.
-constexpr std::size_t kKeptTextCapacity = 1 << 16;
 
 void GiveBack(RollTexts& texts) {
   for (Text* text : {&texts.dieValue, &texts.resultText, &texts.results, &texts.caption,
@@ -59,12 +35,12 @@ void TrimInPlace(Text& text) {
 }  // namespace
 
 void RollDieValue(RollWindow& window) {
-  if (gRolling || RunFlags().scriptRunning) return;
+  if (CurrentState().rolling || RunFlags().scriptRunning) return;
   RollGuard guard;
   const bool addDice = On(CurrentSettings().AddDice);
 
   window.SetBusyPointer(true);
-  RollTexts& texts = Texts();
+  RollTexts& texts = CurrentState().rollTexts;
   Text& dieValue = texts.dieValue;
   dieValue = window.DieValueText();
   TrimInPlace(dieValue);
@@ -98,7 +74,7 @@ void RollDieValue(RollWindow& window) {
     runEditorScript();
   } else if (dieValue.empty()) {
     // Nothing to compute: the result is 0 with an empty trace.
-  } else if (dieValue == kCurrentScript) {
+  } else if (dieValue == kCurrentScriptName) {
     runEditorScript();
   } else if (dieValue[0] != u'=') {
     ExpandDice(dieValue);
@@ -119,8 +95,8 @@ void RollDieValue(RollWindow& window) {
     window.SetResultCaption(dieValue);
     window.SetResultsText(dieValue);
   } else if (isScript) {
-    const bool toWindow = StartsWith(resultText, kToWindow);
-    if (toWindow) resultText.erase(0, kToWindow.size());
+    const bool toWindow = StartsWith(resultText, kToWindowMarker);
+    if (toWindow) resultText.erase(0, kToWindowMarker.size());
     window.SetResultCaption(resultText);
     window.SetResultsText(results);
     if (toWindow) window.ShowMessage(resultText);

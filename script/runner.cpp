@@ -143,7 +143,7 @@ void RunLines(RunState& state) {
       return;
     }
     // Bounded as a dice trace is: a loop without end fails here instead of taking all memory.
-    if (state.log.size() > kMaxTraceLength) throw std::bad_alloc();
+    if (state.log.size() > kMaxTraceLength) RaiseOutOfMemory();
   }
 }
 
@@ -164,7 +164,7 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   } catch (const RunTimeError& failure) {
     Fail(state, failure.description);
   } catch (const std::bad_alloc&) {
-    Fail(state, T("Out of memory"));
+    Fail(state, kOutOfMemoryDescription);
   } catch (const std::exception& failure) {
     Fail(state, FromUtf8(failure.what()));
   }

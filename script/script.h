@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -12,8 +14,6 @@ namespace zorvane {
 // forms leave a line without a code, whose first character then acts as its code.
 using ScriptLines = std::vector<Text>;
 
-// Line numbers are 16-bit: a script holds at most this many lines, the closing blank included.
-inline constexpr std::size_t kMaxScriptLines = 32767;
 
 // Statement codes, the first character of a tokenized line.
 enum StatementCode : char16_t {
@@ -74,8 +74,5 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log);
 // line), each right-trimmed, and one blank line after them.
 ScriptLines SplitScriptText(TextView editorText);
 
-inline const Text kBreakMarker = u"<break>";
-// In front of a result text: show the result in a message box as well ("winresult = ...").
-inline const Text kToWindowMarker = u"~TOWIN~";
 
 }  // namespace zorvane

@@ -13,8 +13,6 @@
 namespace zorvane {
 namespace {
 
-// Tables are indexed by 16-bit numbers: a run holds at most this many variables and lists.
-constexpr std::size_t kMaxTableEntries = 32767;
 
 // 0-based position of `name` in `names`, first match; kNoPos when absent.
 std::size_t IndexOf(const std::vector<Text>& names, const Text& name) {
@@ -147,7 +145,7 @@ void StatementAssignment(RunState& state) {
   } catch (const RunTimeError& failure) {
     FailAssignment(state, failure.description);
   } catch (const std::bad_alloc&) {
-    FailAssignment(state, T("Out of memory"));
+    FailAssignment(state, kOutOfMemoryDescription);
   }
 }
 

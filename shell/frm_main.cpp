@@ -25,6 +25,7 @@
 #include "engine/settings_file.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
+#include "script/state.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
 #include "shell/odds_window.h"
@@ -35,7 +36,7 @@
 namespace zorvane {
 namespace {
 
-const QString kCurrentScript = QStringLiteral("<current script>");
+const QString kCurrentScript = ToQString(kCurrentScriptName);
 const QColor kCaptionGrey(192, 192, 192);
 const QColor kModifiedGrey(224, 224, 224);
 const QColor kSplitGrey(128, 128, 128);
@@ -196,10 +197,7 @@ void frmMain::SetPreferencesDialog(std::function<void(QWidget*)> open) {
 
 void frmMain::StartUp() {
   startingUp_ = true;
-  CurrentDieValueList().Clear();
-  RunFlags().paused = false;
-  ResetSettings();
-  ScriptMargin().clear();
+  CurrentState().Reset();
   Settings& settings = CurrentSettings();
 
   const std::string dataError = ReadDataFile(settingsDirectory_);

@@ -14,7 +14,6 @@ using testing::Define;
 
 class CalcPipeline : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetEngineState(); }
   testing::TestHost host;
 };
 

@@ -15,7 +15,6 @@ namespace zorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ResetEngineState;
 
 const std::string kHeader =
     "; This file contains the Die Definitions and Always Add items\r\n"
@@ -24,7 +23,6 @@ const std::string kHeader =
 class DefinitionsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     std::string pattern = (fs::temp_directory_path() / "zorvane-defs-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -32,7 +30,6 @@ class DefinitionsFileTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    ResetEngineState();
   }
 
   std::string Write(const std::string& name, const std::string& bytes) {
@@ -64,7 +61,7 @@ TEST_F(DefinitionsFileTest, FilesWithoutItemsGiveNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetEngineState();
+    CurrentState().Reset();
     Read(Write("zorvane.def", c.bytes));
     EXPECT_TRUE(CurrentDieTables().ranges.empty());
     EXPECT_TRUE(CurrentDieTables().lists.empty());
@@ -128,7 +125,7 @@ TEST_F(DefinitionsFileTest, TextIsUtf8OrElseWindows1252) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetEngineState();
+    CurrentState().Reset();
     Read(Write("zorvane.def", c.bytes));
     EXPECT_EQ(Items(), c.items);
     ASSERT_EQ(CurrentDieTables().ranges.size(), 1u);

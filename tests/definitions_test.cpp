@@ -13,7 +13,6 @@ using testing::Define;
 
 class Definitions : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetEngineState(); }
   const std::vector<zorvane::Define>& ranges() { return CurrentDieTables().ranges; }
   const std::vector<DefSeq>& lists() { return CurrentDieTables().lists; }
   testing::TestHost host;
@@ -78,7 +77,7 @@ TEST_F(Definitions, LongestNameFirstWithTheExchangeOrder) {
   EXPECT_EQ(ranges()[1].Name, u"dFF");
   EXPECT_EQ(ranges()[2].Name, u"dF");
   // Lengths 2, 2, 3 in this order: the third moves to the front, the first two end reversed.
-  testing::ResetEngineState();
+  CurrentState().Reset();
   Define("define dA = 1, 2");
   Define("define dB = 1, 2");
   Define("define dCC = 1, 2");

@@ -15,7 +15,6 @@ using testing::Define;
 
 class Dice : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetEngineState(); }
   void LongResults(bool on) { CurrentSettings().LongResults = on ? -1 : 0; }
   testing::TestHost host;
 };

@@ -14,7 +14,6 @@ namespace zorvane {
 namespace {
 
 using testing::Define;
-using testing::ResetEngineState;
 using testing::TestHost;
 
 // One die as it is to come up: face `value` of a die with `sides` faces. For a range die type
@@ -36,7 +35,6 @@ Text Repeat(const std::string& piece, int times) {
 class Functions : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     CurrentSettings().LongResults = 0;
     Define("define dF = -1 to 1");
     tables.TmpVal = {2};

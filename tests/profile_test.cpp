@@ -140,7 +140,6 @@ TEST(ProfileDocumentTest, AByteOrderMarkIsKeptAndIsNoPartOfTheFirstLine) {
 class IniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    IniResetForTesting();
     SetHost(&host_);
     std::string pattern = (fs::temp_directory_path() / "zorvane-ini-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -148,8 +147,6 @@ class IniTest : public ::testing::Test {
     file_ = (dir_ / "zorvane.ini").string();
   }
   void TearDown() override {
-    SetAtomicWriteStepForTesting({});
-    IniResetForTesting();
     SetHost(nullptr);
     std::error_code ec;
     fs::remove_all(dir_, ec);

@@ -44,7 +44,6 @@ const std::string kDefaultProfile =
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    IniResetForTesting();
     ResetSettings();
     SetHost(&host_);
     std::string pattern = (fs::temp_directory_path() / "zorvane-settings-XXXXXX").string();
@@ -53,8 +52,6 @@ class SettingsFileTest : public ::testing::Test {
     CurrentSettings().Placement = {1200, 900, 6480, 5790};
   }
   void TearDown() override {
-    SetAtomicWriteStepForTesting({});
-    IniResetForTesting();
     ResetSettings();
     SetHost(nullptr);
     std::error_code ec;
@@ -513,7 +510,6 @@ TEST_F(SettingsDirectoryTest, AReadOnlyProgramDirectoryIsReadUntilTheUserHasFile
 
   testing::TestHost host;
   ResetSettings();
-  IniResetForTesting();
   const SettingsFolder folder(user.string(), program.string());
   EXPECT_EQ(ReadDataFile(folder), "");
   EXPECT_EQ(LoadSettings(folder, false).error, "");
@@ -538,7 +534,6 @@ TEST_F(SettingsDirectoryTest, AReadOnlyProgramDirectoryIsReadUntilTheUserHasFile
   EXPECT_EQ(CurrentSettings().KeepNum, 5);
   fs::permissions(program, fs::perms::owner_all);
   ResetSettings();
-  IniResetForTesting();
 }
 
 TEST_F(SettingsDirectoryTest, FilePathsAreAbsoluteSoThatNoneCountsAsMissing) {

@@ -25,7 +25,6 @@ struct RowName {
 
 class Blocks : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetEngineState(); }
 
   void Declare(std::string_view name, double value) {
     state.tables.VarNames.push_back(T(name));

@@ -15,12 +15,6 @@ namespace {
 
 class Dialogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::ResetEngineState();
-    RunFlags() = ScriptFlags{};
-  }
-  void TearDown() override { RunFlags() = ScriptFlags{}; }
-
   void Declare(std::string_view name, double value) {
     state.tables.VarNames.push_back(T(name));
     state.tables.TmpVal.push_back(value);

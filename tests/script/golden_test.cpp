@@ -135,8 +135,6 @@ TEST_P(Golden, Script) {
   const auto expectedLog = ReadFile(base.string() + ".log");
   ASSERT_TRUE(script && expectedResult && expectedLog) << "needs .die, .result and .log: " << base;
 
-  testing::ResetEngineState();
-  RunFlags() = ScriptFlags{};
   testing::TestHost host;
   const auto dice = ReadFile(base.string() + ".dice");
   if (dice) QueueDice(*dice, host);

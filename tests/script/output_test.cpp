@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 class Output : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ResetEngineState();
     dir = fs::temp_directory_path() /
           ("zorvane-output-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);

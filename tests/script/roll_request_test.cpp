@@ -32,7 +32,6 @@ class FakeWindow : public RollWindow {
 
 class RollRequest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetEngineState(); }
   Text Roll(const Text& typed) {
     window.dieValue = typed;
     RollDieValue(window);

@@ -30,10 +30,6 @@ class EventHost : public testing::TestHost {
 
 class Runner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::ResetEngineState();
-    RunFlags() = ScriptFlags{};
-  }
   // Splits, tokenizes and runs; fails the test when tokenizing fails.
   void Run(const char* script) {
     ScriptLines lines = SplitScriptText(T(script));

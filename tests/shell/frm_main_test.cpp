@@ -28,6 +28,7 @@
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "support/fresh_state.h"
 #include "shell/script_files.h"
 
 namespace zorvane {
@@ -79,7 +80,6 @@ class FrmMainTest : public ::testing::Test {
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());
     SetHost(&host_);
-    RunFlags() = {};
   }
   void TearDown() override {
     window_.reset();
@@ -563,11 +563,3 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
 
 }  // namespace
 }  // namespace zorvane
-
-int main(int argc, char** argv) {
-  // Also while CTest lists the tests: no display is needed.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -11,6 +11,7 @@
 #include "engine/state.h"
 #include "evaluate/generator.h"
 #include "evaluate/host.h"
+#include "script/state.h"
 
 namespace zorvane::testing {
 
@@ -134,13 +135,6 @@ class TestHost : public Host {
   long reseeds = 0;
   long exhausted = 0;  // values drawn after the queue ran dry
 };
-
-// Resets the process-wide engine state that tests touch: settings, die tables, margin.
-inline void ResetEngineState() {
-  CurrentSettings() = Settings{};
-  CurrentDieTables() = DieTables{};
-  ScriptMargin().clear();
-}
 
 // Runs ParseDefineLine on an ASCII line.
 inline void Define(const std::string& line) {

@@ -1,0 +1,43 @@
+// How GenerateAllDice read the last text it rolled, kept in the state for the next roll.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/definitions.h"
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+enum class Kind { Standard, Range, List };
+
+// What rolling a term needs, read from its text once.
+struct TermReading {
+  Kind kind = Kind::Standard;
+  double count = 0;
+  double sides = 0;                // standard dice
+  double lo = 0, width = 0;        // range die types: Lo and Hi - Lo + 1
+  std::vector<double> values;      // list die types: the items read as numbers
+  std::vector<bool> bad;           // items too big to read
+  bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
+};
+
+// GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and
+// again (a repeated roll, the same line of a loop) is then rolled from what was read, with the
+// same dice drawn, the same totals written and the same trace. The reading depends only on the
+// text and the die type tables, so both are kept to recognise a repeat; a text is kept only
+// when no term of it read a total written by an earlier term, and no term failed.
+struct PlannedTerm {
+  std::size_t start, end;  // the term is text[start, end] of the text as given
+  Text passed;
+  TermReading reading;
+};
+
+struct DicePlan {
+  bool valid = false;
+  Text text;
+  DieTables tables;
+  std::vector<PlannedTerm> terms;
+};
+
+}  // namespace zorvane

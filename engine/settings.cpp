@@ -1,7 +1,0 @@
-#include "engine/settings.h"
-
-namespace zorvane {
-
-Settings detail::gSettings;
-
-}  // namespace zorvane

@@ -1,0 +1,33 @@
+// The evaluator's part of a roller's state, and the one installed state pointer.
+//
+// A roller (the desktop program, zorvane-roll, a test, a worker thread) owns one State
+// (script/state.h), which layers the engine's and the script runner's parts over this one. The
+// core reaches the state installed on its thread through the accessors of each layer; nothing
+// else in the core is mutable between calls.
+#pragma once
+
+#include "evaluate/host.h"
+
+namespace zorvane {
+
+// The local time of day is worked out once per second of the system clock.
+struct ClockCache {
+  long long second = -1;  // seconds since the epoch that timeOfDay belongs to
+  double timeOfDay = 0;   // seconds since local midnight at the start of it
+};
+
+struct EvaluateState {
+  Host* host = nullptr;  // the installed host; null while the quiet host serves
+  QuietHost quietHost;
+  ScriptFlags runFlags;
+  ClockCache clock;
+};
+
+namespace detail {
+// The state installed on this thread; null before a StateScope installs one.
+extern constinit thread_local EvaluateState* gState;
+}  // namespace detail
+
+inline EvaluateState& CurrentEvaluateState() { return *detail::gState; }
+
+}  // namespace zorvane

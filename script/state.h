@@ -1,0 +1,59 @@
+// A roller's whole state, in the manner of an interpreter state: the evaluator's, the engine's
+// and the script runner's parts in one object, and the scoped guard that installs it.
+//
+// A program, a test or a worker thread makes a State and installs it with a StateScope on its
+// own thread; the core then reads and changes only that object.
+#pragma once
+
+#include "engine/state.h"
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// The texts of one roll. A roll never runs inside another, so they are kept between rolls and
+// a roll repeated a million times reuses their buffers.
+struct RollTexts {
+  Text dieValue;
+  Text resultText;
+  Text results;
+  Text caption;
+  Text sentence;
+};
+
+struct State final : EngineState {
+  // Raised while a roll is under way, whatever kind: the dice loops and the runner yield to the
+  // event processing, and a Roll delivered meanwhile must not start a second roll.
+  bool rolling = false;
+  RollTexts rollTexts;
+
+  // Everything back to a fresh state's values; the installed host stays.
+  void Reset();
+};
+
+inline State& CurrentState() { return static_cast<State&>(CurrentEvaluateState()); }
+
+// Installs a state on this thread for its lifetime, and puts the one installed before back.
+class StateScope {
+ public:
+  explicit StateScope(State& state);
+  ~StateScope();
+  StateScope(const StateScope&) = delete;
+  StateScope& operator=(const StateScope&) = delete;
+
+ private:
+  EvaluateState* previous_;
+};
+
+// A State that installs itself: what a program's main, a test or a worker thread holds.
+class OwnedState {
+ public:
+  OwnedState() : scope_(state_) {}
+  State& operator*() { return state_; }
+  State* operator->() { return &state_; }
+
+ private:
+  State state_;
+  StateScope scope_;
+};
+
+}  // namespace zorvane
