@@ -120,23 +120,47 @@ row() {
   echo "$out"
 }
 
-# 1e7 d6 in one term. rolldice: 400 arguments 25000d6; with -s it prints every die, where
-# zorvane-roll builds the trace without printing it.
+# The peer of a roll is plain rolldice, which prints only totals. With long results on, rolldice
+# -s is measured beside it: it prints every die, where zorvane-roll builds its trace of every die
+# without printing it. The targets are against plain rolldice, the stricter of the two.
+# PEERS_CELL FILE WORK SCALE UNIT LONG_RESULTS INDEX_OF_S: the peer figures of a row.
+peers_cell() {
+  local cell="$(figures "$1" 1 "$2" "$3" "$4") rolldice"
+  [[ $5 == on ]] && cell+="; $(figures "$1" "$6" "$2" "$3" "$4") rolldice -s"
+  echo "$cell"
+}
+peer_ratios_cell() {  # FILE LONG_RESULTS INDEX_OF_S
+  local cell="$(ratio_text "$1" 0 1)"
+  [[ $2 == on ]] && cell+="; $(ratio_text "$1" 0 "$3") vs -s"
+  echo "$cell"
+}
+# ROLLDICE_INSTRUCTIONS N ARGUMENT_FORM LONG_RESULTS: rolldice's instructions per unit
+rolldice_instructions() {
+  local count
+  count=$(per_unit "$1" "$(instructions /dev/null "$ROLLDICE" $(args_of "$1" "$2"))" \
+    "$(instructions /dev/null "$ROLLDICE" $(args_of $((2 * $1)) "$2"))")
+  [[ $3 == on ]] && count+=" (-s: $(per_unit "$1" \
+    "$(instructions /dev/null "$ROLLDICE" -s $(args_of "$1" "$2"))" \
+    "$(instructions /dev/null "$ROLLDICE" -s $(args_of $((2 * $1)) "$2"))"))"
+  echo "$count"
+}
+
+# 1e7 d6 in one term; rolldice takes 400 arguments 25000d6.
 D6=10000000
-d6_row() {  # LONG_RESULTS ROLLDICE_OPTION TARGET
+d6_row() {  # LONG_RESULTS TARGET
   local counts=" | "
   mapfile -t dice < <(args_of "$D6" Xd6)
-  measure "${ZORVANE[@]}" --long-results "$1" "${D6}d6" --vs "$ROLLDICE" $2 "${dice[@]}" \
-    --vs "$BARE" "$D6"
+  local also=()
+  [[ $1 == on ]] && also=(--vs "$ROLLDICE" -s "${dice[@]}")
+  measure "${ZORVANE[@]}" --long-results "$1" "${D6}d6" --vs "$ROLLDICE" "${dice[@]}" \
+    --vs "$BARE" "$D6" "${also[@]}"
   if ((COUNTS)); then
-    local n=100000 z p l
+    local n=100000 z l
     z=$(per_unit $n "$(instructions /dev/null "${ZORVANE[@]}" --long-results "$1" "${n}d6")" \
       "$(instructions /dev/null "${ZORVANE[@]}" --long-results "$1" "$((2 * n))d6")")
-    p=$(per_unit $n "$(instructions /dev/null "$ROLLDICE" $2 $(args_of $n Xd6))" \
-      "$(instructions /dev/null "$ROLLDICE" $2 $(args_of $((2 * n)) Xd6))")
     l=$(per_unit $n "$(instructions /dev/null "$BARE" $n)" \
       "$(instructions /dev/null "$BARE" $((2 * n)))")
-    counts="$z / $p (limit $l) per die | $(per_unit $n \
+    counts="$z / $(rolldice_instructions $n Xd6 "$1") (limit $l) per die | $(per_unit $n \
       "$(allocations /dev/null "${ZORVANE[@]}" --long-results "$1" "${n}d6")" \
       "$(allocations /dev/null "${ZORVANE[@]}" --long-results "$1" "$((2 * n))d6")")"
   fi
@@ -145,39 +169,39 @@ d6_row() {  # LONG_RESULTS ROLLDICE_OPTION TARGET
   [[ $1 == on ]] && memory+=", trace text $((4 * D6 / 1000000)) MB"
   row "1e7 d6 in one term, long results $1" \
     "$(figures "$SAMPLES" 0 $D6 1e9 ns/die), $memory" \
-    "$(figures "$SAMPLES" 1 $D6 1e9 ns/die) rolldice${2:+ $2}" \
+    "$(peers_cell "$SAMPLES" $D6 1e9 ns/die "$1" 3)" \
     "$(figures "$SAMPLES" 2 $D6 1e9 ns/die)" \
-    "$(ratio_text "$SAMPLES" 0 1)" "$(ratio_text "$SAMPLES" 2 0)" \
-    "$(verdict "$SAMPLES" 2 0 "$3" at-most "x the limit")" "$counts"
+    "$(peer_ratios_cell "$SAMPLES" "$1" 3)" "$(ratio_text "$SAMPLES" 2 0)" \
+    "$(verdict "$SAMPLES" 2 0 "$2" at-most "x the limit")" "$counts"
 }
-d6_row off "" 1.5
-d6_row on -s 4
+d6_row off 1.5
+d6_row on 4
 
 # 1e6 rolls of 4d6 in one process: --repeat, against rolldice's 40 arguments 25000x4d6.
 ROLLS=1000000
-repeat_row() {  # LONG_RESULTS ROLLDICE_OPTION TARGET
+repeat_row() {  # LONG_RESULTS TARGET
   local counts=" | "
   mapfile -t rolls < <(args_of "$ROLLS" Xx4d6)
+  local also=()
+  [[ $1 == on ]] && also=(--vs "$ROLLDICE" -s "${rolls[@]}")
   measure "${ZORVANE[@]}" --long-results "$1" --repeat "$ROLLS" 4d6 \
-    --vs "$ROLLDICE" $2 "${rolls[@]}"
+    --vs "$ROLLDICE" "${rolls[@]}" "${also[@]}"
   if ((COUNTS)); then
-    local n=25000 z p
+    local n=25000 z
     z=$(per_unit $n "$(instructions /dev/null "${ZORVANE[@]}" --long-results "$1" --repeat $n 4d6)" \
       "$(instructions /dev/null "${ZORVANE[@]}" --long-results "$1" --repeat $((2 * n)) 4d6)")
-    p=$(per_unit $n "$(instructions /dev/null "$ROLLDICE" $2 $(args_of $n Xx4d6))" \
-      "$(instructions /dev/null "$ROLLDICE" $2 $(args_of $((2 * n)) Xx4d6))")
-    counts="$z / $p per roll | $(per_unit $n \
+    counts="$z / $(rolldice_instructions $n Xx4d6 "$1") per roll | $(per_unit $n \
       "$(allocations /dev/null "${ZORVANE[@]}" --long-results "$1" --repeat $n 4d6)" \
       "$(allocations /dev/null "${ZORVANE[@]}" --long-results "$1" --repeat $((2 * n)) 4d6)")"
   fi
   row "1e6 rolls of 4d6 in one process, long results $1" \
     "$(figures "$SAMPLES" 0 $ROLLS 1e6 us/roll)" \
-    "$(figures "$SAMPLES" 1 $ROLLS 1e6 us/roll) rolldice${2:+ $2}" "" \
-    "$(ratio_text "$SAMPLES" 0 1)" "" \
-    "$(verdict "$SAMPLES" 0 1 "$3" at-least "x rolldice")" "$counts"
+    "$(peers_cell "$SAMPLES" $ROLLS 1e6 us/roll "$1" 2)" "" \
+    "$(peer_ratios_cell "$SAMPLES" "$1" 2)" "" \
+    "$(verdict "$SAMPLES" 0 1 "$2" at-least "x rolldice")" "$counts"
 }
-repeat_row off "" 2
-repeat_row on -s 1
+repeat_row off 2
+repeat_row on 1
 
 # 1e6 lines of 4d6 on standard input with long results off, against rolldice's fastest form (the
 # arguments above) and against rolldice reading the same lines.
