@@ -55,8 +55,9 @@ args_of() {
 # median and min of a column of numbers
 median_min() { sort -g | awk '{ a[NR] = $1 } END { m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m, a[1], a[NR] }'; }
 seconds() { awk -v c="$2" '$2 == c { print $3 }' "$1" | median_min; }
-# median peak resident size of command C's launches, in MB
-peak_mb() { awk -v c="$2" '$2 == c { print $4 }' "$1" | median_min | awk '{ printf "%.0f MB", $1 / 1024 }'; }
+# median peak resident size of command C's launches, in KiB and in MB
+peak_kib() { awk -v c="$2" '$2 == c { print $4 }' "$1" | median_min | awk '{ print $1 }'; }
+peak_mb() { awk -v k="$(peak_kib "$@")" 'BEGIN { printf "%.0f MB", k / 1024 }'; }
 # Round by round, the time of command B over the time of command A.
 ratios() {
   awk -v a="$2" -v b="$3" '$2 == a { ta[$1] = $3 } $2 == b { tb[$1] = $3 }
@@ -152,8 +153,9 @@ d6_row() {  # LONG_RESULTS TARGET
   mapfile -t dice < <(args_of "$D6" Xd6)
   local also=()
   [[ $1 == on ]] && also=(--vs "$ROLLDICE" -s "${dice[@]}")
-  measure "${ZORVANE[@]}" --long-results "$1" "${D6}d6" --vs "$ROLLDICE" "${dice[@]}" \
-    --vs "$BARE" "$D6" "${also[@]}"
+  # A few tens of milliseconds a run: three times the rounds, to steady the medians.
+  "$SIDE_BY_SIDE" --rounds $((3 * ROUNDS)) "${ZORVANE[@]}" --long-results "$1" "${D6}d6" --vs "$ROLLDICE" "${dice[@]}" \
+    --vs "$BARE" "$D6" "${also[@]}" >"$SAMPLES"
   if ((COUNTS)); then
     local n=100000 z l
     z=$(per_unit $n "$(instructions /dev/null "${ZORVANE[@]}" --long-results "$1" "${n}d6")" \
@@ -164,15 +166,25 @@ d6_row() {  # LONG_RESULTS TARGET
       "$(allocations /dev/null "${ZORVANE[@]}" --long-results "$1" "${n}d6")" \
       "$(allocations /dev/null "${ZORVANE[@]}" --long-results "$1" "$((2 * n))d6")")"
   fi
-  # The trace holds two characters a die ("+4"), two bytes each: the least it can take.
-  local memory="peak $(peak_mb "$SAMPLES" 0)"
-  [[ $1 == on ]] && memory+=", trace text $((4 * D6 / 1000000)) MB"
+  # The trace holds two characters a die ("+4"), two bytes each: the least it can take. With
+  # long results on, the peak above the run without them should be that text once (a tenth more
+  # for the allocator's rounding), not a copy of it.
+  local memory="peak $(peak_mb "$SAMPLES" 0)" target
+  target=$(verdict "$SAMPLES" 2 0 "$2" at-most "x the limit")
+  if [[ $1 == off ]]; then
+    D6_PEAK_OFF_KIB=$(peak_kib "$SAMPLES" 0)
+  else
+    memory+=", trace text $((4 * D6 / 1000000)) MB"
+    target+="; peak over the run without trace <= 1.1x the trace text: $(awk \
+      -v on="$(peak_kib "$SAMPLES" 0)" -v off="$D6_PEAK_OFF_KIB" -v text=$((4 * D6)) \
+      'BEGIN { printf "%.1fx, %s", (on - off) * 1024 / text, (on - off) * 1024 <= 1.1 * text ? "met" : "**not met**" }')"
+  fi
   row "1e7 d6 in one term, long results $1" \
     "$(figures "$SAMPLES" 0 $D6 1e9 ns/die), $memory" \
     "$(peers_cell "$SAMPLES" $D6 1e9 ns/die "$1" 3)" \
     "$(figures "$SAMPLES" 2 $D6 1e9 ns/die)" \
     "$(peer_ratios_cell "$SAMPLES" "$1" 3)" "$(ratio_text "$SAMPLES" 2 0)" \
-    "$(verdict "$SAMPLES" 2 0 "$2" at-most "x the limit")" "$counts"
+    "$target" "$counts"
 }
 d6_row off 1.5
 d6_row on 4
@@ -268,5 +280,6 @@ row "script loop n = n + 1d6, 1e6 passes, long results off" \
   "$(ratio_text "$SAMPLES" 0 1)" "" "$(verdict "$SAMPLES" 0 1 0.25 at-least "x Lua")" "$counts"
 
 echo
-echo "Figures: median of $ROUNDS rounds, the best in brackets; ratios round by round, median and range."
+echo "Figures: median of $ROUNDS rounds ($((3 * ROUNDS)) for 1e7 d6, 3 for rolldice on standard input), the best in brackets;"
+echo "ratios round by round, median and range."
 echo "vs peer: Zorvane's rate over the peer's (above 1 is faster); vs limit: Zorvane's time over the bare loop's."
