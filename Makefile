@@ -14,22 +14,23 @@ ARGS ?=
 # Debian packages by purpose. Running needs the toolchain and Qt (libqt6svg6 draws the icon
 # from its SVG); the tests add GoogleTest, an X server, window manager and X tools for the
 # end-to-end test, and the validators of the desktop entry, the metainfo and the man pages; the
-# benchmarks add Google Benchmark. Benchmark peers (rolldice, lua5.4) are installed by
-# bench/peers.sh only.
+# benchmarks add Google Benchmark and valgrind (instructions and allocations per roll). Benchmark
+# peers (rolldice, lua5.4) are installed by bench/peers.sh only.
 RUN_PACKAGES := build-essential g++ cmake ninja-build qt6-base-dev libqt6svg6
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip imagemagick \
                  openbox appstream desktop-file-utils locales groff-base
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev valgrind
 PACKAGES := $(TEST_PACKAGES)
 
 APT_INSTALL := apt-get install -y --no-install-recommends
 
-.PHONY: run test bench sanitize build configure deps deps-run deps-test deps-bench clean help
+.PHONY: run test bench bench-micro bench-build sanitize build configure deps deps-run deps-test deps-bench clean help
 
 help:
 	@echo "make run       build and start the desktop program zorvane"
 	@echo "make test      build and run every test"
-	@echo "make bench     Release build with benchmarks, then run them and bench/peers.sh"
+	@echo "make bench     Release build, then the speed table beside rolldice, Lua and the limit"
+	@echo "make bench-micro  Release build, then the in-process benchmarks (Google Benchmark)"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
 	@echo "make deps      only install the missing Debian packages (of make test)"
 	@echo "make clean     remove the build directories"
@@ -77,12 +78,18 @@ run: deps-run
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
-bench: deps-bench
+bench-build: deps-bench
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
+
+# One table from one run: each row's programs timed side by side (bench/README.md).
+bench: bench-build
+	bench/table.sh $(BENCH_DIR)
+
+bench-micro: bench-build
 	$(BENCH_DIR)/bench/dice_bench
 	$(BENCH_DIR)/bench/evaluate_bench
-	bench/peers.sh $(BENCH_DIR)/app/zorvane-roll
+	$(BENCH_DIR)/bench/script_bench
 
 sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF
