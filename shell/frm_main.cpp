@@ -1,7 +1,9 @@
 #include "shell/frm_main.h"
 
 #include <cmath>
+#include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -163,7 +165,11 @@ void frmMain::CreateControls() {
     preferencesDialog_(this);
     ApplyFonts();
   });
-  connect(comboDieValue, &QComboBox::activated, this, &frmMain::DieValuePicked);
+  // The box also sends activated when it loses the focus while its text matches an entry; only
+  // a pick in the open list counts (see NotePopupPick).
+  connect(comboDieValue, &QComboBox::activated, this, [this] {
+    if (std::exchange(popupPick_, false)) DieValuePicked();
+  });
   connect(txtScript, &QPlainTextEdit::textChanged, this, [this] { SetScriptModified(true); });
   connect(btnNewScript, &QPushButton::clicked, this, &frmMain::NewScript);
   connect(btnLoadScript, &QPushButton::clicked, this, &frmMain::LoadScript);
@@ -249,6 +255,10 @@ void frmMain::StorePlacement() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  if (!OfferToSaveModified(tr("Do you want to save the current script before exiting?"))) {
+    event->ignore();
+    return;
+  }
   StorePlacement();
   const std::string error = SaveSettings(settingsDirectory_, isMinimized());
   if (!error.empty()) ShowMessage(FromUtf8(error));
@@ -301,8 +311,27 @@ void frmMain::ShowMessage(const Text& text) { host_.ShowMessage(text, kProgramTi
 
 // ---- Keyboard and mouse -----------------------------------------------------------------------
 
+void frmMain::NotePopupPick(QObject* watched, QEvent* event) {
+  const QAbstractItemView* view = comboDieValue->view();
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonRelease && watched == view->viewport()) {
+    popupPick_ = true;
+  } else if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched == view) {
+    // The popup takes Enter as its shortcut override, before the key press.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) popupPick_ = true;
+  } else if (watched == comboDieValue->lineEdit() && !view->isVisible() &&
+             (type == QEvent::FocusOut || type == QEvent::KeyPress)) {
+    // What the box makes of these (its text matching an entry on leaving, or on Enter) is no
+    // pick, also after a release in the list that chose nothing. The popup may flash the
+    // entry before it reports the pick, so the mark is not cleared by the event loop.
+    popupPick_ = false;
+  }
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  NotePopupPick(watched, event);
   if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn) {
     return false;
   }
@@ -512,6 +541,9 @@ void frmMain::DieValuePicked() {
   const QString value = ToQString(Trim(ToText(comboDieValue->currentText())));
   if (value.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
     if (ScriptFileMissing(value)) return;
+    if (!OfferToSaveModified(
+            tr("Do you want to save the current script before loading a new one?")))
+      return;
     const QString previousName = scriptFileName_;
     scriptFileName_ = value;
     if (!LoadScriptFile()) {
@@ -520,6 +552,8 @@ void frmMain::DieValuePicked() {
     }
     SetScriptModified(false);
   } else {
+    if (!OfferToSaveModified(tr("Do you want to save the current script before clearing it?")))
+      return;
     ClearScript();
   }
 }

@@ -106,6 +106,9 @@ class frmMain final : public QWidget, public RollWindow {
   void Roll();
   void RollFromDieValueBox();  // Enter in the die value box
   bool HandleKeyPress(QObject* watched, QKeyEvent* key);
+  // Marks a mouse release or an Enter in the box's open list: the activated that follows is a
+  // pick made by the person.
+  void NotePopupPick(QObject* watched, QEvent* event);
   void DieValuePicked();
   void EditorClicked();
   void EditorFocused();
@@ -144,6 +147,7 @@ class frmMain final : public QWidget, public RollWindow {
   QSize layoutFrame_;  // FrameExtra() when the layout last ran
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
+  bool popupPick_ = false;
 };
 
 }  // namespace zorvane

@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +139,30 @@ class FrmMainTest : public ::testing::Test {
 
   void TypeDieValue(const QString& text) { window_->comboDieValue->setEditText(text); }
 
+  // A pick as the person makes it: the list opened, the entry chosen with the keyboard.
+  void PickFromList(const QString& entry) {
+    QComboBox* box = window_->comboDieValue;
+    const int index = box->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString();
+    QApplication::setActiveWindow(window_.get());
+    box->lineEdit()->setFocus();
+    // Offscreen, a popup can lose the focus to the window at once and close.
+    for (int tries = 0; tries < 3 && !box->view()->isVisible(); ++tries) {
+      box->showPopup();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(index, 0));
+    Press(box->view(), Qt::Key_Return);
+    // The popup may flash the entry before it closes and reports the pick.
+    QElapsedTimer waited;
+    waited.start();
+    while (box->view()->isVisible() && waited.elapsed() < 2000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    QCoreApplication::processEvents();
+  }
+
   QStringList BoxItems() const {
     QStringList items;
     for (int i = 0; i < window_->comboDieValue->count(); ++i) {
@@ -211,8 +237,7 @@ TEST_F(FrmMainTest, PickingFromTheListDoesNotRoll) {
   TypeDieValue("1d4");
   w.btnRoll->click();
   clipboardChanges_ = 0;
-  w.comboDieValue->setCurrentIndex(1);
-  Q_EMIT w.comboDieValue->activated(1);
+  PickFromList("2d8");
   EXPECT_EQ(clipboardChanges_, 0);
   EXPECT_EQ(w.comboDieValue->currentText(), "2d8");
 }
@@ -488,15 +513,10 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
   w.btnRoll->click();
   TypeDieValue("2d6");
   w.btnRoll->click();
-  const int scriptEntry = w.comboDieValue->findText("a.die");
-  w.comboDieValue->setCurrentIndex(scriptEntry);
-  Q_EMIT w.comboDieValue->activated(scriptEntry);
+  PickFromList("a.die");
   EXPECT_EQ(w.txtScript->toPlainText(), "result = 3");
   EXPECT_EQ(w.lblScript->text(), "Script -- a.die");
-  w.txtScript->appendPlainText("result = 4");
-  const int other = w.comboDieValue->findText("2d6");
-  w.comboDieValue->setCurrentIndex(other);
-  Q_EMIT w.comboDieValue->activated(other);
+  PickFromList("2d6");
   EXPECT_EQ(w.txtScript->toPlainText(), "");
   EXPECT_EQ(w.ScriptFileName(), "");
   EXPECT_TRUE(log_.questions.isEmpty());
@@ -505,9 +525,8 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
   TypeDieValue("empty.die");
   w.btnRoll->click();
   w.txtScript->setPlainText("keep");
-  const int empty = w.comboDieValue->findText("empty.die");
-  w.comboDieValue->setCurrentIndex(empty);
-  Q_EMIT w.comboDieValue->activated(empty);
+  prompts_->answers = {ShellPrompts::Answer::No};
+  PickFromList("empty.die");
   EXPECT_EQ(w.txtScript->toPlainText(), "keep");
   EXPECT_FALSE(QFile::exists(dir_.filePath("empty.die")));
 
@@ -518,6 +537,74 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.txtScript->viewport(), &click);
   EXPECT_EQ(w.comboDieValue->currentText(), "<current script>");
+}
+
+// Only a pick from the open list loads or empties the editor: the box losing the focus while
+// its text matches an entry is no pick.
+TEST_F(FrmMainTest, FocusLeavingTheBoxIsNoPick) {
+  WriteFile("a.die", "result = 3\r\n");
+  frmMain& w = Start();
+  w.chkResults->click();
+  QApplication::setActiveWindow(&w);
+  for (const char* value : {"2d6", "a.die"}) {
+    w.txtScript->setPlainText("result = 99");
+    w.comboDieValue->lineEdit()->setFocus();
+    TypeDieValue(value);
+    w.btnRoll->click();
+    Press(w.comboDieValue->lineEdit(), Qt::Key_Tab);
+    w.btnExit->setFocus();
+    w.txtScript->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.txtScript->toPlainText(), "result = 99") << value;
+    EXPECT_TRUE(w.ScriptModified()) << value;
+  }
+  EXPECT_TRUE(log_.questions.isEmpty());
+}
+
+// Picking an entry that replaces a modified script, and closing the window, ask first.
+TEST_F(FrmMainTest, ReplacingAModifiedScriptAsksFirst) {
+  WriteFile("a.die", "result = 3\r\n");
+  using A = ShellPrompts::Answer;
+  struct Case {
+    const char* name;
+    const char* pick;  // nullptr: the window is closed
+    A answer;
+    QString question;
+    bool replaced;
+  } cases[] = {
+      {"load, cancel", "a.die", A::Cancel, "Do you want to save the current script before loading a new one?", false},
+      {"load, no", "a.die", A::No, "Do you want to save the current script before loading a new one?", true},
+      {"clear, cancel", "2d6", A::Cancel, "Do you want to save the current script before clearing it?", false},
+      {"clear, no", "2d6", A::No, "Do you want to save the current script before clearing it?", true},
+      {"close, cancel", nullptr, A::Cancel, "Do you want to save the current script before exiting?", false},
+      {"close, no", nullptr, A::No, "Do you want to save the current script before exiting?", true},
+  };
+  for (const Case& c : cases) {
+    frmMain& w = Start();
+    TypeDieValue("a.die");
+    w.btnRoll->click();
+    TypeDieValue("2d6");
+    w.btnRoll->click();
+    w.txtScript->setPlainText("result = 99");
+    log_.questions.clear();
+    prompts_->answers = {c.answer};
+    if (c.pick) {
+      PickFromList(c.pick);
+      EXPECT_EQ(w.txtScript->toPlainText() != "result = 99", c.replaced) << c.name;
+    } else {
+      EXPECT_EQ(w.close(), c.replaced) << c.name;
+      EXPECT_EQ(w.isVisible(), !c.replaced) << c.name;
+    }
+    EXPECT_EQ(log_.questions, QStringList{c.question}) << c.name;
+    window_.reset();
+  }
+  // Yes saves first: the save dialog opens, and the close goes on after it.
+  frmMain& w = Start();
+  w.txtScript->setPlainText("result = 5");
+  prompts_->answers = {A::Yes};
+  prompts_->files = {dir_.filePath("kept.die")};
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(ReadFile("kept.die"), "result = 5\r\n\r\n");
 }
 
 }  // namespace
