@@ -144,6 +144,7 @@ constexpr std::size_t kMaxRollsLength = 100'000'000;
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
+  const ScriptFlags& flags = RunFlags();
   float u[kBatch];
   double remaining = count;
   while (remaining >= 1) {
@@ -151,6 +152,9 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
                               ? static_cast<std::size_t>(remaining)
                               : kBatch;
     host.Yield();
+    // Esc stops a roll of dice alone at once; inside a script the runner stops at the next
+    // line, where BREAK OFF can hold it. The roll request reports the break.
+    if (flags.breakFlag && !flags.scriptRunning) return;
     host.DrawUniform(u, n);
     if (rolls) {
       if (rolls->size() > kMaxRollsLength) throw std::bad_alloc();

@@ -32,6 +32,9 @@ struct RollTexts {
   Text sentence;
 };
 
+// UTF-16 units of results buffer kept between rolls: a few pages, as short rolls need.
+constexpr std::size_t kKeptResultsCapacity = 1 << 16;
+
 RollTexts& Texts() {
   static RollTexts texts;
   return texts;
@@ -64,6 +67,7 @@ void RollDieValue(RollWindow& window) {
   }
 
   bool isScript = false;
+  bool broken = false;  // Esc stopped the dice
   double resultNumber = 0;
   Text& resultText = texts.resultText;
   Text& results = texts.results;
@@ -94,7 +98,9 @@ void RollDieValue(RollWindow& window) {
     ExpandDice(dieValue);
     if (addDice) window.AddDieValue(dieValue);
     window.SetDieValueText(dieValue);
+    RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
     resultNumber = Calc(dieValue, results);
+    broken = RunFlags().breakFlag;
   } else {
     if (addDice) window.AddDieValue(dieValue);
     isScript = true;
@@ -105,7 +111,10 @@ void RollDieValue(RollWindow& window) {
 
   window.SelectAllDieValue();
 
-  if (dieValue == kErrorMarker || dieValue == kCalcErrorMarker) {
+  if (broken) {
+    window.SetResultCaption(kBreakMarker);
+    window.SetResultsText(kBreakLog);
+  } else if (dieValue == kErrorMarker || dieValue == kCalcErrorMarker) {
     window.SetResultCaption(dieValue);
     window.SetResultsText(dieValue);
   } else if (isScript) {
@@ -128,6 +137,8 @@ void RollDieValue(RollWindow& window) {
   sentence += window.DieValueText();
   window.SetClipboardText(sentence);
   window.SetBusyPointer(false);
+  // A trace of millions of dice is not kept for the next roll.
+  if (results.capacity() > kKeptResultsCapacity) Text().swap(results);
 }
 
 }  // namespace zorvane

@@ -75,6 +75,7 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log);
 ScriptLines SplitScriptText(TextView editorText);
 
 inline const Text kBreakMarker = u"<break>";
+inline const Text kBreakLog = u"BREAK: ESC key pressed or Pause 'Cancel' pressed.";
 // In front of a result text: show the result in a message box as well ("winresult = ...").
 inline const Text kToWindowMarker = u"~TOWIN~";
 

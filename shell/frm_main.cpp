@@ -29,6 +29,7 @@
 #include "shell/die_value_combo.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "shell/results_view.h"
 #include "shell/script_files.h"
 
 namespace zorvane {
@@ -155,7 +156,12 @@ void frmMain::CreateControls() {
     hidden->hide();
   }
 
-  connect(btnRoll, &QPushButton::clicked, this, &frmMain::Roll);
+  // A press made during a roll refuses its click, which may come after the roll (Alt+R clicks
+  // a moment after the press, the mouse on release).
+  connect(btnRoll, &QPushButton::pressed, this, [this] { rollPressRefused_ = RollUnderWay(); });
+  connect(btnRoll, &QPushButton::clicked, this, [this] {
+    if (!std::exchange(rollPressRefused_, false)) Roll();
+  });
   connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
   connect(chkResults, &QCheckBox::clicked, this, [this](bool checked) {
     if (!startingUp_) SetSeeAll(checked);
@@ -265,14 +271,23 @@ void frmMain::closeEvent(QCloseEvent* event) {
   // A script still running inside this close must stop; the program ends after it.
   RunFlags().breakFlag = true;
   event->accept();
-  QCoreApplication::quit();
+  // Queued: closed during the first roll, before the event loop runs, a direct quit would be
+  // lost; closed during a later roll, the loop ends once the roll has stopped.
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 // ---- The roll ---------------------------------------------------------------------------------
 
+bool frmMain::RollUnderWay() const { return rolling_ || RunFlags().scriptRunning; }
+
 void frmMain::Roll() {
-  if (RunFlags().scriptRunning) return;
+  if (RollUnderWay()) return;
+  rolling_ = true;
   RollDieValue(*this);
+  // Keys and clicks that waited while the result was shown are handled now, while the roll
+  // still counts as under way: none of them starts another.
+  QCoreApplication::processEvents();
+  rolling_ = false;
 }
 
 void frmMain::RollFromDieValueBox() {
@@ -291,13 +306,17 @@ void frmMain::SetResultCaption(const Text& caption) {
   lblResult->setText(ToQString(caption));
 }
 
-void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ToDisplayText(text)); }
+void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ShownResults(text)); }
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
 }
 
-void frmMain::SetBusyPointer(bool busy) { host_.SetBusyPointer(busy); }
+void frmMain::SetBusyPointer(bool busy) {
+  host_.SetBusyPointer(busy);
+  // Seen only when the roll lets events through; the roll's outcome replaces it.
+  if (busy) lblResult->setText(tr("Rolling..."));
+}
 
 void frmMain::AddDieValue(const Text& dieValue) {
   if (!CurrentDieValueList().AddDieValue(dieValue, CurrentSettings())) return;
@@ -538,6 +557,7 @@ bool frmMain::SaveScriptFile(const QString& name) {
 }
 
 void frmMain::DieValuePicked() {
+  if (RollUnderWay()) return;  // the running script stays in the editor
   const QString value = ToQString(Trim(ToText(comboDieValue->currentText())));
   if (value.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
     if (ScriptFileMissing(value)) return;

@@ -104,6 +104,7 @@ class frmMain final : public QWidget, public RollWindow {
  private:
   void CreateControls();
   void Roll();
+  bool RollUnderWay() const;  // a roll, a script run, or the events handled right after
   void RollFromDieValueBox();  // Enter in the die value box
   bool HandleKeyPress(QObject* watched, QKeyEvent* key);
   // Marks a mouse release or an Enter in the box's open list: the activated that follows is a
@@ -148,6 +149,8 @@ class frmMain final : public QWidget, public RollWindow {
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   bool popupPick_ = false;
+  bool rolling_ = false;
+  bool rollPressRefused_ = false;
 };
 
 }  // namespace zorvane

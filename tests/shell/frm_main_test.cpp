@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,7 @@
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "shell/results_view.h"
 
 namespace zorvane {
 namespace {
@@ -605,6 +607,101 @@ TEST_F(FrmMainTest, ReplacingAModifiedScriptAsksFirst) {
   prompts_->files = {dir_.filePath("kept.die")};
   EXPECT_TRUE(w.close());
   EXPECT_EQ(ReadFile("kept.die"), "result = 5\r\n\r\n");
+}
+
+// Every way to roll is refused while a run is under way, also when the click it makes comes
+// later (Alt+R presses the button and clicks it a moment after).
+TEST_F(FrmMainTest, NoWayToRollStartsASecondRun) {
+  WriteFile("other.die", "result = 5\r\n");
+  struct Case {
+    const char* name;
+    std::function<void(frmMain&)> attempt;
+  } cases[] = {
+      {"click", [](frmMain& w) { w.btnRoll->click(); }},
+      {"Alt+R", [](frmMain& w) { w.btnRoll->animateClick(); }},
+      {"Enter", [this](frmMain& w) { Press(w.comboDieValue->lineEdit(), Qt::Key_Return); }},
+      {"list pick", [this](frmMain&) { PickFromList("other.die"); }},
+  };
+  frmMain& w = Start();
+  TypeDieValue("other.die");
+  w.btnRoll->click();
+  for (const Case& c : cases) {
+    // Stopped by Esc; a second run, should one start, ends by itself after a few seconds.
+    const QString script = "var i\nfor i = 1 to 100000000\nnext\n";
+    w.txtScript->setPlainText(script);
+    TypeDieValue("<current script>");
+    clipboardChanges_ = 0;
+    QTimer::singleShot(20, &w, [&] {
+      c.attempt(w);
+      Press(w.comboDieValue->lineEdit(), Qt::Key_Escape);
+    });
+    w.btnRoll->click();
+    EXPECT_EQ(w.lblResult->text(), "<break>") << c.name;
+    // Whatever the attempt left pending comes now.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(clipboardChanges_, 1) << c.name;
+    EXPECT_EQ(w.txtScript->toPlainText(), script) << c.name;
+  }
+}
+
+// A roll with a trace far too long to lay out shows its beginning and end and says how much
+// is left out; Esc stops a long dice roll.
+TEST_F(FrmMainTest, ALongRollStaysResponsive) {
+  frmMain& w = Start();
+  TypeDieValue("200000d6");
+  w.btnRoll->click();
+  const QString shown = w.txtEachResult->toPlainText();
+  EXPECT_LT(shown.size(), 200000);
+  EXPECT_TRUE(shown.startsWith("200000d6= +")) << shown.left(40).toStdString();
+  EXPECT_TRUE(shown.contains(QRegularExpression("\\[\\.\\.\\. [0-9]+ more characters \\.\\.\\.\\]")));
+  EXPECT_TRUE(shown.contains(QRegularExpression("= [0-9]+\\nCalc: [0-9]+= [0-9]+$"))) << shown.right(60).toStdString();
+  const int total = ResultNumber(w);
+  EXPECT_GE(total, 200000);
+  EXPECT_LE(total, 1200000);
+
+  TypeDieValue("100000000d6");
+  QTimer::singleShot(20, &w, [&] {
+    EXPECT_EQ(w.lblResult->text(), "Rolling...");
+    Press(w.comboDieValue->lineEdit(), Qt::Key_Escape);
+  });
+  w.btnRoll->click();
+  EXPECT_EQ(w.lblResult->text(), "<break>");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), " rolls <break> on 100000000d6");
+  // The next roll is not stopped by the Esc of the last one.
+  TypeDieValue("3d6");
+  w.btnRoll->click();
+  EXPECT_GE(ResultNumber(w), 3);
+}
+
+TEST(ShownResultsTest, KeepsTheEndsOfWhatIsTooLongToShow) {
+  using results_view::kMaxLineLength;
+  using results_view::kMaxShownLength;
+  EXPECT_EQ(ShownResults(u"3d6= +1+2+3= 6\r\n\r\nCalc: 6= 6"), "3d6= +1+2+3= 6\n\nCalc: 6= 6");
+
+  Text longLine = u"a" + Text(kMaxLineLength * 3, u'x') + u"z\r\nend";
+  const QString cut = ShownResults(longLine);
+  EXPECT_TRUE(cut.startsWith("ax")) << cut.left(10).toStdString();
+  EXPECT_TRUE(cut.endsWith("xz\nend"));
+  EXPECT_TRUE(cut.contains(QStringLiteral(" [... %1 more characters ...] ").arg(kMaxLineLength * 2 + 2)));
+
+  // Lines of 10 units each with their line ends: half the limit's worth at each end.
+  Text many;
+  const int count = static_cast<int>(kMaxShownLength / 8);
+  for (int i = 0; i < count; ++i) {
+    Text number = ToText(QString::number(i).rightJustified(10, u'0'));
+    many += number + u"\r\n";
+  }
+  many += u"last";
+  const QString shown = ShownResults(many);
+  const QStringList lines = shown.split(u'\n');
+  const int kept = static_cast<int>(kMaxShownLength / 2 / 10);
+  ASSERT_EQ(lines.size(), 2 * kept + 1);
+  EXPECT_EQ(lines[0], "0000000000");
+  EXPECT_EQ(lines[kept - 1], QString::number(kept - 1).rightJustified(10, u'0'));
+  EXPECT_EQ(lines[kept], QStringLiteral("[... %1 more lines ...]").arg(count + 1 - 2 * kept));
+  EXPECT_EQ(lines.last(), "last");
 }
 
 }  // namespace
