@@ -200,11 +200,21 @@ void frmMain::StartUp() {
   ReadDataFile(settingsDirectory_);
   const LoadResult loaded = LoadSettings(settingsDirectory_, isMinimized());
   layout_ = DesignLayout(settings.Splitter);
-  if (loaded.placementRead) {
+  // A stored placement that no screen can hold (a screen since removed, a hand-edited file)
+  // would open the window out of reach: the design size, centred, takes its place.
+  const bool placed = loaded.placementRead && PlacementFits(settings.Placement);
+  if (placed) {
     ApplyPlacement();
   } else {
-    // No stored placement: the form the See All setting asks for, where the desktop puts it.
-    resize(ClientSizeFor(On(settings.SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
+    ApplyDesignSize();
+    if (loaded.placementRead) {
+      const QRect screenArea = screen()->availableGeometry();
+      const QSize outer(TwipsToPxX(On(settings.SeeAll) ? layout::kSeeAllSize.width
+                                                       : layout::kCompactSize.width),
+                        TwipsToPxY(On(settings.SeeAll) ? layout::kSeeAllSize.height
+                                                       : layout::kCompactSize.height));
+      move(screenArea.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
   }
   txtEachResult->setReadOnly(true);
   chkResults->setChecked(On(settings.SeeAll));
@@ -221,10 +231,10 @@ void frmMain::StartUp() {
   QCoreApplication::processEvents();
   // Only a shown window knows its frame: place it again so that the stored outer size holds.
   if (!isMinimized()) {
-    if (loaded.placementRead) {
+    if (placed) {
       ApplyPlacement();
     } else {
-      resize(ClientSizeFor(On(settings.SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
+      ApplyDesignSize();
     }
   }
   RunResize();
@@ -240,10 +250,24 @@ void frmMain::StartUp() {
   Roll();
 }
 
+bool frmMain::PlacementFits(const WindowPlacement& p) const {
+  if (p.width <= 0 || p.height <= 0) return false;
+  const QRect outer(TwipsToPxX(p.left), TwipsToPxY(p.top), TwipsToPxX(p.width),
+                    TwipsToPxY(p.height));
+  for (const QScreen* s : QGuiApplication::screens()) {
+    if (s->geometry().contains(outer)) return true;
+  }
+  return false;
+}
+
 void frmMain::ApplyPlacement() {
   const WindowPlacement& p = CurrentSettings().Placement;
   move(TwipsToPxX(p.left), TwipsToPxY(p.top));
   resize(ClientSizeFor({p.width, p.height}));
+}
+
+void frmMain::ApplyDesignSize() {
+  resize(ClientSizeFor(On(CurrentSettings().SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
 }
 
 void frmMain::StorePlacement() {
@@ -597,7 +621,12 @@ void frmMain::EditorFocused() {
 // ---- Layout -----------------------------------------------------------------------------------
 
 void frmMain::ApplyFonts() {
-  const Settings& settings = CurrentSettings();
+  Settings& settings = CurrentSettings();
+  // A size of 0 or below cannot be drawn; the default size takes its place, also when saved.
+  const Settings defaults;
+  for (std::size_t i = 0; i < settings.Fonts.size(); ++i) {
+    if (!(settings.Fonts[i].size > 0)) settings.Fonts[i].size = defaults.Fonts[i].size;
+  }
   txtEachResult->setFont(FontFromRecord(settings.Fonts[0]));
   txtScript->setFont(FontFromRecord(settings.Fonts[1]));
 }
@@ -668,10 +697,17 @@ void frmMain::RunResize() {
   resizing_ = true;
   const bool seeAll = On(CurrentSettings().SeeAll);
   const QSize frame = FrameExtra();
+  // The window manager reports the frame after the window was sized: the outer size asked for
+  // then still holds, and the client area gives way to the frame (or the stored size would
+  // grow by the frame at every start).
+  const bool frameChanged = frame != layoutFrame_ && laidOut_;
   layoutFrame_ = frame;
   const OuterSize target =
-      ResizeLayout(layout_, seeAll, (width() + frame.width()) * TwipsPerPixelX(),
-                   (height() + frame.height()) * TwipsPerPixelY());
+      frameChanged ? ResizeLayout(layout_, seeAll, outer_.width, outer_.height)
+                   : ResizeLayout(layout_, seeAll, (width() + frame.width()) * TwipsPerPixelX(),
+                                  (height() + frame.height()) * TwipsPerPixelY());
+  outer_ = target;
+  laidOut_ = true;
   UpdateSizeLimits();
   const QSize client = ClientSizeFor(target);
   if (client != size()) resize(client);

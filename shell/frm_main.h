@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "engine/settings.h"
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
@@ -131,7 +132,9 @@ class frmMain final : public QWidget, public RollWindow {
   int TwipsToPxX(double twips) const;
   int TwipsToPxY(double twips) const;
   QSize ClientSizeFor(OuterSize outer) const;
+  bool PlacementFits(const WindowPlacement& placement) const;  // within one screen
   void ApplyPlacement();
+  void ApplyDesignSize();  // the See All or the compact size
   void StorePlacement();
 
   QtHost& host_;
@@ -146,6 +149,8 @@ class frmMain final : public QWidget, public RollWindow {
   bool startingUp_ = false;
   bool resizing_ = false;
   QSize layoutFrame_;  // FrameExtra() when the layout last ran
+  OuterSize outer_{0, 0};  // twips: the outer size the layout last gave the window
+  bool laidOut_ = false;
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   bool popupPick_ = false;

@@ -286,6 +286,22 @@ TEST_F(FrmMainTest, ClosingWritesTheProfileFile) {
   EXPECT_TRUE(ini.contains("width=5760"));
 }
 
+TEST_F(FrmMainTest, APlacementNoScreenHoldsIsNotUsed) {
+  WriteFile("zorvane.ini",
+            "[location]\r\nleft=-99999999\r\ntop=0\r\nwidth=1e9\r\nheight=-5\r\n"
+            "[Fonts]\r\nResultsSize=0\r\nScriptSize=-3\r\n");
+  frmMain& w = Start();
+  EXPECT_EQ(SizeTwips(), QSize(2880, 3555));
+  EXPECT_TRUE(w.screen()->geometry().contains(w.frameGeometry()));
+  EXPECT_GT(w.txtEachResult->font().pointSizeF(), 0);
+  w.close();
+  const QByteArray ini = ReadFile("zorvane.ini");
+  EXPECT_TRUE(ini.contains("width=2880\r\n")) << ini.constData();
+  EXPECT_TRUE(ini.contains("ResultsSize= 8.25\r\n"));
+  EXPECT_TRUE(ini.contains("ScriptSize= 8.25\r\n"));
+  EXPECT_FALSE(ini.contains("left=-"));
+}
+
 // ---- Layout ------------------------------------------------------------------------------------
 
 TEST_F(FrmMainTest, SeeAllSizesAndPanes) {
