@@ -37,6 +37,8 @@ inline const Text kSimplifyCalculationHint =
 inline const Text kSmallerDiceHint =
     u"\r\rIf rolling a huge die, or number of dice, please use something smaller.";
 inline const Text kIniLogicErrorMessage = u"IniFile Logic Error";
+// The log of a run or a roll stopped by the break key.
+inline const Text kBreakLog = u"BREAK: ESC key pressed or Pause 'Cancel' pressed.";
 
 // Failure descriptions, the platform's wording, shown after "Error: " or in the frame above.
 inline const Text kOverflowDescription = u"Overflow";

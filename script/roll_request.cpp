@@ -50,6 +50,7 @@ void RollDieValue(RollWindow& window) {
   }
 
   bool isScript = false;
+  bool broken = false;  // Esc stopped the dice
   double resultNumber = 0;
   Text& resultText = texts.resultText;
   Text& results = texts.results;
@@ -80,7 +81,9 @@ void RollDieValue(RollWindow& window) {
     ExpandDice(dieValue);
     if (addDice) window.AddDieValue(dieValue);
     window.SetDieValueText(dieValue);
+    RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
     resultNumber = Calc(dieValue, results);
+    broken = RunFlags().breakFlag;
   } else {
     if (addDice) window.AddDieValue(dieValue);
     isScript = true;
@@ -91,7 +94,10 @@ void RollDieValue(RollWindow& window) {
 
   window.SelectAllDieValue();
 
-  if (dieValue == kErrorMarker || dieValue == kCalcErrorMarker) {
+  if (broken) {
+    window.SetResultCaption(kBreakMarker);
+    window.SetResultsText(kBreakLog);
+  } else if (dieValue == kErrorMarker || dieValue == kCalcErrorMarker) {
     window.SetResultCaption(dieValue);
     window.SetResultsText(dieValue);
   } else if (isScript) {

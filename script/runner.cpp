@@ -14,7 +14,6 @@
 namespace zorvane {
 namespace {
 
-const Text kBreakLog = u"BREAK: ESC key pressed or Pause 'Cancel' pressed.";
 
 void NoEffect(RunState&) {}
 

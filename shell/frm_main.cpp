@@ -1,7 +1,9 @@
 #include "shell/frm_main.h"
 
 #include <cmath>
+#include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -31,6 +33,7 @@
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "shell/results_view.h"
 #include "shell/script_files.h"
 
 namespace zorvane {
@@ -171,7 +174,12 @@ void frmMain::CreateControls() {
     hidden->hide();
   }
 
-  connect(btnRoll, &QPushButton::clicked, this, &frmMain::Roll);
+  // A press made during a roll refuses its click, which may come after the roll (Alt+R clicks
+  // a moment after the press, the mouse on release).
+  connect(btnRoll, &QPushButton::pressed, this, [this] { rollPressRefused_ = RollUnderWay(); });
+  connect(btnRoll, &QPushButton::clicked, this, [this] {
+    if (!std::exchange(rollPressRefused_, false)) Roll();
+  });
   connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
   connect(chkResults, &QCheckBox::clicked, this, [this](bool checked) {
     if (!startingUp_) SetSeeAll(checked);
@@ -181,7 +189,11 @@ void frmMain::CreateControls() {
     preferencesDialog_(this);
     ApplyFonts();
   });
-  connect(comboDieValue, &QComboBox::activated, this, &frmMain::DieValuePicked);
+  // The box also sends activated when it loses the focus while its text matches an entry; only
+  // a pick in the open list counts (see NotePopupPick).
+  connect(comboDieValue, &QComboBox::activated, this, [this] {
+    if (std::exchange(popupPick_, false)) DieValuePicked();
+  });
   connect(txtScript, &QPlainTextEdit::textChanged, this, [this] { SetScriptModified(true); });
   connect(btnNewScript, &QPushButton::clicked, this, &frmMain::NewScript);
   connect(btnLoadScript, &QPushButton::clicked, this, &frmMain::LoadScript);
@@ -203,11 +215,21 @@ void frmMain::StartUp() {
   const std::string dataError = ReadDataFile(settingsDirectory_);
   const LoadResult loaded = LoadSettings(settingsDirectory_, isMinimized());
   layout_ = DesignLayout(settings.Splitter);
-  if (loaded.placementRead) {
+  // A stored placement that no screen can hold (a screen since removed, a hand-edited file)
+  // would open the window out of reach: the design size, centred, takes its place.
+  const bool placed = loaded.placementRead && PlacementFits(settings.Placement);
+  if (placed) {
     ApplyPlacement();
   } else {
-    // No stored placement: the form the See All setting asks for, where the desktop puts it.
-    resize(ClientSizeFor(On(settings.SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
+    ApplyDesignSize();
+    if (loaded.placementRead) {
+      const QRect screenArea = screen()->availableGeometry();
+      const QSize outer(TwipsToPxX(On(settings.SeeAll) ? layout::kSeeAllSize.width
+                                                       : layout::kCompactSize.width),
+                        TwipsToPxY(On(settings.SeeAll) ? layout::kSeeAllSize.height
+                                                       : layout::kCompactSize.height));
+      move(screenArea.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
   }
   txtEachResult->setReadOnly(true);
   chkResults->setChecked(On(settings.SeeAll));
@@ -224,10 +246,10 @@ void frmMain::StartUp() {
   QCoreApplication::processEvents();
   // Only a shown window knows its frame: place it again so that the stored outer size holds.
   if (!isMinimized()) {
-    if (loaded.placementRead) {
+    if (placed) {
       ApplyPlacement();
     } else {
-      resize(ClientSizeFor(On(settings.SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
+      ApplyDesignSize();
     }
   }
   RunResize();
@@ -244,10 +266,24 @@ void frmMain::StartUp() {
   Roll();
 }
 
+bool frmMain::PlacementFits(const WindowPlacement& p) const {
+  if (p.width <= 0 || p.height <= 0) return false;
+  const QRect outer(TwipsToPxX(p.left), TwipsToPxY(p.top), TwipsToPxX(p.width),
+                    TwipsToPxY(p.height));
+  for (const QScreen* s : QGuiApplication::screens()) {
+    if (s->geometry().contains(outer)) return true;
+  }
+  return false;
+}
+
 void frmMain::ApplyPlacement() {
   const WindowPlacement& p = CurrentSettings().Placement;
   move(TwipsToPxX(p.left), TwipsToPxY(p.top));
   resize(ClientSizeFor({p.width, p.height}));
+}
+
+void frmMain::ApplyDesignSize() {
+  resize(ClientSizeFor(On(CurrentSettings().SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
 }
 
 void frmMain::StorePlacement() {
@@ -265,20 +301,33 @@ void frmMain::StorePlacement() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  if (!OfferToSaveModified(tr("Do you want to save the current script before exiting?"))) {
+    event->ignore();
+    return;
+  }
   StorePlacement();
   const std::string error = SaveSettings(settingsDirectory_, isMinimized());
   if (!error.empty()) ShowMessage(FromUtf8(error));
   // A script still running inside this close must stop; the program ends after it.
   RunFlags().breakFlag = true;
   event->accept();
-  QCoreApplication::quit();
+  // Queued: closed during the first roll, before the event loop runs, a direct quit would be
+  // lost; closed during a later roll, the loop ends once the roll has stopped.
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 // ---- The roll ---------------------------------------------------------------------------------
 
+bool frmMain::RollUnderWay() const { return rolling_ || RunFlags().scriptRunning; }
+
 void frmMain::Roll() {
-  if (RunFlags().scriptRunning) return;
+  if (RollUnderWay()) return;
+  rolling_ = true;
   RollDieValue(*this);
+  // Keys and clicks that waited while the result was shown are handled now, while the roll
+  // still counts as under way: none of them starts another.
+  QCoreApplication::processEvents();
+  rolling_ = false;
 }
 
 void frmMain::RollFromDieValueBox() {
@@ -297,13 +346,17 @@ void frmMain::SetResultCaption(const Text& caption) {
   lblResult->setText(ToQString(caption));
 }
 
-void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ToDisplayText(text)); }
+void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ShownResults(text)); }
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
 }
 
-void frmMain::SetBusyPointer(bool busy) { host_.SetBusyPointer(busy); }
+void frmMain::SetBusyPointer(bool busy) {
+  host_.SetBusyPointer(busy);
+  // Seen only when the roll lets events through; the roll's outcome replaces it.
+  if (busy) lblResult->setText(tr("Rolling..."));
+}
 
 void frmMain::AddDieValue(const Text& dieValue) {
   if (!CurrentDieValueList().AddDieValue(dieValue, CurrentSettings())) return;
@@ -317,8 +370,27 @@ void frmMain::ShowMessage(const Text& text) { host_.ShowMessage(text, kProgramTi
 
 // ---- Keyboard and mouse -----------------------------------------------------------------------
 
+void frmMain::NotePopupPick(QObject* watched, QEvent* event) {
+  const QAbstractItemView* view = comboDieValue->view();
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonRelease && watched == view->viewport()) {
+    popupPick_ = true;
+  } else if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched == view) {
+    // The popup takes Enter as its shortcut override, before the key press.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) popupPick_ = true;
+  } else if (watched == comboDieValue->lineEdit() && !view->isVisible() &&
+             (type == QEvent::FocusOut || type == QEvent::KeyPress)) {
+    // What the box makes of these (its text matching an entry on leaving, or on Enter) is no
+    // pick, also after a release in the list that chose nothing. The popup may flash the
+    // entry before it reports the pick, so the mark is not cleared by the event loop.
+    popupPick_ = false;
+  }
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  NotePopupPick(watched, event);
   if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn) {
     return false;
   }
@@ -527,9 +599,13 @@ bool frmMain::SaveScriptFile(const QString& name) {
 }
 
 void frmMain::DieValuePicked() {
+  if (RollUnderWay()) return;  // the running script stays in the editor
   const QString value = ToQString(Trim(ToText(comboDieValue->currentText())));
   if (value.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
     if (ScriptFileMissing(value)) return;
+    if (!OfferToSaveModified(
+            tr("Do you want to save the current script before loading a new one?")))
+      return;
     const QString previousName = scriptFileName_;
     scriptFileName_ = value;
     if (!LoadScriptFile()) {
@@ -538,6 +614,8 @@ void frmMain::DieValuePicked() {
     }
     SetScriptModified(false);
   } else {
+    if (!OfferToSaveModified(tr("Do you want to save the current script before clearing it?")))
+      return;
     ClearScript();
   }
 }
@@ -561,7 +639,12 @@ void frmMain::EditorFocused() {
 // ---- Layout -----------------------------------------------------------------------------------
 
 void frmMain::ApplyFonts() {
-  const Settings& settings = CurrentSettings();
+  Settings& settings = CurrentSettings();
+  // A size of 0 or below cannot be drawn; the default size takes its place, also when saved.
+  const Settings defaults;
+  for (std::size_t i = 0; i < settings.Fonts.size(); ++i) {
+    if (!(settings.Fonts[i].size > 0)) settings.Fonts[i].size = defaults.Fonts[i].size;
+  }
   txtEachResult->setFont(FontFromRecord(settings.Fonts[0]));
   txtScript->setFont(FontFromRecord(settings.Fonts[1]));
 }
@@ -632,10 +715,17 @@ void frmMain::RunResize() {
   resizing_ = true;
   const bool seeAll = On(CurrentSettings().SeeAll);
   const QSize frame = FrameExtra();
+  // The window manager reports the frame after the window was sized: the outer size asked for
+  // then still holds, and the client area gives way to the frame (or the stored size would
+  // grow by the frame at every start).
+  const bool frameChanged = frame != layoutFrame_ && laidOut_;
   layoutFrame_ = frame;
   const OuterSize target =
-      ResizeLayout(layout_, seeAll, (width() + frame.width()) * TwipsPerPixelX(),
-                   (height() + frame.height()) * TwipsPerPixelY());
+      frameChanged ? ResizeLayout(layout_, seeAll, outer_.width, outer_.height)
+                   : ResizeLayout(layout_, seeAll, (width() + frame.width()) * TwipsPerPixelX(),
+                                  (height() + frame.height()) * TwipsPerPixelY());
+  outer_ = target;
+  laidOut_ = true;
   UpdateSizeLimits();
   const QSize client = ClientSizeFor(target);
   if (client != size()) resize(client);

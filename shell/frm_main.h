@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "engine/settings_file.h"
+#include "engine/settings.h"
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
@@ -111,8 +112,12 @@ class frmMain final : public QWidget, public RollWindow {
  private:
   void CreateControls();
   void Roll();
+  bool RollUnderWay() const;  // a roll, a script run, or the events handled right after
   void RollFromDieValueBox();  // Enter in the die value box
   bool HandleKeyPress(QObject* watched, QKeyEvent* key);
+  // Marks a mouse release or an Enter in the box's open list: the activated that follows is a
+  // pick made by the person.
+  void NotePopupPick(QObject* watched, QEvent* event);
   void DieValuePicked();
   void EditorClicked();
   void EditorFocused();
@@ -134,7 +139,9 @@ class frmMain final : public QWidget, public RollWindow {
   int TwipsToPxX(double twips) const;
   int TwipsToPxY(double twips) const;
   QSize ClientSizeFor(OuterSize outer) const;
+  bool PlacementFits(const WindowPlacement& placement) const;  // within one screen
   void ApplyPlacement();
+  void ApplyDesignSize();  // the See All or the compact size
 
   QtHost& host_;
   SettingsFolder settingsDirectory_;
@@ -148,9 +155,14 @@ class frmMain final : public QWidget, public RollWindow {
   bool startingUp_ = false;
   bool resizing_ = false;
   QSize layoutFrame_;  // FrameExtra() when the layout last ran
+  OuterSize outer_{0, 0};  // twips: the outer size the layout last gave the window
+  bool laidOut_ = false;
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   OddsWindow* oddsWindow_ = nullptr;
+  bool popupPick_ = false;
+  bool rolling_ = false;
+  bool rollPressRefused_ = false;
 };
 
 }  // namespace zorvane

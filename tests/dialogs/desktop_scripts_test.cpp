@@ -185,9 +185,7 @@ TEST_F(DesktopScriptsTest, CancelInThePauseDialogBreaksTheRun) {
 // Opening and closing the dialogs moves the focus away from the die value box and back; that
 // is no pick from the die value list. Here the box holds a typed entry of the list, a script
 // file, while the editor holds unsaved changes to it: a pick would load the file over them.
-// Disabled while the main window still takes the box's losing the focus for a pick; it holds
-// once only real picks from the open list run the pick action.
-TEST_F(DesktopScriptsTest, DISABLED_TheDialogsLeaveTheDieValueListAndTheEditorAlone) {
+TEST_F(DesktopScriptsTest, TheDialogsLeaveTheDieValueListAndTheEditorAlone) {
   QFile file(dir_.filePath("ask.die"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("result = 1\r\n");

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,7 +14,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include "shell/qt_text.h"
 #include "support/fresh_state.h"
 #include "shell/script_files.h"
+#include "shell/results_view.h"
 
 namespace zorvane {
 namespace {
@@ -138,6 +142,30 @@ class FrmMainTest : public ::testing::Test {
 
   void TypeDieValue(const QString& text) { window_->comboDieValue->setEditText(text); }
 
+  // A pick as the person makes it: the list opened, the entry chosen with the keyboard.
+  void PickFromList(const QString& entry) {
+    QComboBox* box = window_->comboDieValue;
+    const int index = box->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString();
+    QApplication::setActiveWindow(window_.get());
+    box->lineEdit()->setFocus();
+    // Offscreen, a popup can lose the focus to the window at once and close.
+    for (int tries = 0; tries < 3 && !box->view()->isVisible(); ++tries) {
+      box->showPopup();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(index, 0));
+    Press(box->view(), Qt::Key_Return);
+    // The popup may flash the entry before it closes and reports the pick.
+    QElapsedTimer waited;
+    waited.start();
+    while (box->view()->isVisible() && waited.elapsed() < 2000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    QCoreApplication::processEvents();
+  }
+
   QStringList BoxItems() const {
     QStringList items;
     for (int i = 0; i < window_->comboDieValue->count(); ++i) {
@@ -212,8 +240,7 @@ TEST_F(FrmMainTest, PickingFromTheListDoesNotRoll) {
   TypeDieValue("1d4");
   w.btnRoll->click();
   clipboardChanges_ = 0;
-  w.comboDieValue->setCurrentIndex(1);
-  Q_EMIT w.comboDieValue->activated(1);
+  PickFromList("2d8");
   EXPECT_EQ(clipboardChanges_, 0);
   EXPECT_EQ(w.comboDieValue->currentText(), "2d8");
 }
@@ -275,6 +302,22 @@ TEST_F(FrmMainTest, NumbersDoNotFollowTheLocale) {
   }
   w.close();
   EXPECT_TRUE(ReadFile("zorvane.ini").contains("ResultsSize= 8.25\r\n"));
+}
+
+TEST_F(FrmMainTest, APlacementNoScreenHoldsIsNotUsed) {
+  WriteFile("zorvane.ini",
+            "[location]\r\nleft=-99999999\r\ntop=0\r\nwidth=1e9\r\nheight=-5\r\n"
+            "[Fonts]\r\nResultsSize=0\r\nScriptSize=-3\r\n");
+  frmMain& w = Start();
+  EXPECT_EQ(SizeTwips(), QSize(2880, 3555));
+  EXPECT_TRUE(w.screen()->geometry().contains(w.frameGeometry()));
+  EXPECT_GT(w.txtEachResult->font().pointSizeF(), 0);
+  w.close();
+  const QByteArray ini = ReadFile("zorvane.ini");
+  EXPECT_TRUE(ini.contains("width=2880\r\n")) << ini.constData();
+  EXPECT_TRUE(ini.contains("ResultsSize= 8.25\r\n"));
+  EXPECT_TRUE(ini.contains("ScriptSize= 8.25\r\n"));
+  EXPECT_FALSE(ini.contains("left=-"));
 }
 
 // ---- Layout ------------------------------------------------------------------------------------
@@ -529,15 +572,10 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
   w.btnRoll->click();
   TypeDieValue("2d6");
   w.btnRoll->click();
-  const int scriptEntry = w.comboDieValue->findText("a.die");
-  w.comboDieValue->setCurrentIndex(scriptEntry);
-  Q_EMIT w.comboDieValue->activated(scriptEntry);
+  PickFromList("a.die");
   EXPECT_EQ(w.txtScript->toPlainText(), "result = 3");
   EXPECT_EQ(w.lblScript->text(), "Script -- a.die");
-  w.txtScript->appendPlainText("result = 4");
-  const int other = w.comboDieValue->findText("2d6");
-  w.comboDieValue->setCurrentIndex(other);
-  Q_EMIT w.comboDieValue->activated(other);
+  PickFromList("2d6");
   EXPECT_EQ(w.txtScript->toPlainText(), "");
   EXPECT_EQ(w.ScriptFileName(), "");
   EXPECT_TRUE(log_.questions.isEmpty());
@@ -546,9 +584,8 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
   TypeDieValue("empty.die");
   w.btnRoll->click();
   w.txtScript->setPlainText("keep");
-  const int empty = w.comboDieValue->findText("empty.die");
-  w.comboDieValue->setCurrentIndex(empty);
-  Q_EMIT w.comboDieValue->activated(empty);
+  prompts_->answers = {ShellPrompts::Answer::No};
+  PickFromList("empty.die");
   EXPECT_EQ(w.txtScript->toPlainText(), "keep");
   EXPECT_FALSE(QFile::exists(dir_.filePath("empty.die")));
 
@@ -559,6 +596,169 @@ TEST_F(FrmMainTest, TheBoxAndTheEditorFollowEachOther) {
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.txtScript->viewport(), &click);
   EXPECT_EQ(w.comboDieValue->currentText(), "<current script>");
+}
+
+// Only a pick from the open list loads or empties the editor: the box losing the focus while
+// its text matches an entry is no pick.
+TEST_F(FrmMainTest, FocusLeavingTheBoxIsNoPick) {
+  WriteFile("a.die", "result = 3\r\n");
+  frmMain& w = Start();
+  w.chkResults->click();
+  QApplication::setActiveWindow(&w);
+  for (const char* value : {"2d6", "a.die"}) {
+    w.txtScript->setPlainText("result = 99");
+    w.comboDieValue->lineEdit()->setFocus();
+    TypeDieValue(value);
+    w.btnRoll->click();
+    Press(w.comboDieValue->lineEdit(), Qt::Key_Tab);
+    w.btnExit->setFocus();
+    w.txtScript->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.txtScript->toPlainText(), "result = 99") << value;
+    EXPECT_TRUE(w.ScriptModified()) << value;
+  }
+  EXPECT_TRUE(log_.questions.isEmpty());
+}
+
+// Picking an entry that replaces a modified script, and closing the window, ask first.
+TEST_F(FrmMainTest, ReplacingAModifiedScriptAsksFirst) {
+  WriteFile("a.die", "result = 3\r\n");
+  using A = ShellPrompts::Answer;
+  struct Case {
+    const char* name;
+    const char* pick;  // nullptr: the window is closed
+    A answer;
+    QString question;
+    bool replaced;
+  } cases[] = {
+      {"load, cancel", "a.die", A::Cancel, "Do you want to save the current script before loading a new one?", false},
+      {"load, no", "a.die", A::No, "Do you want to save the current script before loading a new one?", true},
+      {"clear, cancel", "2d6", A::Cancel, "Do you want to save the current script before clearing it?", false},
+      {"clear, no", "2d6", A::No, "Do you want to save the current script before clearing it?", true},
+      {"close, cancel", nullptr, A::Cancel, "Do you want to save the current script before exiting?", false},
+      {"close, no", nullptr, A::No, "Do you want to save the current script before exiting?", true},
+  };
+  for (const Case& c : cases) {
+    frmMain& w = Start();
+    TypeDieValue("a.die");
+    w.btnRoll->click();
+    TypeDieValue("2d6");
+    w.btnRoll->click();
+    w.txtScript->setPlainText("result = 99");
+    log_.questions.clear();
+    prompts_->answers = {c.answer};
+    if (c.pick) {
+      PickFromList(c.pick);
+      EXPECT_EQ(w.txtScript->toPlainText() != "result = 99", c.replaced) << c.name;
+    } else {
+      EXPECT_EQ(w.close(), c.replaced) << c.name;
+      EXPECT_EQ(w.isVisible(), !c.replaced) << c.name;
+    }
+    EXPECT_EQ(log_.questions, QStringList{c.question}) << c.name;
+    window_.reset();
+  }
+  // Yes saves first: the save dialog opens, and the close goes on after it.
+  frmMain& w = Start();
+  w.txtScript->setPlainText("result = 5");
+  prompts_->answers = {A::Yes};
+  prompts_->files = {dir_.filePath("kept.die")};
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(ReadFile("kept.die"), "result = 5\r\n\r\n");
+}
+
+// Every way to roll is refused while a run is under way, also when the click it makes comes
+// later (Alt+R presses the button and clicks it a moment after).
+TEST_F(FrmMainTest, NoWayToRollStartsASecondRun) {
+  WriteFile("other.die", "result = 5\r\n");
+  struct Case {
+    const char* name;
+    std::function<void(frmMain&)> attempt;
+  } cases[] = {
+      {"click", [](frmMain& w) { w.btnRoll->click(); }},
+      {"Alt+R", [](frmMain& w) { w.btnRoll->animateClick(); }},
+      {"Enter", [this](frmMain& w) { Press(w.comboDieValue->lineEdit(), Qt::Key_Return); }},
+      {"list pick", [this](frmMain&) { PickFromList("other.die"); }},
+  };
+  frmMain& w = Start();
+  TypeDieValue("other.die");
+  w.btnRoll->click();
+  for (const Case& c : cases) {
+    // Stopped by Esc; a second run, should one start, ends by itself after a few seconds.
+    const QString script = "var i\nfor i = 1 to 100000000\nnext\n";
+    w.txtScript->setPlainText(script);
+    TypeDieValue("<current script>");
+    clipboardChanges_ = 0;
+    QTimer::singleShot(20, &w, [&] {
+      c.attempt(w);
+      Press(w.comboDieValue->lineEdit(), Qt::Key_Escape);
+    });
+    w.btnRoll->click();
+    EXPECT_EQ(w.lblResult->text(), "<break>") << c.name;
+    // Whatever the attempt left pending comes now.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(clipboardChanges_, 1) << c.name;
+    EXPECT_EQ(w.txtScript->toPlainText(), script) << c.name;
+  }
+}
+
+// A roll with a trace far too long to lay out shows its beginning and end and says how much
+// is left out; Esc stops a long dice roll.
+TEST_F(FrmMainTest, ALongRollStaysResponsive) {
+  frmMain& w = Start();
+  TypeDieValue("200000d6");
+  w.btnRoll->click();
+  const QString shown = w.txtEachResult->toPlainText();
+  EXPECT_LT(shown.size(), 200000);
+  EXPECT_TRUE(shown.startsWith("200000d6= +")) << shown.left(40).toStdString();
+  EXPECT_TRUE(shown.contains(QRegularExpression("\\[\\.\\.\\. [0-9]+ more characters \\.\\.\\.\\]")));
+  EXPECT_TRUE(shown.contains(QRegularExpression("= [0-9]+\\nCalc: [0-9]+= [0-9]+$"))) << shown.right(60).toStdString();
+  const int total = ResultNumber(w);
+  EXPECT_GE(total, 200000);
+  EXPECT_LE(total, 1200000);
+
+  TypeDieValue("100000000d6");
+  QTimer::singleShot(20, &w, [&] {
+    EXPECT_EQ(w.lblResult->text(), "Rolling...");
+    Press(w.comboDieValue->lineEdit(), Qt::Key_Escape);
+  });
+  w.btnRoll->click();
+  EXPECT_EQ(w.lblResult->text(), "<break>");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), " rolls <break> on 100000000d6");
+  // The next roll is not stopped by the Esc of the last one.
+  TypeDieValue("3d6");
+  w.btnRoll->click();
+  EXPECT_GE(ResultNumber(w), 3);
+}
+
+TEST(ShownResultsTest, KeepsTheEndsOfWhatIsTooLongToShow) {
+  using results_view::kMaxLineLength;
+  using results_view::kMaxShownLength;
+  EXPECT_EQ(ShownResults(u"3d6= +1+2+3= 6\r\n\r\nCalc: 6= 6"), "3d6= +1+2+3= 6\n\nCalc: 6= 6");
+
+  Text longLine = u"a" + Text(kMaxLineLength * 3, u'x') + u"z\r\nend";
+  const QString cut = ShownResults(longLine);
+  EXPECT_TRUE(cut.startsWith("ax")) << cut.left(10).toStdString();
+  EXPECT_TRUE(cut.endsWith("xz\nend"));
+  EXPECT_TRUE(cut.contains(QStringLiteral(" [... %1 more characters ...] ").arg(kMaxLineLength * 2 + 2)));
+
+  // Lines of 10 units each with their line ends: half the limit's worth at each end.
+  Text many;
+  const int count = static_cast<int>(kMaxShownLength / 8);
+  for (int i = 0; i < count; ++i) {
+    Text number = ToText(QString::number(i).rightJustified(10, u'0'));
+    many += number + u"\r\n";
+  }
+  many += u"last";
+  const QString shown = ShownResults(many);
+  const QStringList lines = shown.split(u'\n');
+  const int kept = static_cast<int>(kMaxShownLength / 2 / 10);
+  ASSERT_EQ(lines.size(), 2 * kept + 1);
+  EXPECT_EQ(lines[0], "0000000000");
+  EXPECT_EQ(lines[kept - 1], QString::number(kept - 1).rightJustified(10, u'0'));
+  EXPECT_EQ(lines[kept], QStringLiteral("[... %1 more lines ...]").arg(count + 1 - 2 * kept));
+  EXPECT_EQ(lines.last(), "last");
 }
 
 }  // namespace

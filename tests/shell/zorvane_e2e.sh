@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: the real zorvane in an Xvfb display with openbox as the window manager. Types a
-# die value, presses Enter, reads the clipboard sentence, exits with Alt+X and finds the
-# profile file written beside the program.
+# die value, presses Enter and reads the clipboard sentence; keeps an unsaved script through a
+# focus change; refuses a second roll while a script or a long roll runs; stops a roll with Esc;
+# asks before Exit drops a modified script; finds the profile file written beside the program,
+# unchanged by a start that changes nothing, and sane after a placement no screen holds.
 #
 # Usage: zorvane_e2e.sh PATH/TO/zorvane
 # Exit 77 (skipped) only when Xvfb, xdotool or xclip is not installed. With ZORVANE_SHOTS set
@@ -98,7 +100,83 @@ if [[ -n $shots ]] && command -v import >/dev/null; then
   sleep 0.5
 fi
 
+clip() { xclip -o -selection clipboard 2>/dev/null; }
+# Waits until the clipboard sentence matches the extended regular expression $1.
+clip_matches() { [[ $(clip) =~ $pattern ]]; }
+clip_is() { pattern=$1; poll "${2:-100}" clip_matches; }
+focus_box() { xdotool mousemove --window "$window" 60 76 click 1; sleep 0.2; }
+focus_editor() { xdotool mousemove --window "$window" 300 60 click 1; sleep 0.2; }
+
+# A focus change after a roll leaves an unsaved script alone.
+xdotool key alt+s
+sleep 1
+focus_editor
+xdotool type --delay 20 'result = 41+1'
+focus_box
+xdotool key ctrl+a
+xdotool type --delay 20 '2d6'
+xdotool key Return
+clip_is '^ rolls [0-9]+ on 2d6$' || fail "2d6 was not rolled: '$(clip)'"
+xdotool key Tab Tab
+focus_editor
+xdotool key alt+r
+clip_is '^ rolls 42 on <current script>$' || fail "the script did not survive a focus change: '$(clip)'"
+
+# Alt+R, Enter and a click while a script runs start no second run.
+xdotool key ctrl+a
+xdotool type --delay 10 'var i'
+xdotool key Return
+xdotool type --delay 10 'for i = 1 to 100000000'
+xdotool key Return
+xdotool type --delay 10 'next'
+xdotool key Return
+xdotool type --delay 10 'result = 1d1000000'
+focus_editor
+seen=("$(clip)")
+xdotool key alt+r
+sleep 0.5
+xdotool key alt+r
+xdotool mousemove --window "$window" 60 110 click 1
+focus_box
+xdotool key Return
+for ((n = 0; n < 100; n++)); do
+  sentence=$(clip)
+  [[ ${seen[-1]} == "$sentence" ]] || seen+=("$sentence")
+  sleep 0.1
+done
+# The sentence before the run, then that of the one run.
+(( ${#seen[@]} == 2 )) || fail "a running script was rolled again: ${seen[*]}"
+
+# A roll of ten million dice with the long results: the window answers the clipboard request
+# sent meanwhile, a second Enter rolls nothing, the memory is given back and Esc stops a roll.
+xdotool key ctrl+a
+xdotool type --delay 20 '10000000d6'
+before=$(clip)
+xdotool key Return Return
+answered=$(timeout 5 xclip -o -selection clipboard) || fail "no answer from the window during a long roll"
+[[ $answered == "$before" || $answered =~ on\ 10000000d6$ ]] || fail "odd clipboard during a long roll: '$answered'"
+clip_is '^ rolls [0-9]+ on 10000000d6$' 300 || fail "the long roll did not complete: '$(clip)'"
+first=$(clip)
+sleep 2
+[[ $(clip) == "$first" ]] || fail "a second Enter during a long roll rolled again"
+rss=$(ps -o rss= -p "$app")
+(( rss < 300000 )) || fail "$rss kB in use after a long roll"
+xdotool key ctrl+a
+xdotool type --delay 20 '100000000d6'
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+clip_is '^ rolls <break> on 100000000d6$' 300 || fail "Esc did not stop a roll: '$(clip)'"
+
+# Exit with a modified script asks: Cancel keeps the program, No ends it.
 xdotool key alt+x
+sleep 1
+xdotool key Escape
+sleep 1
+kill -0 "$app" 2>/dev/null || fail "zorvane ended though the question was cancelled"
+xdotool key alt+x
+sleep 1
+xdotool key alt+n
 ended() { ! kill -0 "$app" 2>/dev/null; }
 poll 100 ended || fail "zorvane did not end after Alt+X"
 wait "$app"
@@ -106,6 +184,35 @@ status=$?
 (( status == 0 )) || fail "zorvane ended with status $status"
 [[ -f $work/zorvane.ini ]] || fail "zorvane.ini was not written beside the program"
 grep -q '^\[location\]' "$work/zorvane.ini" || fail "zorvane.ini has no [location] section"
+
+placement() { grep -A4 '^\[location\]' "$work/zorvane.ini" | tr -d '\r' | tr '\n' ' '; }
+# Starts the program and ends it with Alt+X, changing nothing.
+start_and_exit() {
+  (cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  poll 100 find_window || fail "the Zorvane window did not appear again"
+  clip_is '^ rolls ' || fail "no start-up roll"
+  sleep 0.5
+  geometry=$(xdotool getwindowgeometry "$window")
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key alt+x
+  poll 100 ended || fail "zorvane did not end after Alt+X"
+}
+
+# A start that changes nothing stores the same placement.
+stored=$(placement)
+start_and_exit
+[[ $(placement) == "$stored" ]] || fail "the placement changed from '$stored' to '$(placement)'"
+
+# A placement that fits no screen gives a window on the screen, stored as such.
+printf '[location]\r\nleft=-99999999\r\ntop=0\r\nwidth=1e9\r\nheight=-5\r\n' >"$work/zorvane.ini"
+start_and_exit
+[[ $geometry =~ Position:\ ([0-9]+),([0-9]+).*Geometry:\ ([0-9]+)x([0-9]+) ]] ||
+  fail "window geometry: $geometry"
+(( BASH_REMATCH[1] + BASH_REMATCH[3] <= 1024 && BASH_REMATCH[2] + BASH_REMATCH[4] <= 768 )) ||
+  fail "the window is off the screen: $geometry"
+[[ $(placement) =~ width=2880\ height=3555 ]] || fail "stored after a bad placement: $(placement)"
 
 # The dialogs, in a second start of the program with its own directory: a script run at start
 # asks through the number dialog, offers a pick list, prints to an output window and pauses;
