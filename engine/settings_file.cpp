@@ -303,7 +303,15 @@ std::string UserConfigDirectory() {
 }
 
 SettingsFolder SettingsDirectory(const std::string& programDirectory) {
-  if (!programDirectory.empty() && IsDirectory(programDirectory)) {
+  // Anything under either name counts, a folder included: the user put it there, and reading
+  // it reports the fault rather than passing it over.
+  auto holds = [&](const char* fileName) {
+    std::error_code ec;
+    return fs::symlink_status(fs::path(programDirectory) / fileName, ec).type() !=
+           fs::file_type::not_found;
+  };
+  if (!programDirectory.empty() && IsDirectory(programDirectory) &&
+      (holds(kProfileFileName) || holds(kDefinitionsFileName))) {
     if (::access(programDirectory.c_str(), W_OK | X_OK) == 0) return {programDirectory};
     return {UserConfigDirectory(), programDirectory};
   }

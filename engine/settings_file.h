@@ -42,10 +42,11 @@ struct SettingsFolder {
   std::string fallback;
 };
 
-// The settings folder for a program in `programDirectory`: that directory itself when it
-// exists and is writable (a program unpacked by the user), else UserConfigDirectory() (an
-// installed program) with the program directory, when it exists, as the fallback. Nothing is
-// created or written.
+// The settings folder for a program in `programDirectory`. The program directory counts only
+// when it already holds a zorvane.ini or zorvane.def (a portable copy, or files the user put
+// there), so that an installed program never writes beside its binary: then it is that
+// directory itself when writable, else UserConfigDirectory() with the program directory as the
+// fallback. Otherwise it is UserConfigDirectory() alone. Nothing is created or written.
 SettingsFolder SettingsDirectory(const std::string& programDirectory);
 // SettingsDirectory(ProgramDirectory()).
 SettingsFolder SettingsDirectory();
