@@ -31,6 +31,10 @@ std::string ProgramDirectory();
 // absolute path, else $HOME/.config/zorvane. Not created here; SaveSettings creates it.
 std::string UserConfigDirectory();
 
+// The per-user state directory, for what is kept between runs but is no setting (the prompt's
+// history): $XDG_STATE_HOME/zorvane, else $HOME/.local/state/zorvane. Not created here.
+std::string UserStateDirectory();
+
 // Where the three files are read and written.
 struct SettingsFolder {
   SettingsFolder(std::string writable, std::string readOnly = {})
