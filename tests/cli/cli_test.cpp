@@ -1063,3 +1063,26 @@ TEST(ZorvaneRoll, ReadsTheUsersSettingsWithoutChangingThem) {
   EXPECT_NE(ignored.out.find(" on 2d6\n"), std::string::npos) << ignored.out;
   EXPECT_EQ(ignored.out.find(" rolls 21 on 3dZ"), std::string::npos) << ignored.out;
 }
+
+// An installed program, with no settings file beside it: the per-user folder holds them.
+TEST(ZorvaneRoll, WithoutSettingsBesideItReadsThePerUserFolder) {
+  const InstalledCopy copy;
+  char pattern[] = "/tmp/zorvane-config-XXXXXX";
+  const std::filesystem::path config = mkdtemp(pattern);
+  std::filesystem::create_directory(config / "zorvane");
+  std::ofstream(config / "zorvane" / "zorvane.ini", std::ios::binary)
+      << "[Settings]\r\nDieType=10\r\n";
+  const char* saved = getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const RunResult perUser = RunRoll({"--sentence", "2d"}, {}, copy.program());
+  // A zorvane.ini beside the program makes it a portable copy: the per-user folder is not read.
+  copy.Write("zorvane.ini", "");
+  const RunResult portable = RunRoll({"--sentence", "2d"}, {}, copy.program());
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
+
+  EXPECT_TRUE(perUser.out.ends_with(" on 2d10\n")) << perUser.out << perUser.err;
+  EXPECT_TRUE(portable.out.ends_with(" on 2d6\n")) << portable.out << portable.err;
+}
