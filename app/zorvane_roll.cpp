@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/line_editor.h"
 #include "app/terminal_host.h"
 #include "app/terminal_output.h"
 #include "app/terminal_window.h"
@@ -37,39 +39,26 @@ namespace {
 
 constexpr std::string_view kUsage = "Usage: zorvane-roll [OPTIONS] [DIE_VALUE ...]\n";
 
-constexpr std::string_view kHelp =
+// Before the options in --help.
+constexpr std::string_view kHelpIntroduction =
     "Rolls each DIE_VALUE as Zorvane's Roll button does and prints one result per roll.\n"
-    "Without a DIE_VALUE, die values are read from standard input, one per line; with\n"
-    "--script and no DIE_VALUE, the script is rolled.\n"
+    "Without a DIE_VALUE, die values are read from standard input, one per line (blank\n"
+    "lines are skipped); with --script and no DIE_VALUE, the script is rolled.\n"
     "\n"
     "A die value is a dice expression ('3d6+2'), a one-line script ('=2+3', '@best(3,4d6)')\n"
     "or the script in the editor ('<current script>', or any value containing \".die\").\n"
-    "\n"
-    "Options:\n"
-    "  --script FILE           load FILE into the script editor; without a DIE_VALUE,\n"
-    "                          roll \"<current script>\"\n"
-    "  --trace                 print the long results trace before each result\n"
-    "  --sentence              print the clipboard sentence (' rolls 11 on 3d6') instead\n"
-    "                          of the result\n"
-    "  --seed N                seed the generator with N (0 to 2^64-1) and read the clock\n"
-    "                          as midnight; the same seed and input give the same output\n"
-    "  --repeat N              roll each die value N times (N >= 1)\n"
-    "  --long-results on|off   build the long results trace (default on)\n"
-    "  --die-type T            default die type for a bare \"d\" (default 6)\n"
-    "  --define 'dF = -1 to 1' define a die type, as a define line does; repeatable\n"
-    "  --defs FILE             read die types from a definitions file (only read);\n"
-    "                          repeatable\n"
-    "  --no-settings           do not read the user's own settings files\n"
-    "  --odds                  print the odds of each DIE_VALUE instead of rolling it:\n"
-    "                          exact where they can be computed, else estimated\n"
-    "  --odds-format F         the odds as a table (default), csv or json\n"
-    "  -h, --help              show this help and exit\n"
-    "  --version               show the version and exit\n"
-    "\n"
+    "An argument that begins with '-' and a letter other than d is an option; put '--'\n"
+    "before die values that would read as one.\n";
+
+// After the options in --help.
+constexpr std::string_view kHelpClosing =
     "Scripts ask their questions (GET, PICKLIST, PAUSE) and show message boxes and DISPLAY\n"
     "on standard error and read the answers from standard input; output windows print to\n"
     "standard output, each line tagged with the window's caption. Ctrl-C stops a running\n"
     "script with <break>; a second Ctrl-C ends zorvane-roll.\n"
+    "\n"
+    "At a terminal the roll> prompt has line editing and a history, kept in\n"
+    "$XDG_STATE_HOME/zorvane/history (~/.local/state/zorvane/history).\n"
     "\n"
     "Exit status: 0 when every roll gave a result, 1 when any gave a failure marker\n"
     "(<calc error>, <error>, <script error>, <break>) or standard output could not be\n"
@@ -98,7 +87,8 @@ struct Options {
   std::optional<int> longResults;
   std::optional<std::string> dieType;
   std::vector<DefinitionSource> definitions;
-  std::optional<std::string> script;  // the file to load into the script editor
+  // The file to load into the script editor; kStandardInputName for standard input.
+  std::optional<std::string> script;
   std::vector<std::string> dieValues;
   bool noSettings = false;  // the user's zorvane.ini, zorvane.def and zorvane.dat are not read
   bool odds = false;
@@ -106,6 +96,9 @@ struct Options {
   bool help = false;
   bool version = false;
 };
+
+// The file name that stands for standard input.
+constexpr std::string_view kStandardInputName = "-";
 
 struct UsageError {
   std::string reason;
@@ -117,17 +110,133 @@ bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// One command-line option. The table below both parses the arguments and prints --help, so an
+// option is one row.
+struct OptionRow {
+  char shortName;             // the letter of "-V", or '\0'
+  std::string_view name;      // "--version"
+  std::string_view argument;  // shown in --help as the value's name; empty for a flag
+  std::string_view help;      // lines separated by '\n', at most 52 columns each
+  // Takes the option's value (empty for a flag); throws UsageError for a bad one.
+  void (*handle)(Options& options, std::string_view value);
+};
+
+constexpr OptionRow kOptions[] = {
+    {'\0', "--script", "FILE",
+     "load FILE into the script editor; without a\n"
+     "DIE_VALUE, roll \"<current script>\". FILE '-' is\n"
+     "standard input, read to its end: die values then\n"
+     "come only from the arguments, and the script's\n"
+     "questions find the end of input",
+     [](Options& o, std::string_view v) { o.script = std::string(v); }},
+    {'\0', "--trace", "", "print the long results trace before each result",
+     [](Options& o, std::string_view) { o.trace = true; }},
+    {'\0', "--sentence", "",
+     "print the clipboard sentence (' rolls 11 on 3d6')\n"
+     "instead of the result",
+     [](Options& o, std::string_view) { o.sentence = true; }},
+    {'\0', "--seed", "N",
+     "seed the generator with N (0 to 2^64-1) and read\n"
+     "the clock as midnight; the same seed and input\n"
+     "give the same output",
+     [](Options& o, std::string_view v) {
+       std::uint64_t seed = 0;
+       if (!ParseUnsigned(v, seed))
+         throw UsageError{"--seed needs a whole number from 0 to 2^64-1, not '" + std::string(v) +
+                          "'"};
+       o.seed = seed;
+     }},
+    {'\0', "--repeat", "N", "roll each die value N times (N >= 1)",
+     [](Options& o, std::string_view v) {
+       if (!ParseUnsigned(v, o.repeat) || o.repeat == 0)
+         throw UsageError{"--repeat needs a whole number of at least 1, not '" + std::string(v) +
+                          "'"};
+     }},
+    {'\0', "--long-results", "on|off", "build the long results trace (default on)",
+     [](Options& o, std::string_view v) {
+       if (v == "on") o.longResults = -1;
+       else if (v == "off") o.longResults = 0;
+       else throw UsageError{"--long-results needs on or off, not '" + std::string(v) + "'"};
+     }},
+    {'\0', "--die-type", "T", "default die type for a bare \"d\" (default 6)",
+     [](Options& o, std::string_view v) { o.dieType = std::string(v); }},
+    {'\0', "--define", "'dF = -1 to 1'", "define a die type, as a define line does;\nrepeatable",
+     [](Options& o, std::string_view v) {
+       o.definitions.push_back({DefinitionSource::Kind::Line, std::string(v)});
+     }},
+    {'\0', "--defs", "FILE",
+     "read die types from a definitions file (only\n"
+     "read); repeatable",
+     [](Options& o, std::string_view v) {
+       o.definitions.push_back({DefinitionSource::Kind::File, std::string(v)});
+     }},
+    {'\0', "--no-settings", "", "do not read the user's own settings files",
+     [](Options& o, std::string_view) { o.noSettings = true; }},
+    {'\0', "--odds", "",
+     "print the odds of each DIE_VALUE instead of\n"
+     "rolling it: exact where they can be computed,\n"
+     "else estimated",
+     [](Options& o, std::string_view) { o.odds = true; }},
+    {'\0', "--odds-format", "F", "the odds as a table (default), csv or json",
+     [](Options& o, std::string_view v) {
+       if (v != "table" && v != "csv" && v != "json")
+         throw UsageError{"--odds-format needs table, csv or json, not '" + std::string(v) + "'"};
+       o.oddsFormat = std::string(v);
+     }},
+    {'h', "--help", "", "show this help and exit",
+     [](Options& o, std::string_view) { o.help = true; }},
+    {'V', "--version", "", "show the version and exit",
+     [](Options& o, std::string_view) { o.version = true; }},
+};
+
+// "Usage: ..." and the whole help, options from the table.
+std::string HelpText() {
+  constexpr std::size_t kHelpColumn = 26;
+  std::string text(kUsage);
+  text.append(kHelpIntroduction).append("\nOptions:\n");
+  for (const OptionRow& row : kOptions) {
+    std::string left = "  ";
+    if (row.shortName != '\0') left.append({'-', row.shortName, ',', ' '});
+    left.append(row.name);
+    if (!row.argument.empty()) left.append(" ").append(row.argument);
+    left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+    text += left;
+    for (const char c : row.help) {
+      text.push_back(c);
+      if (c == '\n') text.append(kHelpColumn, ' ');
+    }
+    text.push_back('\n');
+  }
+  return text.append("\n").append(kHelpClosing);
+}
+
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& row : kOptions)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+const OptionRow* FindShortOption(char letter) {
+  for (const OptionRow& row : kOptions)
+    if (row.shortName != '\0' && row.shortName == letter) return &row;
+  return nullptr;
+}
+
+// "-" and a letter other than the die letter: an option word, never a die value ('-d6' and
+// '-2+d6' are die values).
+bool IsShortOptionWord(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  const char letter = arg[1];
+  const bool isLetter = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
+  return isLetter && letter != 'd' && letter != 'D';
+}
+
 Options ParseArguments(int argc, char** argv) {
   Options options;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    // A die value may begin with a single "-" ('-2+d6'); only "--" words are options.
-    if (optionsEnded || !arg.starts_with("--")) {
-      if (!optionsEnded && arg == "-h") {
-        options.help = true;
-        continue;
-      }
+    if (optionsEnded) {
       options.dieValues.emplace_back(arg);
       continue;
     }
@@ -135,68 +244,33 @@ Options ParseArguments(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
+    const OptionRow* row = nullptr;
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
-    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-    }
-    auto value = [&]() -> std::string_view {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= argc) throw UsageError{"option " + std::string(name) + " needs a value"};
-      return argv[++i];
-    };
-    auto flag = [&](bool& target) {
-      if (inlineValue) throw UsageError{"option " + std::string(name) + " takes no value"};
-      target = true;
-    };
-
-    if (name == "--trace") {
-      flag(options.trace);
-    } else if (name == "--sentence") {
-      flag(options.sentence);
-    } else if (name == "--no-settings") {
-      flag(options.noSettings);
-    } else if (name == "--odds") {
-      flag(options.odds);
-    } else if (name == "--odds-format") {
-      options.oddsFormat = std::string(value());
-      if (options.oddsFormat != "table" && options.oddsFormat != "csv" &&
-          options.oddsFormat != "json")
-        throw UsageError{"--odds-format needs table, csv or json, not '" + options.oddsFormat +
-                         "'"};
-    } else if (name == "--help") {
-      flag(options.help);
-    } else if (name == "--version") {
-      flag(options.version);
-    } else if (name == "--seed") {
-      const std::string_view v = value();
-      std::uint64_t seed = 0;
-      if (!ParseUnsigned(v, seed))
-        throw UsageError{"--seed needs a whole number from 0 to 2^64-1, not '" + std::string(v) +
-                         "'"};
-      options.seed = seed;
-    } else if (name == "--repeat") {
-      const std::string_view v = value();
-      if (!ParseUnsigned(v, options.repeat) || options.repeat == 0)
-        throw UsageError{"--repeat needs a whole number of at least 1, not '" + std::string(v) +
-                         "'"};
-    } else if (name == "--long-results") {
-      const std::string_view v = value();
-      if (v == "on") options.longResults = -1;
-      else if (v == "off") options.longResults = 0;
-      else throw UsageError{"--long-results needs on or off, not '" + std::string(v) + "'"};
-    } else if (name == "--die-type") {
-      options.dieType = std::string(value());
-    } else if (name == "--define") {
-      options.definitions.push_back({DefinitionSource::Kind::Line, std::string(value())});
-    } else if (name == "--script") {
-      options.script = std::string(value());
-    } else if (name == "--defs") {
-      options.definitions.push_back({DefinitionSource::Kind::File, std::string(value())});
+    if (arg.starts_with("--")) {
+      if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        inlineValue = arg.substr(eq + 1);
+      }
+      row = FindOption(name);
+    } else if (IsShortOptionWord(arg)) {
+      if (arg.size() == 2) row = FindShortOption(arg[1]);
     } else {
-      throw UsageError{"unknown option '" + std::string(name) + "'"};
+      options.dieValues.emplace_back(arg);
+      continue;
     }
+    if (row == nullptr) throw UsageError{"unknown option '" + std::string(name) + "'"};
+
+    std::string_view value;
+    if (row->argument.empty()) {
+      if (inlineValue) throw UsageError{"option " + std::string(name) + " takes no value"};
+    } else if (inlineValue) {
+      value = *inlineValue;
+    } else {
+      if (i + 1 >= argc) throw UsageError{"option " + std::string(name) + " needs a value"};
+      value = argv[++i];
+    }
+    row->handle(options, value);
   }
   return options;
 }
@@ -227,29 +301,39 @@ void ApplySettings(const Options& options) {
   }
 }
 
-// All bytes of the file. Returns false, with "path: reason" in `error`, when the path is
-// missing, a directory or cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+// All bytes of `fd` until its end; false, with the reason in `error`, when a read fails.
+bool ReadAll(int fd, std::string& bytes, std::string& error) {
   char chunk[1 << 16];
   for (;;) {
     const ssize_t length = ::read(fd, chunk, sizeof chunk);
     if (length > 0) {
       bytes.append(chunk, static_cast<std::size_t>(length));
     } else if (length == 0) {
-      break;
+      return true;
     } else if (errno != EINTR) {
-      error = path + ": " + std::strerror(errno);  // a directory fails here, with EISDIR
-      ::close(fd);
+      error = std::strerror(errno);  // a directory fails here, with EISDIR
       return false;
     }
   }
+}
+
+// All bytes of the file, or of standard input for kStandardInputName. Returns false, with
+// "path: reason" in `error`, when the path is missing, a directory or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  if (path == kStandardInputName) {
+    if (ReadAll(STDIN_FILENO, bytes, error)) return true;
+    error = "standard input: " + error;
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool read = ReadAll(fd, bytes, error);
   ::close(fd);
-  return true;
+  if (!read) error = path + ": " + error;
+  return read;
 }
 
 // A script file as loading it leaves the editor: its lines (a line ends at LF, a CR before the
@@ -334,23 +418,26 @@ class Roller {
   bool failed_ = false;
 };
 
-// Die values from standard input, one per line; a line may hold any bytes. A CR before the LF is
-// the line end of a CR LF file, not part of the die value. Scripts read their answers from the
-// same input, so a GET takes the line after its die value.
+// Die values from standard input, one per line; a line may hold any bytes, and a blank one
+// (spaces and tabs only) is skipped. A CR before the LF is the line end of a CR LF file, not
+// part of the die value. Scripts read their answers from the same input, so a GET takes the
+// line after its die value. At a terminal each die value is typed at the roll> prompt.
 void RollStandardInput(Roller& roller, StandardOutput& output) {
-  const bool interactive = isatty(STDIN_FILENO) != 0;
+  std::optional<LineEditor> editor;
+  if (isatty(STDIN_FILENO) != 0) editor.emplace(HistoryFilePath());
   std::string line;
   for (;;) {
-    if (interactive) {
+    if (editor) {
       output.Flush();
-      std::fputs("roll> ", stderr);
-      std::fflush(stderr);
+      if (!editor->Read("roll> ", line)) break;
+    } else if (ReadInputLine(line, &output) != InputLine::Read) {
+      break;
     }
-    if (ReadInputLine(line, &output) != InputLine::Read) break;
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
     roller.RollAll(line);
     if (roller.stopped()) break;
   }
-  if (interactive) std::fputs("\n", stderr);
+  if (editor) std::fputs("\n", stderr);
 }
 
 int BadUsage(const UsageError& error) {
@@ -368,7 +455,7 @@ int Main(int argc, char** argv) {
   }
   if (options.help || options.version) {
     StandardOutput output;
-    if (options.help) output.buffer().append(kUsage).append(kHelp);
+    if (options.help) output.buffer().append(HelpText());
     else output.buffer().append("zorvane-roll " ZORVANE_VERSION "\n");
     output.Flush();
     return output.failed() ? 1 : 0;
@@ -393,6 +480,15 @@ int Main(int argc, char** argv) {
       return BadUsage(UsageError{"--script: " + error});
     }
     window.SetScriptEditorText(std::move(editorText));
+    // The script took standard input to its end: from here on it is at its end for the
+    // script's questions too, a terminal included.
+    if (*options.script == kStandardInputName) {
+      const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (empty >= 0) {
+        ::dup2(empty, STDIN_FILENO);
+        ::close(empty);
+      }
+    }
     if (options.dieValues.empty()) options.dieValues.emplace_back(ToUtf8(kCurrentScriptName));
   }
 

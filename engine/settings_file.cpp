@@ -281,8 +281,12 @@ std::string ProgramDirectory() {
   return exe.parent_path().string();
 }
 
-std::string UserConfigDirectory() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// $`variable`/zorvane when the variable holds an absolute path, else $HOME/`underHome`/zorvane
+// (the password entry's home when HOME is unset or empty).
+std::string UserDirectory(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
   if (xdg != nullptr && xdg[0] == '/') return (fs::path(xdg) / "zorvane").string();
   const char* home = std::getenv("HOME");
   std::string base = home != nullptr && home[0] != '\0' ? home : "";
@@ -290,11 +294,25 @@ std::string UserConfigDirectory() {
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
       base = entry->pw_dir;
   }
-  return (fs::path(base) / ".config" / "zorvane").string();
+  return (fs::path(base) / underHome / "zorvane").string();
 }
 
+}  // namespace
+
+std::string UserConfigDirectory() { return UserDirectory("XDG_CONFIG_HOME", ".config"); }
+
+std::string UserStateDirectory() { return UserDirectory("XDG_STATE_HOME", ".local/state"); }
+
 SettingsFolder SettingsDirectory(const std::string& programDirectory) {
-  if (!programDirectory.empty() && IsDirectory(programDirectory)) {
+  // Anything under either name counts, a folder included: the user put it there, and reading
+  // it reports the fault rather than passing it over.
+  auto holds = [&](const char* fileName) {
+    std::error_code ec;
+    return fs::symlink_status(fs::path(programDirectory) / fileName, ec).type() !=
+           fs::file_type::not_found;
+  };
+  if (!programDirectory.empty() && IsDirectory(programDirectory) &&
+      (holds(kProfileFileName) || holds(kDefinitionsFileName))) {
     if (::access(programDirectory.c_str(), W_OK | X_OK) == 0) return {programDirectory};
     return {UserConfigDirectory(), programDirectory};
   }

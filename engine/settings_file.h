@@ -42,6 +42,10 @@ std::string ProgramDirectory();
 // absolute path, else $HOME/.config/zorvane. Not created here; SaveSettings creates it.
 std::string UserConfigDirectory();
 
+// The per-user state directory, for what is kept between runs but is no setting (the prompt's
+// history): $XDG_STATE_HOME/zorvane, else $HOME/.local/state/zorvane. Not created here.
+std::string UserStateDirectory();
+
 // Where the three files are read and written.
 struct SettingsFolder {
   SettingsFolder(std::string writable, std::string readOnly = {})
@@ -53,10 +57,11 @@ struct SettingsFolder {
   std::string fallback;
 };
 
-// The settings folder for a program in `programDirectory`: that directory itself when it
-// exists and is writable (a program unpacked by the user), else UserConfigDirectory() (an
-// installed program) with the program directory, when it exists, as the fallback. Nothing is
-// created or written.
+// The settings folder for a program in `programDirectory`. The program directory counts only
+// when it already holds a zorvane.ini or zorvane.def (a portable copy, or files the user put
+// there), so that an installed program never writes beside its binary: then it is that
+// directory itself when writable, else UserConfigDirectory() with the program directory as the
+// fallback. Otherwise it is UserConfigDirectory() alone. Nothing is created or written.
 SettingsFolder SettingsDirectory(const std::string& programDirectory);
 // SettingsDirectory(ProgramDirectory()).
 SettingsFolder SettingsDirectory();

@@ -467,10 +467,36 @@ class SettingsDirectoryTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(SettingsDirectoryTest, AWritableProgramDirectoryHoldsTheFiles) {
-  const SettingsFolder folder = SettingsDirectory(dir_.string());
-  EXPECT_EQ(folder.directory, dir_.string());
-  EXPECT_EQ(folder.fallback, "");
+// A program directory counts only once a profile or definitions file is there (a portable copy);
+// an installed program never writes beside its binary.
+TEST_F(SettingsDirectoryTest, AProgramDirectoryHoldsTheFilesOnlyWhenItHasThemAlready) {
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  const std::string user = (dir_ / "config" / "zorvane").string();
+  const fs::path program = dir_ / "program";
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // what the program directory holds
+    std::string directory;
+  } cases[] = {
+      {"nothing", {}, user},
+      {"only the legacy data file", {"zorvane.dat"}, user},
+      {"a profile", {"zorvane.ini"}, program.string()},
+      {"a definitions file", {"zorvane.def"}, program.string()},
+      {"a folder in a file's place", {"zorvane.ini/"}, program.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(program);
+    fs::create_directory(program);
+    for (const std::string name : c.files) {
+      if (name.ends_with('/')) fs::create_directory(program / name);
+      else std::ofstream(program / name) << "";
+    }
+    const SettingsFolder folder = SettingsDirectory(program.string());
+    EXPECT_EQ(folder.directory, c.directory);
+    EXPECT_EQ(folder.fallback, "");
+    EXPECT_FALSE(fs::exists(user));
+  }
 }
 
 TEST_F(SettingsDirectoryTest, OtherwiseTheUserConfigurationDirectory) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -171,6 +172,9 @@ TEST(ZorvaneRoll, PrintsExactlyWhatTheResultLabelAndTraceShow) {
       {"a failure among numbers", {"1+1", "2+", "3"}, "2\n<calc error>\n3\n", 1},
       {"repeat", {"--repeat", "3", "2+3"}, "5\n5\n5\n", 0},
       {"a die value may start with a minus", {"-2+5"}, "3\n", 0},
+      {"a minus and a die letter is a die value",
+       {"--define", "dX = 4 to 4", "--die-type", "dX", "-d", "-2+dX", "-3dX", "-D"},
+       "-4\n2\n-12\n-4\n", 0},
       {"-- ends the options", {"--", "--5"}, "5\n", 0},
       {"option=value form", {"--repeat=2", "4"}, "4\n4\n", 0},
       {"sentence", {"--sentence", "2+3"}, " rolls 5 on 2+3\n", 0},
@@ -299,6 +303,27 @@ TEST(ZorvaneRoll, ScriptFileIsLoadedIntoTheEditorAndRolled) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find(script.path() + ".gone: "), std::string::npos) << missing.err;
+}
+
+TEST(ZorvaneRoll, ScriptFromStandardInputLeavesNothingThereForItsQuestions) {
+  // The GET finds the end of input: the close box, 0.
+  const std::string script = "var n\nn = 5\nget n, Dice?\nresult = n + 1\n";
+  const RunResult run = RunRoll({"--script", "-", "--trace"}, script);
+  EXPECT_EQ(run.out, "Calc: 5= 5\nCalc: 0 + 1= 1\n1\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "Dice? (now 5): \n");
+
+  // Die values come from the arguments only.
+  const RunResult values = RunRoll({"--script=-", "2+2", "<current script>"}, "result = 9\n");
+  EXPECT_EQ(values.out, "4\n9\n");
+
+  // Standard input that cannot be read is a usage error, as an unreadable file is.
+  const RunResult folder =
+      RunRoll({"-c", "exec \"$0\" --no-settings --script - </", ZORVANE_ROLL}, {}, "/bin/sh");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_TRUE(folder.err.starts_with(std::string("zorvane-roll: --script: standard input: ") +
+                                     std::strerror(EISDIR) + "\n"))
+      << folder.err;
 }
 
 TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
@@ -591,6 +616,11 @@ TEST(ZorvaneRoll, BadUsageExitsWithStatusTwoAndAReason) {
       {"--long-results", "maybe", "3d6"},
       {"--trace=yes", "3d6"},
       {"--define", "dX = 1 to 1E20", "3dX"},
+      // A minus and a letter other than the die letter is an option word, known or not.
+      {"-v"},
+      {"3d6", "-x2"},
+      {"-hV"},
+      {"-e5"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -608,11 +638,13 @@ TEST(ZorvaneRoll, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: zorvane-roll [OPTIONS] [DIE_VALUE ...]\n"));
   EXPECT_NE(help.out.find("--seed"), std::string::npos);
   EXPECT_EQ(RunRoll({"3d6", "-h"}).out, help.out);
+  EXPECT_NE(help.out.find("  -V, --version "), std::string::npos) << help.out;
 
   const RunResult version = RunRoll({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("zorvane-roll [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
+  EXPECT_EQ(RunRoll({"-V"}).out, version.out);
 }
 
 TEST(ZorvaneRoll, SeedMakesRunsRepeatable) {
@@ -790,10 +822,11 @@ TEST(ZorvaneRoll, AnswersEachDieValueBeforeTheNextArrives) {
 }
 
 TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
-  const RunResult run = RunRoll({"--sentence"}, std::string("2+3\n7MOD3*2\r\n\n  2+\n4"));
+  // Blank lines (spaces and tabs only, or a lone CR) are skipped.
+  const RunResult run =
+      RunRoll({"--sentence"}, std::string("2+3\n7MOD3*2\r\n\n \t \n\r\n  2+\n4"));
   EXPECT_EQ(run.out,
-            " rolls 5 on 2+3\n rolls 2 on 7MOD3*2\n rolls 0 on \n rolls <calc error> on 2+\n"
-            " rolls 4 on 4\n");
+            " rolls 5 on 2+3\n rolls 2 on 7MOD3*2\n rolls <calc error> on 2+\n rolls 4 on 4\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");  // no prompt when standard input is not a terminal
 
@@ -801,58 +834,156 @@ TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
   EXPECT_EQ(RunRoll({"--repeat", "2"}, std::string("1+1\n")).out, "2\n2\n");
 }
 
-TEST(ZorvaneRoll, PromptsWhenStandardInputIsATerminal) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_adddup2(&actions, slave, fd);
-  posix_spawn_file_actions_addclose(&actions, master);
-  posix_spawn_file_actions_addclose(&actions, slave);
-  std::string program = ZORVANE_ROLL;
-  std::string noSettings = "--no-settings";
-  char* argv[] = {program.data(), noSettings.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, ZORVANE_ROLL, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(slave);
+// zorvane-roll with a pseudo-terminal as its standard input, output and error, in a session of
+// its own, and its history in `stateHome` instead of the user's.
+class TerminalRoll {
+ public:
+  explicit TerminalRoll(const std::filesystem::path& stateHome) {
+    int slave = -1;
+    EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      posix_spawn_file_actions_adddup2(&actions, slave, fd);
+    posix_spawn_file_actions_addclose(&actions, master_);
+    posix_spawn_file_actions_addclose(&actions, slave);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
-  // Reads from the terminal until `wanted` has appeared or the time is up.
-  std::string seen;
-  auto readUntil = [&](const std::string& wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (seen.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{master, POLLIN, 0};
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (!std::string_view(*e).starts_with("XDG_STATE_HOME=")) envText.emplace_back(*e);
+    envText.push_back("XDG_STATE_HOME=" + stateHome.string());
+    std::vector<char*> env;
+    for (auto& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string program = ZORVANE_ROLL;
+    std::string noSettings = "--no-settings";
+    char* argv[] = {program.data(), noSettings.data(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, ZORVANE_ROLL, &actions, &attr, argv, env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(slave);
+  }
+  ~TerminalRoll() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+  }
+
+  // Reads what the terminal shows until `wanted` has appeared since the last call that found
+  // its text, or the time is up.
+  bool ReadUntil(const std::string& wanted,
+                 std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (seen_.find(wanted, from_) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{master_, POLLIN, 0};
       if (poll(&fd, 1, 200) <= 0) continue;
       char buf[4096];
-      const ssize_t n = read(master, buf, sizeof buf);
+      const ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) break;
-      seen.append(buf, static_cast<std::size_t>(n));
+      seen_.append(buf, static_cast<std::size_t>(n));
     }
-    return seen.find(wanted) != std::string::npos;
-  };
-  EXPECT_TRUE(readUntil("roll> ")) << seen;
-  ASSERT_EQ(write(master, "2+3\n", 4), 4);
-  // The terminal echoes the line; the result and the next prompt follow it.
-  EXPECT_TRUE(readUntil("5\r\nroll> ")) << seen;
-  EXPECT_EQ(write(master, "\x04", 1), 1);  // end of input
-  int wstatus = 0;
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    readUntil("\x01");  // drains the terminal so that the program never blocks on it
-    ended = waitpid(pid, &wstatus, WNOHANG) == pid;
-    // Once the program has let go of the terminal, reading returns at once: give its exit
-    // time to finish instead of spinning through the tries.
-    if (!ended) usleep(50000);
+    const std::size_t at = seen_.find(wanted, from_);
+    if (at == std::string::npos) return false;
+    from_ = at + wanted.size();
+    return true;
   }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &wstatus, 0);
+
+  // Types the keys once the prompt edits the line: keys that come sooner meet the terminal's
+  // own line discipline, which echoes them and makes a Ctrl-D a NUL.
+  void Type(const std::string& keys) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    termios mode{};
+    while (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      usleep(1000);
+    EXPECT_EQ(mode.c_lflag & ICANON, 0u) << "the prompt never began to edit";
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
-  close(master);
-  EXPECT_TRUE(ended) << seen;
-  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << seen;
+
+  // Ends the input with Ctrl-D; true when the program then exited with status 0.
+  bool EndInput() {
+    Type("\x04");
+    int wstatus = 0;
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+      // Drains the terminal so that the program never blocks on it.
+      ReadUntil("\x01", std::chrono::milliseconds(50));
+      ended = waitpid(pid_, &wstatus, WNOHANG) == pid_;
+      // Once the program has let go of the terminal, reading returns at once: give its exit
+      // time to finish instead of spinning through the tries.
+      if (!ended) usleep(50000);
+    }
+    if (!ended) return false;
+    pid_ = -1;
+    return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  }
+
+  const std::string& seen() const { return seen_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string seen_;
+  std::size_t from_ = 0;
+};
+
+// A temporary directory for the length of a test.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorvane-cli-XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    path_ = pattern;
+  }
+  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ZorvaneRoll, PromptsWhenStandardInputIsATerminal) {
+  const TemporaryDirectory state;
+  TerminalRoll run(state.path());
+  EXPECT_TRUE(run.ReadUntil("roll> ")) << run.seen();
+  run.Type("2+3\n");
+  // The line is echoed; the result and the next prompt follow it.
+  EXPECT_TRUE(run.ReadUntil("5\r\nroll> ")) << run.seen();
+  EXPECT_TRUE(run.EndInput()) << run.seen();
+}
+
+TEST(ZorvaneRoll, ThePromptEditsLinesAndKeepsTheirHistoryBetweenRuns) {
+  const TemporaryDirectory state;
+  const std::string up = "\x1b[A";
+  {
+    TerminalRoll run(state.path());
+    ASSERT_TRUE(run.ReadUntil("roll> ")) << run.seen();
+    run.Type("+3\x01" "2\r");  // Ctrl-A goes to the start of the line: 2+3
+    EXPECT_TRUE(run.ReadUntil("\r\n5\r\nroll> ")) << run.seen();
+    run.Type("   \r");  // a blank line: nothing rolled, nothing kept
+    EXPECT_TRUE(run.ReadUntil("roll> ")) << run.seen();
+    run.Type("=2*4\r");
+    EXPECT_TRUE(run.ReadUntil("8\r\nroll> ")) << run.seen();
+    run.Type(up + up + "\r");  // the line before the last
+    EXPECT_TRUE(run.ReadUntil("5\r\nroll> ")) << run.seen();
+    EXPECT_TRUE(run.EndInput()) << run.seen();
+  }
+  std::ifstream file(state.path() / "zorvane" / "history", std::ios::binary);
+  const std::string history{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(history.find("\n=2*4\n"), std::string::npos) << history;
+  EXPECT_EQ(history.find("   "), std::string::npos) << history;
+
+  TerminalRoll again(state.path());
+  ASSERT_TRUE(again.ReadUntil("roll> ")) << again.seen();
+  again.Type(up + "\r");  // the newest line of the run before
+  EXPECT_TRUE(again.ReadUntil("5\r\nroll> ")) << again.seen();
+  EXPECT_TRUE(again.EndInput()) << again.seen();
 }
 
 TEST(ZorvaneRoll, AnyBytesOfAnyLengthNeverCrashIt) {
@@ -931,4 +1062,27 @@ TEST(ZorvaneRoll, ReadsTheUsersSettingsWithoutChangingThem) {
       RunRoll({"--no-settings", "--sentence", "2d", "3dZ"}, {}, copy.program());
   EXPECT_NE(ignored.out.find(" on 2d6\n"), std::string::npos) << ignored.out;
   EXPECT_EQ(ignored.out.find(" rolls 21 on 3dZ"), std::string::npos) << ignored.out;
+}
+
+// An installed program, with no settings file beside it: the per-user folder holds them.
+TEST(ZorvaneRoll, WithoutSettingsBesideItReadsThePerUserFolder) {
+  const InstalledCopy copy;
+  char pattern[] = "/tmp/zorvane-config-XXXXXX";
+  const std::filesystem::path config = mkdtemp(pattern);
+  std::filesystem::create_directory(config / "zorvane");
+  std::ofstream(config / "zorvane" / "zorvane.ini", std::ios::binary)
+      << "[Settings]\r\nDieType=10\r\n";
+  const char* saved = getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const RunResult perUser = RunRoll({"--sentence", "2d"}, {}, copy.program());
+  // A zorvane.ini beside the program makes it a portable copy: the per-user folder is not read.
+  copy.Write("zorvane.ini", "");
+  const RunResult portable = RunRoll({"--sentence", "2d"}, {}, copy.program());
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
+
+  EXPECT_TRUE(perUser.out.ends_with(" on 2d10\n")) << perUser.out << perUser.err;
+  EXPECT_TRUE(portable.out.ends_with(" on 2d6\n")) << portable.out << portable.err;
 }

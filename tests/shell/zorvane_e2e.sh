@@ -63,8 +63,10 @@ if command -v openbox >/dev/null; then
   sleep 0.5
 fi
 
-# The program directory is where the settings files go when it is writable.
+# A portable copy: a zorvane.ini beside the program keeps the settings files there, out of the
+# user's own folder.
 cp "$zorvane" "$work/zorvane"
+: >"$work/zorvane.ini"
 (cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
 app=$!
 pids+=($app)
