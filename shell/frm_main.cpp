@@ -281,6 +281,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 void frmMain::Roll() {
   if (RunFlags().scriptRunning) return;
   RollDieValue(*this);
+  if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
 }
 
 void frmMain::RollFromDieValueBox() {
