@@ -151,7 +151,8 @@ TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
     return odds->chart->Outcomes().values[*bar];
   };
   EXPECT_EQ(markedValue(), ResultOf(w));
-  EXPECT_TRUE(odds->lblMethod->text().contains(QStringLiteral("marked")));
+  EXPECT_TRUE(odds->lblMethod->text().contains(
+      QStringLiteral("the last result, %1, is marked").arg(w.lblResult->text())));
   // Rolled again with the window open, the mark moves to the new result.
   const double first = ResultOf(w);
   for (int i = 0; i < 100 && ResultOf(w) == first; ++i) w.btnRoll->click();
