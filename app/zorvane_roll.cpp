@@ -495,11 +495,17 @@ int Main(int argc, char** argv) {
   if (options.odds) {
     const std::uint64_t seed = options.seed.value_or(
         static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6));
-    for (const std::string& value : options.dieValues)
-      std::fputs(odds::FormatOdds(odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), seed),
-                                  options.oddsFormat).c_str(), stdout);
+    int status = 0;
+    StandardOutput output;
+    for (const std::string& value : options.dieValues) {
+      const odds::Odds odds = odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), seed);
+      if (IsFailureMarker(odds.failure)) status = 1;
+      output.buffer().append(odds::FormatOdds(odds, options.oddsFormat));
+      output.MaybeFlush();
+    }
+    output.Flush();
     SetHost(nullptr);
-    return 0;
+    return output.failed() ? 1 : status;
   }
 
   TerminalHost::InstallInterruptHandler();

@@ -9,7 +9,9 @@
 namespace zorvane::odds {
 namespace {
 
-const char* const kDieValues[] = {"@best(3,4d6)", "@best(3,9d6)", "@best(50,100d6)", "10000d6"};
+// The targets, then a reading with a threshold, which is checked on more rolls.
+const char* const kDieValues[] = {"@best(3,4d6)", "@best(3,9d6)", "@best(50,100d6)", "10000d6",
+                                  "3d6>10"};
 
 void BM_OddsPlanAndCompute(benchmark::State& state) {
   const Text dieValue = FromUtf8(kDieValues[state.range(0)]);
@@ -21,7 +23,7 @@ void BM_OddsPlanAndCompute(benchmark::State& state) {
     benchmark::DoNotOptimize(plan->Compute());
   }
 }
-BENCHMARK(BM_OddsPlanAndCompute)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OddsPlanAndCompute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_OddsCompute(benchmark::State& state) {
   const Text dieValue = FromUtf8(kDieValues[state.range(0)]);
@@ -31,7 +33,7 @@ void BM_OddsCompute(benchmark::State& state) {
   if (!plan) state.SkipWithError("not exact");
   for (auto _ : state) benchmark::DoNotOptimize(plan->Compute());
 }
-BENCHMARK(BM_OddsCompute)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OddsCompute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorvane::odds

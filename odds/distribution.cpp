@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numeric>
 
 namespace zorvane::odds {
@@ -62,11 +63,15 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
   Fft(fb, false);
   for (std::size_t i = 0; i < n; ++i) fa[i] *= fb[i];
   Fft(fa, true);
-  // Rounding noise of the transform (about 1e-16 of the largest probability) is cut off, so
-  // that no outcome gets a negative or a spurious probability.
-  const double floorNoise = 1e-15 * *std::max_element(a.begin(), a.end()) *
-                            *std::max_element(b.begin(), b.end()) *
-                            std::log2(static_cast<double>(n));
+  // The transform's rounding error in each output is about eps log2(n) |a|2 |b|2 (the
+  // Euclidean norms of the inputs); outputs below a few times that are noise, not outcomes,
+  // and are cut off, so that no outcome gets a negative or a spurious probability.
+  auto norm = [](const std::vector<double>& v) {
+    return std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+  };
+  const double floorNoise =
+      8 * std::numeric_limits<double>::epsilon() * std::log2(static_cast<double>(n)) * norm(a) *
+      norm(b);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double p = fa[i].real();
     out[i] = p > floorNoise ? p : 0.0;

@@ -38,6 +38,14 @@ std::optional<Distribution> CanonicalValues(std::optional<Distribution> d) {
   return d;
 }
 
+// An extent whose ends are whole numbers that a double holds exactly; sums of other values
+// round along the way as the roller rounds them, so only these are told.
+std::optional<Extent> Whole(Extent e) {
+  for (double v : {e.lo, e.hi})
+    if (v != std::floor(v) || std::fabs(v) >= 1e15) return std::nullopt;
+  return e;
+}
+
 // ---- One die ----
 
 struct Die {
@@ -66,6 +74,12 @@ struct Die {
     std::vector<double> vs(weights.size());
     for (std::size_t i = 0; i < vs.size(); ++i) vs[i] = SlotValue(static_cast<std::int64_t>(i));
     return Normalise(std::move(vs), weights);
+  }
+  // The least and greatest face.
+  Extent Span() const {
+    if (slots == 0) return {1, 1};
+    if (kind == Kind::List) return {bottom, top};
+    return {SlotValue(0), SlotValue(slots - 1)};
   }
   bool operator==(const Die& other) const {
     return kind == other.kind && slots == other.slots && lo == other.lo && values == other.values;
@@ -176,6 +190,12 @@ class TermPart final : public Part {
     for (std::uint64_t i = 0; i < term_.count; ++i) total += term_.die.Roll(stream);
     return total;
   }
+  std::optional<Extent> Range() const override {
+    const Extent face = term_.die.Span();
+    const double n = static_cast<double>(term_.count);
+    return Whole({n * face.lo, n * face.hi});
+  }
+  bool Plain() const override { return true; }
 
  private:
   DiceTerm term_;
@@ -242,6 +262,8 @@ class NumberPart final : public Part {
   explicit NumberPart(double v) : v_(v) {}
   std::optional<Distribution> Exact(double&) const override { return Distribution::Point(v_); }
   std::optional<double> Sample(UniformStream&) const override { return v_; }
+  std::optional<Extent> Range() const override { return Extent{v_, v_}; }
+  bool Plain() const override { return true; }
 
  private:
   double v_;
@@ -260,6 +282,12 @@ class NegatePart final : public Part {
     if (!v) return v;
     return *v == 0 ? 0.0 : -*v;
   }
+  std::optional<Extent> Range() const override {
+    const std::optional<Extent> e = inner_->Range();
+    if (!e) return e;
+    return Extent{e->hi == 0 ? 0.0 : -e->hi, e->lo == 0 ? 0.0 : -e->lo};
+  }
+  bool Plain() const override { return inner_->Plain(); }
 
  private:
   std::unique_ptr<Part> inner_;
@@ -288,6 +316,37 @@ class BinaryPart final : public Part {
     if (!a || !b) return std::nullopt;
     return op_(*a, *b);
   }
+  // The operands are independent, so every pair of their values occurs: sums and differences
+  // take their ends from the ends, products and quotients (by a divisor that keeps its sign)
+  // from the corners, and an order comparison is true (or false) somewhere exactly when the
+  // ends allow it.
+  std::optional<Extent> Range() const override {
+    const std::optional<Extent> a = l_->Range(), b = r_->Range();
+    if (!a || !b) return std::nullopt;
+    auto corners = [&](BinaryOp op) -> std::optional<Extent> {
+      std::optional<Extent> e;
+      for (double x : {a->lo, a->hi})
+        for (double y : {b->lo, b->hi}) {
+          const std::optional<double> v = op(x, y);
+          if (!v) return std::nullopt;
+          e = e ? Extent{std::min(e->lo, *v), std::max(e->hi, *v)} : Extent{*v, *v};
+        }
+      return e;
+    };
+    auto truth = [](bool canBeTrue, bool canBeFalse) {
+      return Extent{canBeTrue ? -1.0 : 0.0, canBeFalse ? 0.0 : -1.0};
+    };
+    if (op_ == OpPlus || op_ == OpMinus || op_ == OpTimes) return corners(op_);
+    if (op_ == OpDivide && (b->lo > 0 || b->hi < 0)) return corners(op_);
+    if (op_ == OpGreater) return truth(a->hi > b->lo, a->lo <= b->hi);
+    if (op_ == OpGreaterEq) return truth(a->hi >= b->lo, a->lo < b->hi);
+    if (op_ == OpLess) return truth(a->lo < b->hi, a->hi >= b->lo);
+    if (op_ == OpLessEq) return truth(a->lo <= b->hi, a->hi > b->lo);
+    return std::nullopt;
+  }
+  bool Plain() const override {
+    return (op_ == OpPlus || op_ == OpMinus || op_ == OpTimes) && l_->Plain() && r_->Plain();
+  }
 
  private:
   BinaryOp op_;
@@ -303,6 +362,8 @@ class SlotPart final : public Part {
     return source_->Exact(beyond);
   }
   std::optional<double> Sample(UniformStream&) const override { return value; }
+  std::optional<Extent> Range() const override { return source_->Range(); }
+  bool Plain() const override { return source_->Plain(); }
   std::optional<double> value;
 
  private:
@@ -622,6 +683,23 @@ std::optional<Distribution> SumOfItems(const std::vector<Item>& items,
   return CanonicalValues(total);
 }
 
+// Every value of one roll at its least (or greatest), in rolling order; a negated first die
+// is then at its greatest (or least).
+std::vector<double> ItemsAtEnd(const std::vector<Item>& items, bool greatest) {
+  std::vector<double> values;
+  for (const Item& item : items) {
+    if (!item.isTerm) {
+      values.push_back(item.constant);
+      continue;
+    }
+    const Extent face = item.term.die.Span();
+    for (std::uint64_t i = 0; i < item.term.count; ++i)
+      values.push_back(i == 0 && item.negatedFirst ? -(greatest ? face.lo : face.hi)
+                                                   : (greatest ? face.hi : face.lo));
+  }
+  return values;
+}
+
 class KeepPart final : public Part {
  public:
   KeepPart(std::vector<Item> items, int count, bool highest)
@@ -652,18 +730,27 @@ class KeepPart final : public Part {
 
   std::optional<double> Sample(UniformStream& stream) const override {
     std::vector<double> values = RollItems(items_, stream);
-    if (values.size() <= static_cast<std::size_t>(count_)) return SumInOrder(values);
-    std::sort(values.begin(), values.end());
-    std::vector<double> kept;
-    if (highest_) {
-      kept.assign(values.rbegin(), values.rbegin() + count_);
-    } else {
-      kept.assign(values.begin(), values.begin() + count_);
-    }
-    return SumInOrder(kept);
+    return SumInOrder(Kept(std::move(values)));
+  }
+  // The kept sum grows with every value, so its ends are those of all values at their ends.
+  std::optional<Extent> Range() const override {
+    return Whole({SumInOrder(Kept(ItemsAtEnd(items_, false))),
+                  SumInOrder(Kept(ItemsAtEnd(items_, true)))});
+  }
+  bool Plain() const override {
+    for (const Item& item : items_)
+      if (!item.isTerm || item.negatedFirst) return false;  // a constant is kept on some rolls
+    return true;
   }
 
  private:
+  std::vector<double> Kept(std::vector<double> values) const {
+    if (values.size() <= static_cast<std::size_t>(count_)) return values;
+    std::sort(values.begin(), values.end());
+    if (highest_) return {values.rbegin(), values.rbegin() + count_};  // highest first
+    return {values.begin(), values.begin() + count_};
+  }
+
   std::vector<Item> items_;
   int count_;
   bool highest_;
@@ -691,6 +778,19 @@ class BoundPart final : public Part {
     const double total = SumInOrder(values);
     return each_ ? total : Bound(total);
   }
+  // Bounding keeps order, so the ends are those of every value at its end.
+  std::optional<Extent> Range() const override {
+    double ends[2];
+    for (const bool greatest : {false, true}) {
+      std::vector<double> values = ItemsAtEnd(items_, greatest);
+      if (each_)
+        for (double& v : values) v = Bound(v);
+      const double total = SumInOrder(values);
+      ends[greatest ? 1 : 0] = each_ ? total : Bound(total);
+    }
+    return Whole({ends[0], ends[1]});
+  }
+  bool Plain() const override { return false; }
 
  private:
   double Bound(double v) const {
@@ -771,6 +871,9 @@ class WildPart final : public Part {
     }
     return total;
   }
+  // Runs longer than the followed ones are left out of the outcomes and reported beside them.
+  std::optional<Extent> Range() const override { return std::nullopt; }
+  bool Plain() const override { return false; }
 
  private:
   std::unique_ptr<Part> roll_;
@@ -800,6 +903,8 @@ class WildDicePart final : public Part {
     }
     return SumInOrder(values);
   }
+  std::optional<Extent> Range() const override { return std::nullopt; }
+  bool Plain() const override { return false; }
 
  private:
   DiceTerm term_;
@@ -872,6 +977,8 @@ class SWWildPart final : public Part {
     }
     return SumInOrder(values);
   }
+  std::optional<Extent> Range() const override { return std::nullopt; }
+  bool Plain() const override { return false; }
 
  private:
   DiceTerm term_;
@@ -1015,9 +1122,10 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
 
 std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
   Text value = Trim(dieValue);
-  if (value.empty()) {
-    why = T("an empty die value");
-    return std::nullopt;
+  if (value.empty()) {  // rolls as 0
+    Model zero;
+    zero.root = std::make_unique<NumberPart>(0);
+    return zero;
   }
   if (Contains(Lower(value), u".die") || value == u"<current script>") {
     why = T("a script");
@@ -1114,6 +1222,11 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         for (SlotPart* slot : slots)
           if (!slot->value) return std::nullopt;
         return root->Sample(stream);
+      }
+      std::optional<Extent> Range() const override { return root->Range(); }
+      bool Plain() const override {
+        return root->Plain() && std::all_of(calls.begin(), calls.end(),
+                                            [](const auto& call) { return call->Plain(); });
       }
     };
     auto line = std::make_unique<Line>();

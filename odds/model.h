@@ -24,6 +24,12 @@ class UniformStream {
   virtual std::int64_t Next() = 0;
 };
 
+// The least and greatest value a part can give, whatever the floating point of its
+// distribution's tails keeps.
+struct Extent {
+  double lo, hi;
+};
+
 class Part {
  public:
   virtual ~Part() = default;
@@ -32,6 +38,13 @@ class Part {
   virtual std::optional<Distribution> Exact(double& beyond) const = 0;
   // One roll; nullopt when the roll fails in the program.
   virtual std::optional<double> Sample(UniformStream& stream) const = 0;
+  // The true least and greatest value; nullopt where the part cannot tell them without its
+  // distribution (whose surviving outcomes then stand for them).
+  virtual std::optional<Extent> Range() const = 0;
+  // True for a part whose every outcome changes with every one of its dice, with no branch
+  // that only some rolls take (a threshold, a bound, an explosion, a failure at 0): a misread
+  // of such a part shows on nearly every roll.
+  virtual bool Plain() const = 0;
 };
 
 // A die value's tree. Sampling draws in the roller's order: a script line's function calls

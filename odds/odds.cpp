@@ -85,9 +85,15 @@ class ReplayHost final : public QuietHost {
 // act), and records them.
 class RecordingStream final : public UniformStream {
  public:
-  explicit RecordingStream(Generator& generator) : generator_(generator) {}
+  explicit RecordingStream(Generator& generator) : generator_(&generator) {}
+  // Every draw at step `k`.
+  explicit RecordingStream(std::int64_t k) : fixed_(k) {}
   std::int64_t Next() override {
-    const std::uint64_t r = generator_.Next();
+    if (!generator_) {
+      steps.push_back(fixed_);
+      return fixed_;
+    }
+    const std::uint64_t r = generator_->Next();
     std::int64_t k;
     switch (r % 8) {
       case 0: case 1: case 2: k = kUniformSteps - 1; break;
@@ -100,7 +106,8 @@ class RecordingStream final : public UniformStream {
   std::vector<std::int64_t> steps;
 
  private:
-  Generator& generator_;
+  Generator* generator_ = nullptr;
+  std::int64_t fixed_ = 0;
 };
 
 // Puts a host in place and LongResults off for one scope (the trace is not needed and costs).
@@ -123,10 +130,26 @@ class RollerScope {
   int longResults_;
 };
 
-// How many rolls of the model are checked against the real roller, and the most uniform
-// values spent on it.
+// How the model is checked against the real roller, which costs a few microseconds a roll.
+//
+// A reading with a branch that only some rolls take (a comparison, a cap or limit, an
+// explosion, a failure at 0, a constant kept on some rolls) is checked on kChecks random
+// streams that lean on the lowest and highest faces.
+//
+// A plain reading (dice, numbers, + - *, keeping among dice alone) has no such branch: a
+// misread count, keep count, operator or grouping changes nearly every roll, and a misread
+// draw order shows on the first roll as uniforms drawn differently. What remains is a face
+// read wrongly, which random streams find only as often as that face comes up (one roll in
+// twelve for a face of a d6, one in two hundred for an item of a 100-item list). So a plain
+// reading is checked on kSweeps streams that draw every die at the same step, stepping
+// through the uniform range so that every face of every die up to kSweeps faces is rolled
+// by all dice at once, and then on kPlainChecks random streams for mixed faces. That is a
+// quarter of the rolls, with each face of the usual dice checked for certain instead of by
+// chance.
 constexpr int kChecks = 400;
-constexpr std::size_t kCheckBudget = 400000;
+constexpr int kSweeps = 20;
+constexpr int kPlainChecks = 80;
+constexpr std::size_t kCheckBudget = 400000;  // uniforms drawn by the check at most
 
 // Rolls the model and the real roller on the same streams: same value, same uniforms drawn.
 bool Agrees(const Text& dieValue, const Model& model, Text& why) {
@@ -134,8 +157,12 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
   const Text empty;
   QuietWindow window(empty);
   std::size_t spent = 0;
-  for (int i = 0; i < kChecks && spent < kCheckBudget; ++i) {
-    RecordingStream stream(generator);
+  const bool plain = model.root->Plain();
+  const int sweeps = plain ? kSweeps : 0;
+  const int checks = sweeps + (plain ? kPlainChecks : kChecks);
+  for (int i = 0; i < checks && spent < kCheckBudget; ++i) {
+    RecordingStream stream = i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps))
+                                        : RecordingStream(generator);
     const std::optional<double> predicted = SampleModel(model, stream);
     spent += stream.steps.size() + 1;
     ReplayHost host(stream.steps);
@@ -212,6 +239,14 @@ std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
   } catch (const Cancelled&) {
     return std::nullopt;
   }
+  // The tails of a large distribution underflow or fall below the rounding of the transforms;
+  // the die value's ends are still what its rolls can give.
+  odds.minimum = odds.outcomes.values.front();
+  odds.maximum = odds.outcomes.values.back();
+  if (const std::optional<Extent> range = model_->root->Range()) {
+    odds.minimum = std::min(odds.minimum, range->lo);
+    odds.maximum = std::max(odds.maximum, range->hi);
+  }
   return odds;
 }
 
@@ -219,6 +254,7 @@ void Tally::Merge(const Tally& other) {
   for (const auto& [v, n] : other.counts) counts[v] += n;
   rolls += other.rolls;
   failed += other.failed;
+  if (firstFailure.empty()) firstFailure = other.firstFailure;
 }
 
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
@@ -238,6 +274,7 @@ void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
     }
     if (result.empty() || used != result.size()) {
       ++tally.failed;  // a failure marker or a text result
+      if (tally.firstFailure.empty()) tally.firstFailure = result;
     } else {
       ++tally.counts[v];
     }
@@ -272,6 +309,12 @@ Odds Estimator::Result() const {
     odds.outcomes.values.push_back(v);
     odds.outcomes.probs.push_back(p);
     odds.halfWidth = std::max(odds.halfWidth, 1.96 * std::sqrt(p * (1 - p) / n));
+  }
+  if (tally_.counts.empty()) {
+    odds.failure = tally_.firstFailure;
+  } else {
+    odds.minimum = tally_.counts.begin()->first;
+    odds.maximum = tally_.counts.rbegin()->first;
   }
   return odds;
 }
@@ -314,8 +357,8 @@ std::string FormatTable(const Odds& odds) {
   }
   if (!d.empty()) {
     out += "mean " + Utf8Number(d.Mean(), 9) + ", standard deviation " +
-           Utf8Number(std::sqrt(d.Variance()), 9) + ", minimum " + ValueText(d.values.front()) +
-           ", maximum " + ValueText(d.values.back()) + "\n";
+           Utf8Number(std::sqrt(d.Variance()), 9) + ", minimum " + ValueText(odds.minimum) +
+           ", maximum " + ValueText(odds.maximum) + "\n";
   }
   out += MethodText(odds) + "\n";
   if (odds.method == Method::Exact && odds.beyond > 0)
@@ -343,6 +386,7 @@ std::string FormatCsv(const Odds& odds) {
 }
 
 std::string FormatOdds(const Odds& odds, const std::string& format) {
+  if (!odds.failure.empty()) return ToUtf8(odds.failure) + "\n";  // as the roll shows it
   if (format == "csv") return FormatCsv(odds);
   if (format == "json") return FormatJson(odds);
   return FormatTable(odds);
@@ -356,8 +400,8 @@ std::string FormatJson(const Odds& odds) {
   if (!exact) out += ",\"rolls\":" + std::to_string(odds.rolls);
   if (!d.empty()) {
     out += ",\"mean\":" + Utf8Number(d.Mean(), 15) + ",\"sd\":" +
-           Utf8Number(std::sqrt(d.Variance()), 15) + ",\"min\":" + Utf8Number(d.values.front(), 15) +
-           ",\"max\":" + Utf8Number(d.values.back(), 15);
+           Utf8Number(std::sqrt(d.Variance()), 15) + ",\"min\":" + Utf8Number(odds.minimum, 15) +
+           ",\"max\":" + Utf8Number(odds.maximum, 15);
   }
   out += ",\"outcomes\":[";
   for (std::size_t i = 0; i < d.size(); ++i) {

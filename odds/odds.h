@@ -23,11 +23,14 @@ struct Odds {
   Text dieValue;
   Method method = Method::Exact;
   Distribution outcomes;       // probabilities of all rolls; failed rolls are not outcomes
+  double minimum = 0, maximum = 0;  // the least and greatest value the die value gives
+                                    // (estimated: that its rolls gave); 0 without outcomes
   double beyond = 0;           // exact: mass beyond the re-roll bounds, not in `outcomes`
   std::uint64_t rolls = 0;     // estimated: rolls made
   std::uint64_t failedRolls = 0;  // estimated: rolls that gave a failure marker
   double halfWidth = 0;        // estimated: the largest 95% half-width of a probability
   Text why;                    // estimated: what the exact engine does not cover
+  Text failure;                // estimated, no roll a number: what the first roll showed
 };
 
 // The plan for exact odds: the die value read and checked against the real roller. Made on
@@ -52,6 +55,7 @@ struct Tally {
   std::map<double, std::uint64_t> counts;
   std::uint64_t rolls = 0;
   std::uint64_t failed = 0;
+  Text firstFailure;  // the result of the first roll that gave no number
   void Merge(const Tally& other);
 };
 
@@ -92,7 +96,8 @@ Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t see
 std::string FormatTable(const Odds& odds);
 std::string FormatCsv(const Odds& odds);
 std::string FormatJson(const Odds& odds);
-// One of the three by name: "table", "csv" or "json".
+// One of the three by name: "table", "csv" or "json"; a die value none of whose rolls gave a
+// number gives what its rolls showed (a failure marker), in every format.
 std::string FormatOdds(const Odds& odds, const std::string& format);
 // "exact", or "estimated from N rolls (95% interval within ±X percentage points)".
 std::string MethodText(const Odds& odds);

@@ -324,6 +324,7 @@ void frmMain::Roll() {
   if (RollUnderWay()) return;
   rolling_ = true;
   RollDieValue(*this);
+  if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.
   QCoreApplication::processEvents();

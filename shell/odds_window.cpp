@@ -19,71 +19,73 @@
 
 namespace zorvane {
 
-// Bars of the distribution: exactly, at least or at most each value; the last rolled result
-// drawn in another colour.
-class OddsChart final : public QWidget {
- public:
-  enum class View { Exactly, AtLeast, AtMost };
-  explicit OddsChart(QWidget* parent) : QWidget(parent) { setMinimumSize(420, 220); }
+OddsChart::OddsChart(QWidget* parent) : QWidget(parent) { setMinimumSize(420, 220); }
 
-  void SetOdds(const odds::Distribution& d, std::optional<double> marked) {
-    d_ = d;
-    marked_ = marked;
-    update();
-  }
-  void SetView(View view) {
-    view_ = view;
-    update();
-  }
+void OddsChart::SetOdds(const odds::Distribution& d, std::optional<double> marked) {
+  d_ = d;
+  marked_ = marked;
+  update();
+}
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    if (d_.empty()) return;
-    std::vector<double> bars(d_.probs);
-    if (view_ == View::AtMost)
-      for (std::size_t i = 1; i < bars.size(); ++i) bars[i] += bars[i - 1];
-    if (view_ == View::AtLeast)
-      for (std::size_t i = bars.size() - 1; i-- > 0;) bars[i] += bars[i + 1];
-    const double top = *std::max_element(bars.begin(), bars.end());
-    const QFontMetrics fm(font());
-    const int left = fm.horizontalAdvance(QStringLiteral("100.0%")) + 8;
-    const int bottom = height() - fm.height() - 6;
-    const int plotW = width() - left - 8;
-    const int plotH = bottom - 8;
-    p.setPen(palette().text().color());
-    p.drawLine(left, bottom, left + plotW, bottom);
-    p.drawText(QRect(0, 8 - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight,
-               QString::number(top * 100, 'f', 1) + QLatin1Char('%'));
-    p.drawText(QRect(0, bottom - fm.height(), left - 4, fm.height()), Qt::AlignRight,
-               QStringLiteral("0%"));
-    // Outcomes beyond the plot's width in pixels share a bar; only bars with mass are drawn.
-    const std::size_t n = bars.size();
-    const double barW = static_cast<double>(plotW) / static_cast<double>(n);
-    const std::size_t labelEvery =
-        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
-                                     fm.horizontalAdvance(QStringLiteral("-0000")) / barW)));
-    for (std::size_t i = 0; i < n; ++i) {
-      const double h = top > 0 ? bars[i] / top * plotH : 0;
-      const QRectF bar(left + barW * static_cast<double>(i) + (barW > 4 ? 1 : 0),
-                       bottom - h, std::max(1.0, barW - (barW > 4 ? 2 : 0)), h);
-      const bool mark = marked_ && d_.values[i] == *marked_;
-      p.fillRect(bar, mark ? QColor(200, 60, 40) : QColor(60, 110, 190));
-      if (i % labelEvery == 0)
-        p.drawText(QRectF(left + barW * static_cast<double>(i) - 20, bottom + 2, barW + 40,
-                          fm.height()),
-                   Qt::AlignHCenter, ToQString(NumberText(d_.values[i])));
-    }
-  }
+void OddsChart::SetView(View view) {
+  view_ = view;
+  update();
+}
 
- private:
-  odds::Distribution d_;
-  std::optional<double> marked_;
-  View view_ = View::Exactly;
-};
+std::vector<double> OddsChart::Bars() const {
+  std::vector<double> bars(d_.probs);
+  if (view_ == View::AtMost)
+    for (std::size_t i = 1; i < bars.size(); ++i) bars[i] += bars[i - 1];
+  if (view_ == View::AtLeast && !bars.empty())
+    for (std::size_t i = bars.size() - 1; i-- > 0;) bars[i] += bars[i + 1];
+  return bars;
+}
+
+std::optional<std::size_t> OddsChart::MarkedBar() const {
+  if (!marked_) return std::nullopt;
+  const auto at = std::lower_bound(d_.values.begin(), d_.values.end(), *marked_);
+  if (at == d_.values.end() || *at != *marked_) return std::nullopt;
+  return static_cast<std::size_t>(at - d_.values.begin());
+}
+
+void OddsChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().base());
+  if (d_.empty()) return;
+  const std::vector<double> bars = Bars();
+  const double top = *std::max_element(bars.begin(), bars.end());
+  const QFontMetrics fm(font());
+  const int left = fm.horizontalAdvance(QStringLiteral("100.0%")) + 8;
+  const int bottom = height() - fm.height() - 6;
+  const int plotW = width() - left - 8;
+  const int plotH = bottom - 8;
+  p.setPen(palette().text().color());
+  p.drawLine(left, bottom, left + plotW, bottom);
+  p.drawText(QRect(0, 8 - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight,
+             QString::number(top * 100, 'f', 1) + QLatin1Char('%'));
+  p.drawText(QRect(0, bottom - fm.height(), left - 4, fm.height()), Qt::AlignRight,
+             QStringLiteral("0%"));
+  // Outcomes beyond the plot's width in pixels share a bar; only bars with mass are drawn.
+  const std::size_t n = bars.size();
+  const double barW = static_cast<double>(plotW) / static_cast<double>(n);
+  const std::size_t labelEvery =
+      std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
+                                   fm.horizontalAdvance(QStringLiteral("-0000")) / barW)));
+  const std::optional<std::size_t> marked = MarkedBar();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = top > 0 ? bars[i] / top * plotH : 0;
+    const QRectF bar(left + barW * static_cast<double>(i) + (barW > 4 ? 1 : 0), bottom - h,
+                     std::max(1.0, barW - (barW > 4 ? 2 : 0)), h);
+    p.fillRect(bar, marked == i ? QColor(200, 60, 40) : QColor(60, 110, 190));
+    if (i % labelEvery == 0)
+      p.drawText(QRectF(left + barW * static_cast<double>(i) - 20, bottom + 2, barW + 40,
+                        fm.height()),
+                 Qt::AlignHCenter, ToQString(NumberText(d_.values[i])));
+  }
+}
 
 OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("frmOdds"));
   setWindowTitle(tr("Odds"));
   lblDieValue = new QLabel(this);
   QFont bold = lblDieValue->font();
@@ -141,14 +143,30 @@ void OddsWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+namespace {
+
+// The number a result caption shows; nullopt for a failure marker or a text.
+std::optional<double> NumberOf(const Text& result) {
+  std::size_t used = 0;
+  const double value = ReadNumberPrefix(result, used);
+  if (result.empty() || used != result.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void OddsWindow::MarkResult(const Text& dieValue, const Text& result) {
+  if (dieValue != dieValue_) return;
+  lastResult_ = NumberOf(result);
+  if (shown_) Show(*shown_);
+}
+
 void OddsWindow::ShowOdds(const Text& dieValue, const Text& editorText, const Text& lastResult) {
   Cancel();
   dieValue_ = dieValue;
   editorText_ = editorText;
-  std::size_t used = 0;
-  const double last = ReadNumberPrefix(lastResult, used);
-  lastResult_ = !lastResult.empty() && used == lastResult.size() ? std::optional(last)
-                                                                  : std::nullopt;
+  shown_.reset();
+  lastResult_ = NumberOf(lastResult);
   lblDieValue->setText(ToQString(dieValue));
   lblSummary->clear();
   lblMethod->setText(tr("Computing..."));
@@ -201,20 +219,25 @@ void OddsWindow::EstimateStep() {
 }
 
 void OddsWindow::Show(const odds::Odds& result) {
+  shown_ = result;
   const odds::Distribution& d = result.outcomes;
   chart->SetOdds(d, lastResult_);
-  if (!d.empty())
+  if (!result.failure.empty()) {
+    lblSummary->setText(tr("every roll gives %1").arg(ToQString(result.failure)));
+  } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")
                             .arg(d.Mean(), 0, 'g', 6)
                             .arg(std::sqrt(d.Variance()), 0, 'g', 6)
-                            .arg(ToQString(NumberText(d.values.front())))
-                            .arg(ToQString(NumberText(d.values.back()))));
+                            .arg(ToQString(NumberText(result.minimum)))
+                            .arg(ToQString(NumberText(result.maximum))));
+  }
   QString method = QString::fromStdString(odds::MethodText(result));
   if (result.method == odds::Method::Estimated && !result.why.empty())
     method += tr("; not exact: ") + ToQString(result.why);
   if (result.method == odds::Method::Exact && result.beyond > 0)
     method += tr("; mass beyond the re-roll bound: %1").arg(result.beyond, 0, 'g', 3);
-  if (lastResult_) method += tr("; the last result is marked red");
+  if (chart->MarkedBar())
+    method += tr("; the last result, %1, is marked red").arg(ToQString(NumberText(*lastResult_)));
   lblMethod->setText(method);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "odds/odds.h"
 
@@ -14,7 +15,29 @@ class QTimer;
 
 namespace zorvane {
 
-class OddsChart;
+// Bars of the distribution: exactly, at least or at most each value; the last rolled result
+// drawn in another colour.
+class OddsChart final : public QWidget {
+ public:
+  enum class View { Exactly, AtLeast, AtMost };
+  explicit OddsChart(QWidget* parent);
+
+  void SetOdds(const odds::Distribution& d, std::optional<double> marked);
+  void SetView(View view);
+  const odds::Distribution& Outcomes() const { return d_; }
+  // The height of each outcome's bar as a probability, in the order of Outcomes().
+  std::vector<double> Bars() const;
+  // The outcome drawn as the last rolled result; nullopt when none is.
+  std::optional<std::size_t> MarkedBar() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  odds::Distribution d_;
+  std::optional<double> marked_;
+  View view_ = View::Exactly;
+};
 
 class OddsWindow final : public QWidget {
  public:
@@ -25,6 +48,17 @@ class OddsWindow final : public QWidget {
   // is marked in the chart when it is one of the outcomes. Exact odds are computed in a worker
   // thread; estimates roll on this thread between events, since the roller's state is shared.
   void ShowOdds(const Text& dieValue, const Text& editorText, const Text& lastResult);
+  // Marks `result` as the last rolled result, when `dieValue` is the one shown.
+  void MarkResult(const Text& dieValue, const Text& result);
+
+  QLabel* lblDieValue;
+  OddsChart* chart;
+  QRadioButton* optExactly;
+  QRadioButton* optAtLeast;
+  QRadioButton* optAtMost;
+  QLabel* lblSummary;
+  QLabel* lblMethod;
+  QTimer* estimateTimer;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -36,20 +70,12 @@ class OddsWindow final : public QWidget {
   void EstimateStep();
   void Show(const odds::Odds& result);
 
-  QLabel* lblDieValue;
-  OddsChart* chart;
-  QRadioButton* optExactly;
-  QRadioButton* optAtLeast;
-  QRadioButton* optAtMost;
-  QLabel* lblSummary;
-  QLabel* lblMethod;
-  QTimer* estimateTimer;
-
   std::uint64_t request_ = 0;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::unique_ptr<odds::Estimator> estimator_;
   Text dieValue_, editorText_;
   std::optional<double> lastResult_;
+  std::optional<odds::Odds> shown_;
 };
 
 }  // namespace zorvane

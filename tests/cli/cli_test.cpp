@@ -342,6 +342,19 @@ TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
       << labelRolled.err;
 }
 
+// --odds answers as a roll would: a die value that fails as a roll gives its failure marker
+// and exit status 1; one that rolls a number has odds, and the status stays 0.
+TEST(ZorvaneRoll, OddsOfADieValueThatFailsExitWithStatusOne) {
+  const RunResult failed = RunRoll({"--odds", "--seed", "1", "1d6", "2+", "--odds-format", "csv"});
+  EXPECT_EQ(failed.out.substr(failed.out.size() - 13), "<calc error>\n") << failed.out;
+  EXPECT_EQ(failed.out.find("1,0.166"), 35u) << failed.out;
+  EXPECT_EQ(failed.status, 1);
+  const RunResult fine = RunRoll({"--odds", "--odds-format", "json", "", "1d0"});
+  EXPECT_NE(fine.out.find("\"min\":0,\"max\":0,"), std::string::npos) << fine.out;
+  EXPECT_NE(fine.out.find("\"min\":1,\"max\":1,"), std::string::npos) << fine.out;
+  EXPECT_EQ(fine.status, 0);
+}
+
 TEST(ZorvaneRoll, ScriptsAreRepeatableWithASeed) {
   const ScriptFile script(
       "var n\nvar i\nfor i = 1 to 20\nn = n + 3d6\nnext\ntime\nresult = n\n");

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <sstream>
 
 #include "app/terminal_window.h"
 #include "engine/definitions.h"
@@ -20,6 +21,8 @@ namespace zorvane::odds {
 namespace {
 
 // The die tables and settings of one test, emptied again afterwards.
+std::string NumberUtf8(double v) { return ToUtf8(NumberText(v)); }
+
 class OddsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -270,6 +273,70 @@ TEST_F(OddsTest, LargePoolsStayExact) {
   const Odds best = Exact(u"@best(50,100d6)");
   EXPECT_NEAR(best.outcomes.Mass(), 1.0, 1e-9);
   EXPECT_EQ(best.outcomes.values.back(), 300);
+}
+
+// The least and greatest values are those the die value can give, also where the tails'
+// probabilities underflow or fall below the transform's rounding; no outcome is that rounding.
+TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
+  struct Case {
+    const char* dieValue;
+    double minimum, maximum;
+  };
+  const Case cases[] = {
+      {"10000d6", 10000, 60000},
+      {"10000d6-5000d8", 10000 - 40000, 60000 - 5000},
+      {"-2*(3000d6+1)", -36002, -6002},
+      {"10000d6>59999", -1, 0},
+      {"10000d6<10000", 0, 0},
+      {"@best(50,100d6)", 50, 300},
+      {"@worst(2,3d6+10)", 2, 12},
+      {"@cap(2,5,3000d6)", 6000, 15000},
+      {"@limit(20000,40000,10000d6)", 20000, 40000},
+      {"4dF", -4, 4},
+      {"3d4", 3, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dieValue);
+    const Odds odds = Exact(FromUtf8(c.dieValue));
+    EXPECT_EQ(odds.minimum, c.minimum);
+    EXPECT_EQ(odds.maximum, c.maximum);
+    EXPECT_NE(FormatJson(odds).find(",\"min\":" + NumberUtf8(c.minimum) + ",\"max\":" +
+                                    NumberUtf8(c.maximum) + ","),
+              std::string::npos);
+    EXPECT_NE(FormatTable(odds).find("minimum " + NumberUtf8(c.minimum) + ", maximum " +
+                                     NumberUtf8(c.maximum) + "\n"),
+              std::string::npos);
+  }
+  // 12 standard deviations from the mean a probability is below 1e-32, far under what the
+  // transform resolves: whatever stands there is rounding noise.
+  const Odds sum = Exact(u"10000d6");
+  const double mean = sum.outcomes.Mean(), sd = std::sqrt(sum.outcomes.Variance());
+  EXPECT_GT(sum.outcomes.values.front(), mean - 12 * sd);
+  EXPECT_LT(sum.outcomes.values.back(), mean + 12 * sd);
+  std::istringstream csv(FormatCsv(sum));
+  std::string row;
+  std::getline(csv, row);
+  std::getline(csv, row);
+  EXPECT_GT(std::stod(row.substr(0, row.find(','))), mean - 12 * sd) << row;
+}
+
+// A die value none of whose rolls gives a number shows what the roll shows, in each format.
+TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
+  const EstimateLimits limits{2000, 0.005, std::chrono::seconds(30), 1000};
+  for (const char* format : {"table", "csv", "json"}) {
+    const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
+    EXPECT_EQ(odds.failure, T("<calc error>"));
+    EXPECT_EQ(FormatOdds(odds, format), "<calc error>\n") << format;
+  }
+  // What rolls as a number is no failure: a die without sides gives 1, an empty die value 0.
+  EXPECT_EQ(Exact(u"1d0").outcomes.values, std::vector<double>{1});
+  EXPECT_EQ(Exact(u"").outcomes.values, std::vector<double>{0});
+  // One that fails on some rolls only is estimated from the others.
+  const Odds some = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
+  EXPECT_TRUE(some.failure.empty());
+  EXPECT_GT(some.failedRolls, 0u);
+  EXPECT_EQ(some.minimum, 1);
+  EXPECT_EQ(some.maximum, 6);
 }
 
 // What the exact engine does not read with certainty is estimated, and says why.

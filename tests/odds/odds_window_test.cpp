@@ -1,0 +1,206 @@
+// The Odds window under Qt's offscreen platform: opened from the main window for the die value
+// box's text, its bars, the mark of the last result, and requests that a newer one or closing
+// the window cancels.
+#include "shell/odds_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "evaluate/host.h"
+#include "evaluate/number.h"
+#include "shell/frm_main.h"
+#include "shell/qt_host.h"
+#include "shell/qt_text.h"
+
+namespace zorvane {
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < milliseconds)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+void Idle(int milliseconds) {
+  WaitFor([] { return false; }, milliseconds);
+}
+
+bool Computed(const OddsWindow& w) {
+  return w.lblMethod->text().startsWith(QStringLiteral("exact")) ||
+         w.lblMethod->text().startsWith(QStringLiteral("estimated"));
+}
+
+class OddsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    SetHost(&host_);
+    RunFlags() = {};
+  }
+  void TearDown() override {
+    main_.reset();
+    SetHost(nullptr);
+  }
+
+  frmMain& StartMain() {
+    main_ = std::make_unique<frmMain>(host_, dir_.path().toStdString());
+    main_->StartUp();
+    return *main_;
+  }
+  OddsWindow* OddsOf(frmMain& w) {
+    return static_cast<OddsWindow*>(w.findChild<QWidget*>(QStringLiteral("frmOdds")));
+  }
+  static double ResultOf(const frmMain& w) { return ReadNumber(ToText(w.lblResult->text())); }
+
+  QTemporaryDir dir_;
+  QtHost host_;
+  std::unique_ptr<frmMain> main_;
+};
+
+TEST_F(OddsWindowTest, F3AndTheContextMenuOpenItForTheDieValueBoxsText) {
+  frmMain& w = StartMain();
+  w.comboDieValue->setEditText(QStringLiteral("2d6"));
+  QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+  QApplication::sendEvent(w.comboDieValue->lineEdit(), &f3);
+  OddsWindow* odds = OddsOf(w);
+  ASSERT_TRUE(odds);
+  EXPECT_TRUE(odds->isVisible());
+  EXPECT_EQ(odds->lblDieValue->text(), "2d6");
+  ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));
+  EXPECT_EQ(odds->chart->Outcomes().values.front(), 2);
+  EXPECT_EQ(odds->chart->Outcomes().values.back(), 12);
+  odds->close();
+
+  w.comboDieValue->setEditText(QStringLiteral("@best(1,2d4)"));
+  bool offered = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions())
+      if (action->text().startsWith(QStringLiteral("&Odds"))) {
+        offered = true;
+        action->trigger();
+      }
+    menu->close();
+  });
+  w.comboDieValue->lineEdit()->customContextMenuRequested(QPoint(2, 2));
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(odds->isVisible());
+  EXPECT_EQ(odds->lblDieValue->text(), "@best(1,2d4)");
+  ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));
+  EXPECT_EQ(odds->chart->Outcomes().values, (std::vector<double>{1, 2, 3, 4}));
+}
+
+// The bars are the probabilities of exactly, at least or at most each value; the summary
+// gives 2d6's mean and deviation.
+TEST_F(OddsWindowTest, BarsFollowTheViewAndTheSummaryGivesMeanAndDeviation) {
+  OddsWindow w(nullptr);
+  w.ShowOdds(u"2d6", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  const std::vector<double> exactly = w.chart->Bars();
+  ASSERT_EQ(exactly.size(), 11u);
+  for (int sum = 2; sum <= 12; ++sum)
+    EXPECT_NEAR(exactly[static_cast<std::size_t>(sum - 2)], (6 - std::abs(sum - 7)) / 36.0, 1e-6)
+        << sum;
+  w.optAtLeast->setChecked(true);
+  const std::vector<double> atLeast = w.chart->Bars();
+  w.optAtMost->setChecked(true);
+  const std::vector<double> atMost = w.chart->Bars();
+  double below = 0;
+  for (std::size_t i = 0; i < exactly.size(); ++i) {
+    EXPECT_NEAR(atMost[i], below + exactly[i], 1e-12);
+    EXPECT_NEAR(atLeast[i], 1 - below, 1e-9);
+    below += exactly[i];
+  }
+  w.optExactly->setChecked(true);
+  EXPECT_EQ(w.chart->Bars(), exactly);
+  EXPECT_EQ(w.lblSummary->text(),
+            QStringLiteral("mean 7, standard deviation %1, minimum 2, maximum 12")
+                .arg(std::sqrt(35.0 / 6), 0, 'g', 6));
+  EXPECT_FALSE(w.chart->MarkedBar());
+}
+
+TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
+  frmMain& w = StartMain();
+  w.comboDieValue->setEditText(QStringLiteral("2d6"));
+  w.btnRoll->click();
+  QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+  QApplication::sendEvent(w.comboDieValue->lineEdit(), &f3);
+  OddsWindow* odds = OddsOf(w);
+  ASSERT_TRUE(odds);
+  ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));
+  auto markedValue = [&]() -> std::optional<double> {
+    const std::optional<std::size_t> bar = odds->chart->MarkedBar();
+    if (!bar) return std::nullopt;
+    return odds->chart->Outcomes().values[*bar];
+  };
+  EXPECT_EQ(markedValue(), ResultOf(w));
+  EXPECT_TRUE(odds->lblMethod->text().contains(
+      QStringLiteral("the last result, %1, is marked").arg(w.lblResult->text())));
+  // Rolled again with the window open, the mark moves to the new result.
+  const double first = ResultOf(w);
+  for (int i = 0; i < 100 && ResultOf(w) == first; ++i) w.btnRoll->click();
+  ASSERT_NE(ResultOf(w), first);
+  EXPECT_EQ(markedValue(), ResultOf(w));
+  // A result that is no outcome marks nothing.
+  odds->ShowOdds(u"2d6", Text(), T("<calc error>"));
+  ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));
+  EXPECT_FALSE(markedValue());
+  EXPECT_FALSE(odds->lblMethod->text().contains(QStringLiteral("marked")));
+}
+
+// A newer request or closing the window cancels the one computing: its result never shows.
+TEST_F(OddsWindowTest, ANewRequestOrClosingCancelsTheComputation) {
+  const Text slow = u"@best(200,400d6)";
+  {
+    OddsWindow w(nullptr);
+    w.ShowOdds(slow, Text(), Text());
+    w.ShowOdds(u"1d2", Text(), Text());
+    ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+    Idle(1500);  // long enough for the slow one to have finished had it gone on
+    EXPECT_EQ(w.lblDieValue->text(), "1d2");
+    EXPECT_EQ(w.chart->Outcomes().values, (std::vector<double>{1, 2}));
+
+    w.ShowOdds(slow, Text(), Text());
+    w.close();
+    Idle(1500);
+    EXPECT_TRUE(w.chart->Outcomes().empty());
+    EXPECT_FALSE(Computed(w));
+
+    // Estimates roll between events; a newer request stops them.
+    w.ShowOdds(u"<current script>", u"x = 1d6\nresult = x", Text());
+    EXPECT_TRUE(w.estimateTimer->isActive());
+    w.ShowOdds(u"1d2", Text(), Text());
+    EXPECT_FALSE(w.estimateTimer->isActive());
+    ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+    Idle(200);
+    EXPECT_TRUE(w.lblMethod->text().startsWith(QStringLiteral("exact")));
+    w.ShowOdds(u"<current script>", u"result = 1d6", Text());
+    w.close();
+    EXPECT_FALSE(w.estimateTimer->isActive());
+  }
+  // Taken down while its worker computes: the worker's answer finds no window.
+  auto* w = new OddsWindow(nullptr);
+  w->ShowOdds(slow, Text(), Text());
+  delete w;
+  Idle(1500);
+}
+
+}  // namespace
+}  // namespace zorvane
