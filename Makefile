@@ -8,6 +8,10 @@ JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# The short fuzz run at the end of `make test`: seconds per target (six targets).
+TEST_FUZZ_SECONDS ?= 10
 GENERATOR := -G Ninja
 ARGS ?=
 
@@ -15,17 +19,18 @@ ARGS ?=
 # libraries; Qt and an X server, window manager and X tools for the desktop program and its
 # end-to-end test. Benchmark peers (rolldice, lua5.4) are installed by bench/peers.sh only.
 PACKAGES := build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev xvfb xdotool xclip imagemagick openbox
+            qt6-base-dev xvfb xdotool xclip imagemagick openbox clang libclang-rt-14-dev
 
 APT_INSTALL := apt-get install -y --no-install-recommends
 
-.PHONY: run test bench sanitize build configure deps clean help
+.PHONY: run test bench sanitize fuzz fuzz-build build configure deps clean help
 
 help:
 	@echo "make run       build and start the desktop program zorvane"
 	@echo "make test      build and run every test"
 	@echo "make bench     Release build with benchmarks, then run them and bench/peers.sh"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
+	@echo "make fuzz      libFuzzer build, then every fuzz target for FUZZ_SECONDS (60) each"
 	@echo "make deps      only install the missing Debian packages"
 	@echo "make clean     remove the build directories"
 
@@ -58,8 +63,12 @@ build: configure
 run: build
 	$(BUILD_DIR)/app/zorvane
 
+# The test suite, then a short run of every fuzz target and the suite once more under the
+# sanitizers.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) sanitize
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON -DBUILD_TESTING=OFF
@@ -73,5 +82,14 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
+# clang from Debian; the core libraries carry the fuzzer's coverage hooks and both sanitizers.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DZORVANE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
