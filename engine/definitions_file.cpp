@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/definitions.h"
 #include "engine/settings.h"
@@ -25,14 +26,11 @@ void CutComment(Text& line) {
   line.push_back(u' ');
 }
 
-bool AlreadyListed(const std::vector<Text>& items, TextView item) {
-  for (const Text& existing : items)
-    if (EqualsNoCase(existing, item)) return true;
-  return false;
-}
+// The Always Add items in lower case, for the duplicate test.
+using ItemSet = std::unordered_set<Text>;
 
 // One line of the file after comment removal and trimming.
-void TakeLine(Text line, Settings& settings) {
+void TakeLine(Text line, Settings& settings, ItemSet& listed) {
   CutComment(line);
   line = Trim(line);
   if (line.empty()) return;
@@ -45,7 +43,7 @@ void TakeLine(Text line, Settings& settings) {
     }
     return;
   }
-  if (!AlreadyListed(settings.AlwaysAddItems, line)) settings.AlwaysAddItems.push_back(line);
+  if (listed.insert(Lower(line)).second) settings.AlwaysAddItems.push_back(line);
 }
 
 }  // namespace
@@ -84,9 +82,11 @@ bool ReadDefinitionsFile(const std::string& path, std::string& error) {
 
   // A line ends at CR LF, at LF or at a lone CR.
   Settings& settings = CurrentSettings();
+  ItemSet listed;
+  for (const Text& item : settings.AlwaysAddItems) listed.insert(Lower(item));
   while (!rest.empty()) {
     const std::size_t end = rest.find_first_of("\r\n");
-    TakeLine(FromUtf8(rest.substr(0, end)), settings);
+    TakeLine(FromUtf8(rest.substr(0, end)), settings, listed);
     if (end == std::string_view::npos) break;
     std::size_t next = end + 1;
     if (rest[end] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
