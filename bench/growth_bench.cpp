@@ -144,6 +144,13 @@ std::vector<Row> Rows() {
          return [script] { RunScriptText(script); };
        },
        true},
+      {"Nd6 with the trace off, peak bytes held", 1'000'000, "dice",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         const Text expression = T(std::to_string(n) + "d6");
+         return [expression] { Text t = expression, results; Calc(t, results); };
+       },
+       true},
   };
 }
 
