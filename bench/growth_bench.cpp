@@ -1,5 +1,6 @@
 // How the cost of each kind of large input grows: the cost of an input of size 2n over the cost
-// of size n, both measured in one run, side by side, five times (the median ratio is printed).
+// of size n (for dice letters: n + 2 letters over n), both measured in one run, side by side,
+// five times (the median ratio is printed).
 // A ratio near 2 is linear growth, near 4 quadratic, near 8 cubic. The memory row counts the
 // peak of bytes held through operator new instead of time.
 #include <unistd.h>
@@ -80,6 +81,7 @@ struct Row {
   // Prepares the input of size n outside the measurement, returns the measured work.
   std::function<std::function<void()>(long)> prepare;
   bool memory = false;
+  long step = 0;  // the larger input is n + step; 0 doubles n
 };
 
 double Measure(const Row& row, long n) {
@@ -151,6 +153,15 @@ std::vector<Row> Rows() {
          return [expression] { Text t = expression, results; Calc(t, results); };
        },
        true},
+      // The size here is the number of letters, and the larger input has two more.
+      {"chained dice letters dd...d (n + 2 letters over n)", 14, "letters",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         Text expression(static_cast<std::size_t>(n), u'd');
+         ExpandDice(expression);
+         return [expression] { Text t = expression, results; Calc(t, results); };
+       },
+       false, 2},
   };
 }
 
@@ -165,7 +176,7 @@ int main() {
     std::vector<double> ratios, small, large;
     for (int repeat = 0; repeat < 5; ++repeat) {
       small.push_back(Measure(row, row.n));
-      large.push_back(Measure(row, 2 * row.n));
+      large.push_back(Measure(row, row.step ? row.n + row.step : 2 * row.n));
       ratios.push_back(large.back() / small.back());
     }
     std::sort(ratios.begin(), ratios.end());
