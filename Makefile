@@ -75,6 +75,7 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/bench/dice_bench
 	$(BENCH_DIR)/bench/evaluate_bench
+	$(BENCH_DIR)/bench/growth_bench
 	bench/peers.sh $(BENCH_DIR)/app/zorvane-roll
 
 sanitize: deps

@@ -118,14 +118,14 @@ std::vector<Row> Rows() {
                                "\nprintnl w, i\nnext\n");
          return [script] { RunScriptText(script); };
        }},
-      {"die types in the definitions file", 500, "types",
+      {"die types in the definitions file", 2'000, "types",
        [](long n) {
          std::string file;
          for (long i = 0; i < n; ++i) file += "define dT" + std::to_string(i) + " = 1 to 6\r\n";
          WriteFile(Scratch() / "types.def", file);
          return [] { std::string error; ReadDefinitionsFile((Scratch() / "types.def").string(), error); };
        }},
-      {"Always Add items in the definitions file", 20'000, "items",
+      {"Always Add items in the definitions file", 100'000, "items",
        [](long n) {
          std::string file;
          for (long i = 0; i < n; ++i) file += std::to_string(i) + "d6\r\n";

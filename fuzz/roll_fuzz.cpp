@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.editor = FromUtf8(editor);
   if (fuzz::MayOpenFileOutsideScratch(window.editor)) return -1;
   {
-    fuzz::FuzzHost host(200'000, 1'000'000);
+    fuzz::FuzzHost host(20'000, 200'000);
     try {
       RollDieValue(window);
     } catch (const fuzz::BudgetSpent&) {

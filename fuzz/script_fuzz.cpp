@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text text = FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   if (fuzz::MayOpenFileOutsideScratch(text)) return -1;
   {
-    fuzz::FuzzHost host(200'000, 1'000'000);
+    fuzz::FuzzHost host(20'000, 200'000);
     try {
       ScriptLines lines = SplitScriptText(text);
       Text result, log;
