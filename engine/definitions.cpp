@@ -1,7 +1,6 @@
 #include "engine/definitions.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "evaluate/failure.h"
@@ -19,23 +18,19 @@ std::size_t TrimmedLength(TextView name) {
   return first == kNoPos ? 0 : name.find_last_not_of(u' ') - first + 1;
 }
 
-// Position of each entry by its lower-case name. The tables change only through DefineRange,
-// DefineList and clearing, so an index whose size differs from its table's is out of date
-// (the table was cleared or replaced) and is rebuilt; every hit is checked against the table.
-struct NameIndex {
-  std::unordered_map<Text, std::size_t> at;
-};
-NameIndex gRangeIndex;
-NameIndex gListIndex;
+using NameIndex = std::unordered_map<Text, std::size_t>;
 
+// The tables change only through DefineRange, DefineList and clearing, so an index whose size
+// differs from its table's is out of date and is rebuilt; every hit is checked against the
+// table all the same.
 template <typename Entry>
 std::size_t FindByName(const std::vector<Entry>& table, NameIndex& index, const Text& name) {
-  if (index.at.size() != table.size()) {
-    index.at.clear();
-    for (std::size_t i = 0; i < table.size(); ++i) index.at[Lower(table[i].Name)] = i;
+  if (index.size() != table.size()) {
+    index.clear();
+    for (std::size_t i = 0; i < table.size(); ++i) index[Lower(table[i].Name)] = i;
   }
-  const auto hit = index.at.find(Lower(name));
-  if (hit == index.at.end() || hit->second >= table.size() ||
+  const auto hit = index.find(Lower(name));
+  if (hit == index.end() || hit->second >= table.size() ||
       !EqualsNoCase(table[hit->second].Name, name))
     return kNoPos;
   return hit->second;
@@ -57,8 +52,8 @@ void OrderNewLastEntry(std::vector<Entry>& table, NameIndex& index) {
     });
     if (shorter == last) return;
     std::swap(*shorter, *last);
-    index.at[Lower(shorter->Name)] = static_cast<std::size_t>(shorter - table.begin());
-    index.at[Lower(last->Name)] = table.size() - 1;
+    index[Lower(shorter->Name)] = static_cast<std::size_t>(shorter - table.begin());
+    index[Lower(last->Name)] = table.size() - 1;
   }
 }
 
@@ -70,7 +65,7 @@ void AddOrReplace(std::vector<Entry>& table, NameIndex& index, Entry entry) {
     table[found] = std::move(entry);
     return;
   }
-  index.at[Lower(entry.Name)] = table.size();
+  index[Lower(entry.Name)] = table.size();
   table.push_back(std::move(entry));
   OrderNewLastEntry(table, index);
 }
@@ -98,11 +93,13 @@ void DefineRange(Text& value, Text& name) {
   std::int32_t lo = ToInt32(ReadNumber(low));
   std::int32_t hi = ToInt32(ReadNumber(high));
   if (lo > hi) std::swap(lo, hi);
-  AddOrReplace(CurrentDieTables().ranges, gRangeIndex, Define{name, lo, hi});
+  DieTables& tables = CurrentDieTables();
+  AddOrReplace(tables.ranges, tables.rangeIndex, Define{name, lo, hi});
 }
 
 void DefineList(Text& value, Text& name) {
-  AddOrReplace(CurrentDieTables().lists, gListIndex, DefSeq{name, value});
+  DieTables& tables = CurrentDieTables();
+  AddOrReplace(tables.lists, tables.listIndex, DefSeq{name, value});
 }
 
 Text DefinitionText(const Define& define) {
