@@ -8,6 +8,10 @@ JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# The short fuzz run at the end of `make test`: seconds per target (six targets).
+TEST_FUZZ_SECONDS ?= 10
 GENERATOR := -G Ninja
 ARGS ?=
 
@@ -18,13 +22,14 @@ ARGS ?=
 # peers (rolldice, lua5.4) are installed by bench/peers.sh only.
 RUN_PACKAGES := build-essential g++ cmake ninja-build pkg-config qt6-base-dev libqt6svg6 libedit-dev
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip imagemagick \
-                 openbox appstream desktop-file-utils locales groff-base
+                 openbox appstream desktop-file-utils locales groff-base \
+                 clang libclang-rt-14-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev valgrind
 PACKAGES := $(TEST_PACKAGES)
 
 APT_INSTALL := apt-get install -y --no-install-recommends
 
-.PHONY: run test bench bench-micro bench-build sanitize build configure deps deps-run deps-test deps-bench clean help
+.PHONY: run test bench bench-micro bench-build sanitize fuzz fuzz-build build configure deps deps-run deps-test deps-bench clean help
 
 help:
 	@echo "make run       build and start the desktop program zorvane"
@@ -32,6 +37,7 @@ help:
 	@echo "make bench     Release build, then the speed table beside rolldice, Lua and the limit"
 	@echo "make bench-micro  Release build, then the in-process benchmarks (Google Benchmark)"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
+	@echo "make fuzz      libFuzzer build, then every fuzz target for FUZZ_SECONDS (60) each"
 	@echo "make deps      only install the missing Debian packages (of make test)"
 	@echo "make clean     remove the build directories"
 
@@ -75,8 +81,12 @@ run: deps-run
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(BUILD_DIR)/app/zorvane
 
+# The test suite, then a short run of every fuzz target and the suite once more under the
+# sanitizers.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) sanitize
 
 bench-build: deps-bench
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON -DBUILD_TESTING=OFF
@@ -85,6 +95,7 @@ bench-build: deps-bench
 # One table from one run: each row's programs timed side by side (bench/README.md).
 bench: bench-build
 	bench/table.sh $(BENCH_DIR)
+	$(BENCH_DIR)/bench/growth_bench
 
 bench-micro: bench-build
 	$(BENCH_DIR)/bench/dice_bench
@@ -96,5 +107,14 @@ sanitize: deps-test
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
+# clang from Debian; the core libraries carry the fuzzer's coverage hooks and both sanitizers.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DZORVANE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

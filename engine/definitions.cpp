@@ -1,5 +1,6 @@
 #include "engine/definitions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "evaluate/failure.h"
@@ -9,21 +10,62 @@ namespace zorvane {
 
 namespace {
 
-// Orders a table by trimmed name length, longest first, with the exchanges of a plain
-// exchange sort: entries of equal length are never compared, so their order follows from the
-// exchanges made.
-template <typename Entry>
-void SortByNameLength(std::vector<Entry>& table) {
-  for (std::size_t i = 0; i + 1 < table.size(); ++i)
-    for (std::size_t j = i + 1; j < table.size(); ++j)
-      if (Trim(table[i].Name).size() < Trim(table[j].Name).size()) std::swap(table[i], table[j]);
+// Length of the name without its leading and trailing spaces, without building that text.
+std::size_t TrimmedLength(TextView name) {
+  const std::size_t first = name.find_first_not_of(u' ');
+  return first == kNoPos ? 0 : name.find_last_not_of(u' ') - first + 1;
 }
 
+using NameIndex = std::unordered_map<Text, std::size_t>;
+
+// The tables change only through DefineRange, DefineList and clearing, so an index whose size
+// differs from its table's is out of date and is rebuilt; every hit is checked against the
+// table all the same.
 template <typename Entry>
-Entry* FindByName(std::vector<Entry>& table, const Text& name) {
-  for (auto& entry : table)
-    if (EqualsNoCase(entry.Name, name)) return &entry;
-  return nullptr;
+std::size_t FindByName(const std::vector<Entry>& table, NameIndex& index, const Text& name) {
+  if (index.size() != table.size()) {
+    index.clear();
+    for (std::size_t i = 0; i < table.size(); ++i) index[Lower(table[i].Name)] = i;
+  }
+  const auto hit = index.find(Lower(name));
+  if (hit == index.end() || hit->second >= table.size() ||
+      !EqualsNoCase(table[hit->second].Name, name))
+    return kNoPos;
+  return hit->second;
+}
+
+// The table is ordered by trimmed name length, longest first, after the exchanges of a plain
+// exchange sort (for i, for j > i: exchange when entry i is shorter than entry j), which never
+// compares entries of equal length. On a table in order but for a new last entry, that sort
+// only ever exchanges the last slot, with the first entry shorter than what the slot holds;
+// each exchange leaves a shorter entry there. So the same order takes one binary search per
+// exchange, at most one per distinct name length.
+template <typename Entry>
+void OrderNewLastEntry(std::vector<Entry>& table, NameIndex& index) {
+  const auto last = table.end() - 1;
+  for (;;) {
+    const std::size_t carried = TrimmedLength(last->Name);
+    const auto shorter = std::partition_point(table.begin(), last, [&](const Entry& entry) {
+      return TrimmedLength(entry.Name) >= carried;
+    });
+    if (shorter == last) return;
+    std::swap(*shorter, *last);
+    index[Lower(shorter->Name)] = static_cast<std::size_t>(shorter - table.begin());
+    index[Lower(last->Name)] = table.size() - 1;
+  }
+}
+
+// Replaces the entry of equal name (without regard to case) or appends a new one, keeping the
+// order. A replacement keeps its place: equal names have equal lengths.
+template <typename Entry>
+void AddOrReplace(std::vector<Entry>& table, NameIndex& index, Entry entry) {
+  if (const std::size_t found = FindByName(table, index, entry.Name); found != kNoPos) {
+    table[found] = std::move(entry);
+    return;
+  }
+  index[Lower(entry.Name)] = table.size();
+  table.push_back(std::move(entry));
+  OrderNewLastEntry(table, index);
 }
 
 }  // namespace
@@ -49,23 +91,13 @@ void DefineRange(Text& value, Text& name) {
   std::int32_t lo = ToInt32(ReadNumber(low));
   std::int32_t hi = ToInt32(ReadNumber(high));
   if (lo > hi) std::swap(lo, hi);
-  auto& table = CurrentDieTables().ranges;
-  if (Define* entry = FindByName(table, name)) {
-    *entry = Define{name, lo, hi};
-  } else {
-    table.push_back(Define{name, lo, hi});
-  }
-  SortByNameLength(table);
+  DieTables& tables = CurrentDieTables();
+  AddOrReplace(tables.ranges, tables.rangeIndex, Define{name, lo, hi});
 }
 
 void DefineList(Text& value, Text& name) {
-  auto& table = CurrentDieTables().lists;
-  if (DefSeq* entry = FindByName(table, name)) {
-    *entry = DefSeq{name, value};
-  } else {
-    table.push_back(DefSeq{name, value});
-  }
-  SortByNameLength(table);
+  DieTables& tables = CurrentDieTables();
+  AddOrReplace(tables.lists, tables.listIndex, DefSeq{name, value});
 }
 
 Text DefinitionText(const Define& define) {

@@ -2,7 +2,9 @@
 // ('d% = 10, 20, 30'), and the define line parser that fills their tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "evaluate/text.h"
@@ -25,6 +27,10 @@ struct DefSeq {
 struct DieTables {
   std::vector<Define> ranges;
   std::vector<DefSeq> lists;
+  // Lower-case name -> position in its table, kept by DefineRange and DefineList, which rebuild
+  // an index whose size differs from its table's (the table was cleared).
+  std::unordered_map<Text, std::size_t> rangeIndex;
+  std::unordered_map<Text, std::size_t> listIndex;
 };
 
 // The installed state's die tables.

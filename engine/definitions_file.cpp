@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <utility>
+#include <unordered_set>
 
 #include "engine/definitions.h"
 #include "engine/settings.h"
@@ -21,14 +22,11 @@ void CutComment(Text& line) {
   line.push_back(u' ');
 }
 
-bool AlreadyListed(const std::vector<Text>& items, TextView item) {
-  for (const Text& existing : items)
-    if (EqualsNoCase(existing, item)) return true;
-  return false;
-}
+// The Always Add items in lower case, for the duplicate test.
+using ItemSet = std::unordered_set<Text>;
 
 // One line of the file after comment removal and trimming.
-void TakeLine(Text line, Settings& settings) {
+void TakeLine(Text line, Settings& settings, ItemSet& listed) {
   CutComment(line);
   line = Trim(line);
   if (line.empty()) return;
@@ -41,12 +39,14 @@ void TakeLine(Text line, Settings& settings) {
     }
     return;
   }
-  if (!AlreadyListed(settings.AlwaysAddItems, line)) settings.AlwaysAddItems.push_back(line);
+  if (listed.insert(Lower(line)).second) settings.AlwaysAddItems.push_back(line);
 }
 
 void TakeLines(SettingsText& text) {
   Settings& settings = CurrentSettings();
-  for (Text& line : text.lines) TakeLine(std::move(line), settings);
+  ItemSet listed;
+  for (const Text& item : settings.AlwaysAddItems) listed.insert(Lower(item));
+  for (Text& line : text.lines) TakeLine(std::move(line), settings, listed);
 }
 
 }  // namespace

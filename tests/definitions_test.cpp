@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "evaluate/failure.h"
 #include "support/gtest_text.h"
 #include "support/test_host.h"
@@ -85,6 +88,42 @@ TEST_F(Definitions, LongestNameFirstWithTheExchangeOrder) {
   EXPECT_EQ(lists()[0].Name, u"dCC");
   EXPECT_EQ(lists()[1].Name, u"dB");
   EXPECT_EQ(lists()[2].Name, u"dA");
+}
+
+// The table after each definition against a plain transcription of the rules: a walk for the
+// name, an append, and the full exchange sort. Names of few lengths, with repeats in other
+// case and padded with spaces, so that equal lengths, replacements and trimming all occur.
+TEST_F(Definitions, OrderMatchesTheFullExchangeSortAfterEveryDefinition) {
+  std::mt19937 random(11);
+  std::vector<zorvane::Define> expected;
+  for (int step = 0; step < 400; ++step) {
+    Text name = u"d";
+    const int length = std::uniform_int_distribution<int>(0, 3)(random);
+    for (int k = 0; k < length; ++k) name += u"aBc"[std::uniform_int_distribution<int>(0, 2)(random)];
+    if (random() % 4 == 0) name += u"  ";
+    Text value = T(std::to_string(step) + " to 1000");
+    Text spelt = name;
+    DefineRange(value, spelt);
+
+    const zorvane::Define added{name, 1000 < step ? 1000 : step, 1000 < step ? step : 1000};
+    auto same = std::find_if(expected.begin(), expected.end(),
+                             [&](const zorvane::Define& e) { return EqualsNoCase(e.Name, name); });
+    if (same != expected.end()) {
+      *same = added;
+    } else {
+      expected.push_back(added);
+    }
+    for (std::size_t i = 0; i + 1 < expected.size(); ++i)
+      for (std::size_t j = i + 1; j < expected.size(); ++j)
+        if (Trim(expected[i].Name).size() < Trim(expected[j].Name).size())
+          std::swap(expected[i], expected[j]);
+
+    ASSERT_EQ(ranges().size(), expected.size()) << "step " << step;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(ranges()[i].Name, expected[i].Name) << "step " << step << ", entry " << i;
+      ASSERT_EQ(ranges()[i].Lo, expected[i].Lo) << "step " << step << ", entry " << i;
+    }
+  }
 }
 
 TEST_F(Definitions, LimitBeyond32BitsReachesTheCallerAndChangesNothing) {

@@ -1,0 +1,189 @@
+// How the cost of each kind of large input grows: the cost of an input of size 2n over the cost
+// of size n (for dice letters: n + 2 letters over n), both measured in one run, side by side,
+// five times (the median ratio is printed).
+// A ratio near 2 is linear growth, near 4 quadratic, near 8 cubic. The memory row counts the
+// peak of bytes held through operator new instead of time.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "engine/calc.h"
+#include "engine/definitions_file.h"
+#include "engine/profile.h"
+#include "engine/settings.h"
+#include "engine/settings_file.h"
+#include "fuzz/core_state.h"
+#include "script/script.h"
+
+namespace {
+
+std::size_t gHeld = 0;
+std::size_t gPeak = 0;
+
+}  // namespace
+
+// Every allocation records its size in front of the block, so that the bytes held are known.
+void* operator new(std::size_t size) {
+  auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+  if (!block) throw std::bad_alloc();
+  *block = size;
+  gHeld += size;
+  gPeak = std::max(gPeak, gHeld);
+  return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
+  gHeld -= *block;
+  std::free(block);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace zorvane::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& Scratch() {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "zorvane-growth-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Row {
+  const char* name;
+  long n;
+  const char* unit;
+  // Prepares the input of size n outside the measurement, returns the measured work.
+  std::function<std::function<void()>(long)> prepare;
+  bool memory = false;
+  long step = 0;  // the larger input is n + step; 0 doubles n
+};
+
+double Measure(const Row& row, long n) {
+  fuzz::ResetCoreState();
+  const auto work = row.prepare(n);
+  if (!row.memory) return Seconds(work);
+  gPeak = gHeld;
+  const std::size_t base = gHeld;
+  work();
+  return static_cast<double>(gPeak - base);
+}
+
+// Returns the script's result, so that a run that failed early can be seen.
+Text RunScriptText(const Text& text) {
+  ScriptLines lines = SplitScriptText(text);
+  Text result, log;
+  TokenizeScript(lines, result);
+  RunScript(lines, result, log);
+  return result;
+}
+
+std::vector<Row> Rows() {
+  return {
+      {"quoted parts on one script line", 20'000, "parts",
+       [](long n) {
+         std::string line = "logoff\nresult = ";
+         for (long i = 0; i < n; ++i) line += "\"ab\" ";
+         const Text script = T(line + "\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"PRINTNL into an output window", 4'000, "lines",
+       [](long n) {
+         const Text script = T("logoff\nvar i\nopen window w\nfor i = 1 to " + std::to_string(n) +
+                               "\nprintnl w, i\nnext\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"die types in the definitions file", 2'000, "types",
+       [](long n) {
+         std::string file;
+         for (long i = 0; i < n; ++i) file += "define dT" + std::to_string(i) + " = 1 to 6\r\n";
+         WriteFile(Scratch() / "types.def", file);
+         return [] { std::string error; ReadDefinitionsFile((Scratch() / "types.def").string(), error); };
+       }},
+      {"Always Add items in the definitions file", 100'000, "items",
+       [](long n) {
+         std::string file;
+         for (long i = 0; i < n; ++i) file += std::to_string(i) + "d6\r\n";
+         WriteFile(Scratch() / "items.def", file);
+         return [] { std::string error; ReadDefinitionsFile((Scratch() / "items.def").string(), error); };
+       }},
+      {"one long value in zorvane.ini (read-only load)", 1'000'000, "bytes",
+       [](long n) {
+         fs::create_directories(Scratch() / "ini");
+         WriteFile(Scratch() / "ini" / kProfileFileName,
+                   "[Settings]\r\nDieType=" + std::string(static_cast<std::size_t>(n), '7') + "\r\n");
+         return [] { LoadSettingsReadOnly((Scratch() / "ini").string()); };
+       }},
+      {"@best(1,Nd6) with the trace off, peak bytes held", 200'000, "dice",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         const Text script = T("logoff\nresult = @best(1," + std::to_string(n) + "d6)\n");
+         return [script] { RunScriptText(script); };
+       },
+       true},
+      {"Nd6 with the trace off, peak bytes held", 1'000'000, "dice",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         const Text expression = T(std::to_string(n) + "d6");
+         return [expression] { Text t = expression, results; Calc(t, results); };
+       },
+       true},
+      // The size here is the number of letters, and the larger input has two more.
+      {"chained dice letters dd...d (n + 2 letters over n)", 14, "letters",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         Text expression(static_cast<std::size_t>(n), u'd');
+         ExpandDice(expression);
+         return [expression] { Text t = expression, results; Calc(t, results); };
+       },
+       false, 2},
+  };
+}
+
+}  // namespace
+}  // namespace zorvane::bench
+
+int main() {
+  using namespace zorvane::bench;
+  BenchHost host;
+  std::printf("%-52s %10s %12s %12s %7s\n", "input", "n", "cost(n)", "cost(2n)", "ratio");
+  for (const Row& row : Rows()) {
+    std::vector<double> ratios, small, large;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+      small.push_back(Measure(row, row.n));
+      large.push_back(Measure(row, row.step ? row.n + row.step : 2 * row.n));
+      ratios.push_back(large.back() / small.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(small.begin(), small.end());
+    std::sort(large.begin(), large.end());
+    std::printf("%-52s %8ld %-5s %12.4g %12.4g %7.2f\n", row.name, row.n, row.unit, small[2],
+                large[2], ratios[2]);
+  }
+  std::filesystem::remove_all(Scratch());
+}

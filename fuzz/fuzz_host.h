@@ -1,0 +1,56 @@
+// The host of the fuzz targets: quiet, deterministic, and with a budget.
+//
+// Every dialog answers as its close box does. Yield (once per script line, per die batch and per
+// scanned character) and the uniform values drawn (one per die) are counted; past the budget the
+// host throws BudgetSpent, which no core code catches (it is no std::exception), so endless
+// loops and huge dice counts end the input instead of the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "evaluate/generator.h"
+#include "evaluate/host.h"
+
+namespace zorvane::fuzz {
+
+struct BudgetSpent {};
+
+class FuzzHost final : public Host {
+ public:
+  FuzzHost(long yields, long dice) : yieldsLeft_(yields), diceLeft_(dice) { SetHost(this); }
+  ~FuzzHost() override { SetHost(nullptr); }
+  FuzzHost(const FuzzHost&) = delete;
+  FuzzHost& operator=(const FuzzHost&) = delete;
+
+  void ShowMessage(const Text&, const Text&) override { ++messages; }
+  void Yield() override {
+    if (--yieldsLeft_ < 0) throw BudgetSpent{};
+  }
+  double SecondsSinceMidnight() override { return 45296.5; }
+  void Reseed(float) override {}
+  void DrawUniform(float* out, std::size_t n) override {
+    diceLeft_ -= static_cast<long>(n);
+    if (diceLeft_ < 0) throw BudgetSpent{};
+    for (std::size_t i = 0; i < n; ++i) out[i] = generator_.NextUniform();
+  }
+
+  long messages = 0;
+
+ private:
+  long yieldsLeft_;
+  long diceLeft_;
+  Generator generator_{7};
+};
+
+// Splits a fuzz input at its first NUL byte: what stands before it, and what follows it.
+inline std::pair<std::string_view, std::string_view> SplitAtNul(std::string_view input) {
+  const std::size_t nul = input.find('\0');
+  if (nul == std::string_view::npos) return {input, {}};
+  return {input.substr(0, nul), input.substr(nul + 1)};
+}
+
+}  // namespace zorvane::fuzz
