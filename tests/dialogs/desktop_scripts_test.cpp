@@ -198,6 +198,8 @@ TEST_F(DesktopScriptsTest, TheDialogsLeaveTheDieValueListAndTheEditorAlone) {
   DialogAnswerer answerer;
   QString focusWhileAsked;  // the title of the window that held the focus
   answerer.Then([&](QDialog& d) {
+    // Activation reaches the dialog through the event loop, later on a slow (sanitizer) build.
+    (void)QTest::qWaitForWindowActive(&d);
     if (QWidget* focus = QApplication::focusWidget()) focusWhileAsked = focus->window()->windowTitle();
     As<frmGet>(d).txtGet->setText("5");
     As<frmGet>(d).cmdOkay->click();

@@ -124,30 +124,36 @@ focus_editor
 xdotool key alt+r
 clip_is '^ rolls 42 on <current script>$' || fail "the script did not survive a focus change: '$(clip)'"
 
-# Alt+R, Enter and a click while a script runs start no second run.
+# Alt+R, Enter and a click while a script runs start no second run. The loop runs for a second
+# or more (ZORVANE_E2E_LOOP passes fewer passes to a slow sanitizer build).
 xdotool key ctrl+a
 xdotool type --delay 10 'var i'
 xdotool key Return
-xdotool type --delay 10 'for i = 1 to 100000000'
+xdotool type --delay 10 "for i = 1 to ${ZORVANE_E2E_LOOP:-100000000}"
 xdotool key Return
 xdotool type --delay 10 'next'
 xdotool key Return
 xdotool type --delay 10 'result = 1d1000000'
 focus_editor
-seen=("$(clip)")
+before=$(clip)
+started=$SECONDS
 xdotool key alt+r
 sleep 0.5
 xdotool key alt+r
 xdotool mousemove --window "$window" 60 110 click 1
 focus_box
 xdotool key Return
-for ((n = 0; n < 100; n++)); do
-  sentence=$(clip)
-  [[ ${seen[-1]} == "$sentence" ]] || seen+=("$sentence")
+[[ $(clip) == "$before" ]] || fail "the script ended before the keys reached the window; make the loop longer"
+changed() { [[ $(clip) != "$before" ]]; }
+poll 600 changed || fail "the script run did not end"
+after=$(clip)
+[[ $after =~ ^\ rolls\ [0-9]+\ on\ \<current\ script\>$ ]] || fail "the run gave '$after'"
+# A second run would end as late again after the first: watch for twice that long.
+watch=$((20 * (SECONDS - started + 1)))
+for ((n = 0; n < watch; n++)); do
+  [[ $(clip) == "$after" ]] || fail "a running script was rolled again: '$after', then '$(clip)'"
   sleep 0.1
 done
-# The sentence before the run, then that of the one run.
-(( ${#seen[@]} == 2 )) || fail "a running script was rolled again: ${seen[*]}"
 
 # A roll of ten million dice with the long results: the window answers the clipboard request
 # sent meanwhile, a second Enter rolls nothing, the memory is given back and Esc stops a roll.
