@@ -13,6 +13,7 @@
 #include "dialogs/frm_define.h"
 #include "engine/definitions.h"
 #include "engine/die_value_list.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "shell/qt_text.h"

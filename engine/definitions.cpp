@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
 

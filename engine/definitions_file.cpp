@@ -5,6 +5,7 @@
 
 #include "engine/definitions.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 
 namespace zorvane {

@@ -41,7 +41,12 @@ inline EngineState& CurrentEngineState() {
   return static_cast<EngineState&>(CurrentEvaluateState());
 }
 
-Margin& ScriptMargin();
+// The installed state's parts, read inline as the evaluator's accessors are.
+inline Margin& ScriptMargin() { return CurrentEngineState().margin; }
+inline Settings& CurrentSettings() { return CurrentEngineState().settings; }
+inline DieTables& CurrentDieTables() { return CurrentEngineState().dieTables; }
+// The main window's list.
+inline DieValueList& CurrentDieValueList() { return CurrentEngineState().dieValueList; }
 
 // Appends the margin's spaces to a results text. Raises the out-of-memory failure when the
 // text would pass kMaxTraceLength.

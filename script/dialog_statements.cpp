@@ -10,6 +10,7 @@
 #include "engine/definitions.h"
 #include "engine/functions.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"

@@ -1,3 +1,4 @@
+#include "engine/state.h"
 #include "shell/dialog_hooks.h"
 
 #include <QComboBox>

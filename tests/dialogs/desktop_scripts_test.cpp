@@ -27,6 +27,7 @@
 #include "dialogs/frm_prefs.h"
 #include "engine/die_value_list.h"
 #include "evaluate/host.h"
+#include "evaluate/state.h"
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"

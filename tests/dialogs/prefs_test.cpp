@@ -19,6 +19,7 @@
 #include "engine/definitions.h"
 #include "engine/die_value_list.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
