@@ -20,9 +20,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "engine/die_value_list.h"
+#include "settings/die_value_list.h"
 #include "engine/settings.h"
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "engine/definitions_file.h"
+#include "settings/definitions_file.h"
 #include "shell/qt_text.h"
 
 namespace zorvane {

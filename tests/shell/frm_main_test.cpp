@@ -24,12 +24,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "engine/die_value_list.h"
 #include "evaluate/host.h"
+#include "settings/die_value_list.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
-#include "support/fresh_state.h"
 #include "shell/script_files.h"
+#include "support/fresh_state.h"
 
 namespace zorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/profile.h"
+#include "settings/profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <optional>
 #include <utility>
 
-#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/limits.h"
+#include "settings/state.h"
 
 namespace zorvane {
 namespace {
@@ -148,7 +148,7 @@ bool RealWriteStep(const std::string& tempPath, std::string_view bytes, std::str
   return ok;
 }
 
-AtomicWriteStep& WriteStep() { return CurrentEngineState().writeStep; }
+AtomicWriteStep& WriteStep() { return CurrentSettingsState().writeStep; }
 
 // Permissions for the new file: the old file's, or what a plain create would give.
 mode_t ModeFor(const std::string& path) {
@@ -160,7 +160,7 @@ mode_t ModeFor(const std::string& path) {
 }
 
 
-IniState& State() { return CurrentEngineState().profile; }
+IniState& State() { return CurrentSettingsState().profile; }
 
 // A missing file is an empty document; a file that exists but cannot be read is a failure,
 // so that no write replaces it with a document that lacks its lines.

@@ -1,4 +1,4 @@
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "engine/definitions.h"
-#include "engine/definitions_file.h"
-#include "engine/profile.h"
 #include "engine/settings.h"
-#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/limits.h"
 #include "evaluate/number.h"
+#include "settings/definitions_file.h"
+#include "settings/profile.h"
+#include "settings/state.h"
 
 namespace zorvane {
 namespace {
@@ -32,7 +32,7 @@ const char* const kDefinitionsHeader[2] = {
 };
 
 
-FilesAsRead& AsRead() { return CurrentEngineState().filesAsRead; }
+FilesAsRead& AsRead() { return CurrentSettingsState().filesAsRead; }
 
 bool IsInt16(long long value) { return value >= kInt16Min && value <= kInt16Max; }
 
