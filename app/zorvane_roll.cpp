@@ -1,15 +1,12 @@
 // zorvane-roll: rolls die values from the command line or standard input as the Roll button
 // does, runs scripts, and prints the result label, the long results box or the clipboard
 // sentence.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -227,51 +224,15 @@ void ApplySettings(const Options& options) {
   }
 }
 
-// All bytes of the file. Returns false, with "path: reason" in `error`, when the path is
-// missing, a directory or cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+// A script file as loading it leaves the editor: its lines joined by CR LF, with no line end
+// after the last. Returns false, with "path: reason", when the file cannot be read.
+bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
+  ScriptLines lines;
+  if (!ReadScriptFile(path, lines, error)) {
+    error = path + ": " + error;
     return false;
   }
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t length = ::read(fd, chunk, sizeof chunk);
-    if (length > 0) {
-      bytes.append(chunk, static_cast<std::size_t>(length));
-    } else if (length == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = path + ": " + std::strerror(errno);  // a directory fails here, with EISDIR
-      ::close(fd);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
-}
-
-// A script file as loading it leaves the editor: its lines (a line ends at LF, a CR before the
-// LF belongs to the line end) joined by CR LF, with no line end after the last. The bytes are
-// read as UTF-8. Returns false, with "path: reason", when the file cannot be read.
-bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes, error)) return false;
-  std::string joined;
-  joined.reserve(bytes.size() + bytes.size() / 16);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const bool lastLine = end == std::string::npos;
-    if (lastLine) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!lastLine && line.ends_with('\r')) line.remove_suffix(1);
-    if (start > 0) joined += "\r\n";
-    joined += line;
-    start = end + 1;
-  }
-  editorText = FromUtf8(joined);
+  editorText = Join(lines, u"\r\n");
   return true;
 }
 

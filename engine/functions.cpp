@@ -88,16 +88,6 @@ void RunHandler(const DiceFunction& self, Text& line, Text& results, Body body) 
   }
 }
 
-// Entries joined with `separator` between them.
-Text Join(const std::vector<Text>& entries, TextView separator) {
-  Text joined;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += entries[i];
-  }
-  return joined;
-}
-
 // ---- The nine functions with number arguments ----
 
 // The common frame: finds the call, replaces the calls nested in its arguments, checks the

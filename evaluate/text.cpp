@@ -60,6 +60,15 @@ Text TrimRight(TextView text) {
   return Text(text.substr(0, e));
 }
 
+Text Join(const std::vector<Text>& entries, TextView separator) {
+  Text joined;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += entries[i];
+  }
+  return joined;
+}
+
 std::size_t Find(TextView hay, TextView needle, std::size_t from) {
   if (from > hay.size()) return kNoPos;
   return hay.find(needle, from);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "evaluate/limits.h"
 
@@ -32,6 +33,9 @@ Text Upper(TextView text);
 // Removes leading and trailing spaces (code 32) only; tabs and line ends stay.
 Text Trim(TextView text);
 Text TrimRight(TextView text);
+
+// The entries with `separator` between them.
+Text Join(const std::vector<Text>& entries, TextView separator);
 
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 

@@ -201,6 +201,19 @@ void Store(const Text& key, const Text& value) {
 
 }  // namespace
 
+std::vector<std::string_view> SplitLineBytes(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.push_back(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    std::size_t next = end + 1;
+    if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+    bytes.remove_prefix(next);
+  }
+  return lines;
+}
+
 SettingsText DecodeSettingsText(std::string_view bytes) {
   SettingsText text;
   if (!ValidUtf8(bytes)) {
@@ -209,9 +222,7 @@ SettingsText DecodeSettingsText(std::string_view bytes) {
     text.byteOrderMark = true;
     bytes.remove_prefix(3);
   }
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    const std::string_view line = bytes.substr(0, end);
+  for (const std::string_view line : SplitLineBytes(bytes)) {
     if (text.encoding == TextEncoding::Utf8) {
       text.lines.push_back(FromUtf8(line));
     } else {
@@ -219,10 +230,6 @@ SettingsText DecodeSettingsText(std::string_view bytes) {
       for (const char byte : line)
         decoded.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
     }
-    if (end == std::string_view::npos) break;
-    std::size_t next = end + 1;
-    if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
-    bytes.remove_prefix(next);
   }
   return text;
 }
@@ -262,16 +269,27 @@ ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::st
   return ReadDecodedFile(path, text, error) ? ReadStatus::Read : ReadStatus::Failed;
 }
 
-bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
-  text = SettingsText{};
+bool ReadFileBytes(const std::string& path, std::string& bytes, int& error) {
+  bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string bytes;
   if (fd < 0 || !ReadAll(fd, bytes)) {
-    error = Describe(path, errno);
+    error = errno;  // a directory fails at the read, with EISDIR
     if (fd >= 0) ::close(fd);
+    bytes.clear();
     return false;
   }
   ::close(fd);
+  return true;
+}
+
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
+  text = SettingsText{};
+  std::string bytes;
+  int failure = 0;
+  if (!ReadFileBytes(path, bytes, failure)) {
+    error = Describe(path, failure);
+    return false;
+  }
   text = DecodeSettingsText(bytes);
   return true;
 }

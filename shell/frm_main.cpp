@@ -1,6 +1,7 @@
 #include "shell/frm_main.h"
 
 #include <cmath>
+#include <string>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -498,13 +500,14 @@ bool frmMain::SaveScriptAs() {
 }
 
 bool frmMain::LoadScriptFile() {
-  QStringList lines;
-  QString error;
-  if (!ReadScriptFile(scriptFileName_, lines, error)) {
-    prompts_->ShowError(tr("The script %1 could not be read: %2").arg(scriptFileName_, error));
+  ScriptLines lines;
+  std::string error;
+  if (!ReadScriptFile(QFile::encodeName(scriptFileName_).toStdString(), lines, error)) {
+    prompts_->ShowError(tr("The script %1 could not be read: %2")
+                            .arg(scriptFileName_, QString::fromLocal8Bit(error)));
     return false;
   }
-  txtScript->setPlainText(lines.join(u'\n'));
+  txtScript->setPlainText(ToQString(Join(lines, u"\n")));
   SetScriptCaption();
   return true;
 }
