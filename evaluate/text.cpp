@@ -47,11 +47,11 @@ Text Upper(TextView text) {
   return out;
 }
 
-Text Trim(TextView text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && text[b] == u' ') ++b;
-  while (e > b && text[e - 1] == u' ') --e;
-  return Text(text.substr(b, e - b));
+void TrimInPlace(Text& text) {
+  const TextView trimmed = TrimView(TextView(text));
+  const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+  text.resize(start + trimmed.size());
+  text.erase(0, start);
 }
 
 Text TrimRight(TextView text) {

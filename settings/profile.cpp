@@ -393,9 +393,7 @@ void SetAtomicWriteStepForTesting(AtomicWriteStep step) { WriteStep() = std::mov
 void IniRegister(const Text& section, const std::string& file) {
   IniState& state = State();
   state.section = Trim(section);
-  const std::size_t first = file.find_first_not_of(' ');
-  const std::size_t last = file.find_last_not_of(' ');
-  state.file = first == std::string::npos ? std::string() : file.substr(first, last - first + 1);
+  state.file = std::string(TrimView(std::string_view(file)));
   state.registered = true;
 }
 
