@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace zorvane::cli {
 namespace {

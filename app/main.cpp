@@ -8,7 +8,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "evaluate/host.h"
 #include "script/state.h"
 #include "shell/dialog_hooks.h"

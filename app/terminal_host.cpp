@@ -16,6 +16,7 @@
 #include <string>
 
 #include "evaluate/number.h"
+#include "evaluate/state.h"
 
 namespace zorvane {
 namespace {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -24,9 +23,9 @@
 #include "engine/calc.h"
 #include "engine/dice.h"
 #include "engine/definitions.h"
-#include "engine/definitions_file.h"
+#include "settings/definitions_file.h"
 #include "engine/settings.h"
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "engine/functions.h"
 #include "evaluate/failure.h"
 #include "odds/odds.h"
@@ -301,61 +300,17 @@ void ApplySettings(const Options& options) {
   }
 }
 
-// All bytes of `fd` until its end; false, with the reason in `error`, when a read fails.
-bool ReadAll(int fd, std::string& bytes, std::string& error) {
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t length = ::read(fd, chunk, sizeof chunk);
-    if (length > 0) {
-      bytes.append(chunk, static_cast<std::size_t>(length));
-    } else if (length == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      error = std::strerror(errno);  // a directory fails here, with EISDIR
-      return false;
-    }
-  }
-}
-
-// All bytes of the file, or of standard input for kStandardInputName. Returns false, with
-// "path: reason" in `error`, when the path is missing, a directory or cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  if (path == kStandardInputName) {
-    if (ReadAll(STDIN_FILENO, bytes, error)) return true;
-    error = "standard input: " + error;
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool read = ReadAll(fd, bytes, error);
-  ::close(fd);
-  if (!read) error = path + ": " + error;
-  return read;
-}
-
-// A script file as loading it leaves the editor: its lines (a line ends at LF, a CR before the
-// LF belongs to the line end) joined by CR LF, with no line end after the last. The bytes are
-// read as UTF-8. Returns false, with "path: reason", when the file cannot be read.
+// A script file as loading it leaves the editor: its lines joined by CR LF, with no line end
+// after the last. Standard input (kStandardInputName) is read through its own name. Returns
+// false, with "path: reason", when the file cannot be read.
 bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes, error)) return false;
-  std::string joined;
-  joined.reserve(bytes.size() + bytes.size() / 16);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const bool lastLine = end == std::string::npos;
-    if (lastLine) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!lastLine && line.ends_with('\r')) line.remove_suffix(1);
-    if (start > 0) joined += "\r\n";
-    joined += line;
-    start = end + 1;
+  ScriptLines lines;
+  const bool standardInput = path == kStandardInputName;
+  if (!ReadScriptFile(standardInput ? "/dev/stdin" : path, lines, error)) {
+    error = (standardInput ? std::string("standard input") : path) + ": " + error;
+    return false;
   }
-  editorText = FromUtf8(joined);
+  editorText = Join(lines, u"\r\n");
   return true;
 }
 

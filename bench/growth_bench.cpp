@@ -19,10 +19,10 @@
 
 #include "bench/bench_host.h"
 #include "engine/calc.h"
-#include "engine/definitions_file.h"
-#include "engine/profile.h"
+#include "settings/definitions_file.h"
+#include "settings/profile.h"
 #include "engine/settings.h"
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "fuzz/core_state.h"
 #include "script/script.h"
 

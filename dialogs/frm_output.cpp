@@ -7,6 +7,7 @@
 
 #include "dialogs/dialog_base.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 
 namespace zorvane {
 

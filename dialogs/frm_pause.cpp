@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "evaluate/host.h"
+#include "evaluate/state.h"
 
 namespace zorvane {
 

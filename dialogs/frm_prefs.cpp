@@ -12,9 +12,10 @@
 
 #include "dialogs/frm_define.h"
 #include "engine/definitions.h"
-#include "engine/die_value_list.h"
+#include "settings/die_value_list.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "settings/state.h"
 #include "shell/qt_text.h"
 
 namespace zorvane {

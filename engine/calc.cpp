@@ -6,6 +6,7 @@
 #include "engine/dice.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/evaluate.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"

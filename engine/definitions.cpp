@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
 

@@ -33,9 +33,6 @@ struct DieTables {
   std::unordered_map<Text, std::size_t> listIndex;
 };
 
-// The installed state's die tables.
-DieTables& CurrentDieTables();
-
 // Parses 'define NAME = VALUE': the first six characters are skipped whatever they are. A
 // line it cannot use changes nothing. A limit beyond the 32-bit range raises an overflow
 // (RunTimeError) to the caller, with no entry changed.

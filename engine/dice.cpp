@@ -231,7 +231,7 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
 }
 
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
-void RollSpec(const TermReading& reading, Text* out, TermState& state) {
+void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
   if (out && reading.count > 0)
     out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7)) * 2 + 16);
@@ -288,10 +288,10 @@ double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, T
   const bool longResults = On(CurrentSettings().LongResults);
   if (rolls) {
     rolls->clear();
-    RollSpec(reading, rolls, state);
+    RollTermDice(reading, rolls, state);
   }
   if (!longResults) {
-    if (!rolls) RollSpec(reading, nullptr, state);
+    if (!rolls) RollTermDice(reading, nullptr, state);
     return state.total;
   }
   Text line(passed);
@@ -299,7 +299,7 @@ double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, T
   if (rolls) {
     line += *rolls;
   } else {
-    RollSpec(reading, &line, state);
+    RollTermDice(reading, &line, state);
   }
   line += u"= ";
   AppendNumberText(line, state.total);

@@ -1,6 +1,7 @@
 #include "engine/functions.h"
 
 #include <new>
+#include <variant>
 #include <vector>
 
 #include "engine/calc.h"
@@ -17,54 +18,47 @@ namespace {
 
 const Text kLineEnd = u"\r\n";
 
-struct DiceFunction;
-
-// Replaces the first call of `self.name` in the line by its outcome and appends its trace to
-// `results`. On a failure the line becomes "<script error>" and `results` holds only the
-// message. Only the nesting bound's NestingTooDeep leaves a handler, and never the outermost.
-using Handler = void (*)(const DiceFunction& self, Text& line, Text& results,
-                         const VariableTables& tables);
-
-struct DiceFunction {
-  TextView name;   // lower case, looked up exactly
-  Handler handler;
-  TextView usage;  // follows the name in capitals in the error messages
-};
-
-void FuncLCap(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncUCap(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncCap(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncWild(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncSWWild(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncWildDice(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncBest(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncWorst(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncLLimit(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncULimit(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncLimit(const DiceFunction&, Text&, Text&, const VariableTables&);
-void FuncBestList(const DiceFunction&, Text&, Text&, const VariableTables&);
-
-const DiceFunction kFunctions[] = {
-    {u"@lcap", FuncLCap, u"(lower capval, dieroll)"},
-    {u"@ucap", FuncUCap, u"(capval, dieroll)"},
-    {u"@cap", FuncCap, u"(low capval, high capval, dieroll)"},
-    {u"@wild", FuncWild, u"(dieroll)"},
-    {u"@swwild", FuncSWWild, u"(dieroll)"},
-    {u"@wilddice", FuncWildDice, u"(dieroll)"},
-    {u"@best", FuncBest, u"(num, dieroll)"},
-    {u"@worst", FuncWorst, u"(num, dieroll)"},
-    {u"@llimit", FuncLLimit, u"(lower limit, dieroll)"},
-    {u"@ulimit", FuncULimit, u"(upper limit, dieroll)"},
-    {u"@limit", FuncLimit, u"(lower limit, upper limit, dieroll)"},
-    {u"@bestlist", FuncBestList, u"(num, listname)"},
-};
-
 // A line of at most kMaxTextLength characters holds fewer calls than this, since a call takes
 // at least four. More calls in one line can only come from outcomes that bring calls back into
 // it (list items that hold calls), which would never end.
 constexpr int kMaxCallsPerLine = static_cast<int>(kMaxTextLength / 4) + 1;
 
+// How a function reads its arguments.
+enum class Arguments {
+  Count,      // a number rounded to a 16-bit integer, then dice: "@best(3, 4d6)"
+  CountList,  // a count, then a list's name whose items are the dice: "@bestlist(3, stats)"
+  Real,       // a number as written, then dice: "@llimit(2.5, 1d6)"
+  LowHigh,    // two numbers, and exactly two commas: "@cap(2, 5, 4d6)"
+  Dice,       // the dice only, which must hold a dice term: "@wild(2d6)"
+};
 
+struct NumberCall {
+  std::vector<double> numbers;  // in the order written
+  Text dice;                    // what follows the number arguments' commas, untrimmed
+};
+
+// Chooses the kept values from the values of the dice, in the order they are taken.
+using KeepRule = std::vector<Text> (*)(std::vector<Text> values,
+                                      const std::vector<double>& numbers);
+// Brings a total into the limits.
+using LimitRule = double (*)(double total, const std::vector<double>& numbers);
+// Rolls the expanded dice text (which holds a dice term), appends the trace (headed by the
+// label) and returns the outcome.
+using WildRule = Text (*)(TextView label, const Text& dice, Text& results);
+
+// What a function does with its dice: keeps or caps single dice, limits the total, or rolls
+// wild.
+using Rule = std::variant<KeepRule, LimitRule, WildRule>;
+
+// One dice function. A call "name(...)" reads its arguments as `form` says, applies `rule`
+// and writes a trace line headed by `label`.
+struct DiceFunction {
+  TextView name;   // lower case, looked up exactly
+  TextView usage;  // follows the name in capitals in the error messages
+  Arguments form;
+  TextView label;
+  Rule rule;
+};
 
 void Fail(const DiceFunction& self, TextView description, Text& line, Text& results) {
   results = T("Error: ") + Text(description) + kLineEnd + Upper(self.name) + Text(self.usage);
@@ -94,42 +88,21 @@ void RunHandler(const DiceFunction& self, Text& line, Text& results, Body body) 
   }
 }
 
-// Entries joined with `separator` between them.
-Text Join(const std::vector<Text>& entries, TextView separator) {
-  Text joined;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += entries[i];
-  }
-  return joined;
-}
-
 // ---- The nine functions with number arguments ----
-
-// How a function reads the number arguments in front of its dice.
-enum class Numbers {
-  Count,     // one, rounded to a 16-bit integer: "@best(3, 4d6)"
-  Real,      // one, as written: "@llimit(2.5, 1d6)"
-  LowHigh,   // two, and exactly two commas: "@cap(2, 5, 4d6)"
-};
-
-struct NumberCall {
-  std::vector<double> numbers;  // in the order written
-  Text dice;                    // what follows the number arguments' commas, untrimmed
-};
 
 // The common frame: finds the call, replaces the calls nested in its arguments, checks the
 // commas, substitutes variables and reads the number arguments. `ownPart` rolls the dice
 // (appending its trace) and returns the outcome that takes the call's place.
 template <class OwnPart>
-void NumberFrame(const DiceFunction& self, Numbers form, Text& line, Text& results,
+void NumberFrame(const DiceFunction& self, Text& line, Text& results,
                  const VariableTables& tables, OwnPart ownPart) {
+  const Arguments form = self.form;
   RunHandler(self, line, results, [&] {
     Text left, args, right;
     BreakOutArgs(line, self.name, left, args, right);
     ProcFunc(args, results, tables);
     const int commas = CountOccurrences(args, u",");
-    if (form == Numbers::LowHigh ? commas != 2 : commas < 1) {
+    if (form == Arguments::LowHigh ? commas != 2 : commas < 1) {
       Fail(self, u"missing comma", line, results);
       return;
     }
@@ -137,7 +110,7 @@ void NumberFrame(const DiceFunction& self, Numbers form, Text& line, Text& resul
     // The commas were counted before ReplaceVars, and a list reference such as 'stats(1,2)'
     // takes its comma away again.
     NumberCall call;
-    if (form == Numbers::LowHigh) {
+    if (form == Arguments::LowHigh) {
       const std::vector<Text> parts = SplitText(args, u',');
       if (parts.size() < 3) RaiseInvalidCall(T("Subscript out of range"));
       call.numbers = {ReadNumber(parts[0]), ReadNumber(parts[1])};
@@ -146,17 +119,13 @@ void NumberFrame(const DiceFunction& self, Numbers form, Text& line, Text& resul
       const std::size_t comma = Find(args, u',');
       if (comma == kNoPos) RaiseInvalidCall();
       double number = ReadNumber(TextView(args).substr(0, comma));
-      if (form == Numbers::Count) number = ToInt16(number);
+      if (form == Arguments::Count || form == Arguments::CountList) number = ToInt16(number);
       call.numbers = {number};
       call.dice = args.substr(comma + 1);
     }
     line = left + ownPart(call) + right;
   });
 }
-
-// Chooses the kept values from the values of the dice, in the order they are taken.
-using KeepRule = std::vector<Text> (*)(std::vector<Text> values,
-                                      const std::vector<double>& numbers);
 
 // The count highest values, highest first; all of them, unsorted, when there are no more.
 std::vector<Text> KeepHighest(std::vector<Text> values, const std::vector<double>& numbers) {
@@ -233,18 +202,13 @@ Text ListDice(const Text& argument, const VariableTables& tables) {
   return name;
 }
 
-enum class DiceFrom { Argument, List };
-
-void SingleDice(const DiceFunction& self, Numbers form, TextView label, KeepRule keep,
-                DiceFrom from, Text& line, Text& results, const VariableTables& tables) {
-  NumberFrame(self, form, line, results, tables, [&](NumberCall& call) {
-    if (from == DiceFrom::List) call.dice = ListDice(call.dice, tables);
-    return KeepSingleDice(label, call, keep, results);
+void SingleDice(const DiceFunction& self, KeepRule keep, Text& line, Text& results,
+                const VariableTables& tables) {
+  NumberFrame(self, line, results, tables, [&](NumberCall& call) {
+    if (self.form == Arguments::CountList) call.dice = ListDice(call.dice, tables);
+    return KeepSingleDice(self.label, call, keep, results);
   });
 }
-
-// Brings a total into the limits.
-using LimitRule = double (*)(double total, const std::vector<double>& numbers);
 
 // The low limit is applied first, as with CapBoth.
 double LimitBoth(double total, const std::vector<double>& numbers) {
@@ -264,61 +228,22 @@ double LimitHigh(double total, const std::vector<double>& numbers) {
 // Calculates the dice's total and limits it. Trace: the dice's own lines and the "Calc:" line
 // (closed here), then margin, 'Limit(5, 10, 14)=10', line end. The outcome is the canonical
 // text of the limited total.
-void TotalLimit(const DiceFunction& self, Numbers form, TextView label, LimitRule limit,
-                Text& line, Text& results, const VariableTables& tables) {
-  NumberFrame(self, form, line, results, tables, [&](const NumberCall& call) {
+void TotalLimit(const DiceFunction& self, LimitRule limit, Text& line, Text& results,
+                const VariableTables& tables) {
+  NumberFrame(self, line, results, tables, [&](const NumberCall& call) {
     Text dice = call.dice;
     ExpandAllDice(dice);
     ReplaceDice(dice, results);
     const double total = Calc(dice, results);
     if (On(CurrentSettings().LongResults)) results += kLineEnd;
     AppendMargin(results);
-    results += Text(label) + u'(';
+    results += Text(self.label) + u'(';
     for (double number : call.numbers) results += NumberText(number) + u", ";
     results += NumberText(total) + u")=";
     Text outcome = NumberText(limit(total, call.numbers));
     results += outcome + kLineEnd;
     return outcome;
   });
-}
-
-void FuncLCap(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  SingleDice(self, Numbers::Count, u"LCap", CapLow, DiceFrom::Argument, line, results, tables);
-}
-
-void FuncUCap(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  SingleDice(self, Numbers::Count, u"UCap", CapHigh, DiceFrom::Argument, line, results, tables);
-}
-
-void FuncCap(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  SingleDice(self, Numbers::LowHigh, u"Cap", CapBoth, DiceFrom::Argument, line, results, tables);
-}
-
-void FuncBest(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  SingleDice(self, Numbers::Count, u"Best", KeepHighest, DiceFrom::Argument, line, results,
-             tables);
-}
-
-void FuncWorst(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  SingleDice(self, Numbers::Count, u"Worst", KeepLowest, DiceFrom::Argument, line, results,
-             tables);
-}
-
-void FuncBestList(const DiceFunction& self, Text& line, Text& results,
-                  const VariableTables& tables) {
-  SingleDice(self, Numbers::Count, u"Best", KeepHighest, DiceFrom::List, line, results, tables);
-}
-
-void FuncLLimit(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  TotalLimit(self, Numbers::Real, u"LLimit", LimitLow, line, results, tables);
-}
-
-void FuncULimit(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  TotalLimit(self, Numbers::Real, u"ULimit", LimitHigh, line, results, tables);
-}
-
-void FuncLimit(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  TotalLimit(self, Numbers::LowHigh, u"Limit", LimitBoth, line, results, tables);
 }
 
 // ---- The three wild functions ----
@@ -334,13 +259,9 @@ void NoteRerollLimit(Text& results) {
              T(" re-rolls") + kLineEnd;
 }
 
-// Rolls the expanded dice text (which holds a dice term), appends the trace and returns the
-// outcome.
-using WildRoll = Text (*)(const Text& dice, Text& results);
-
 // The common frame: finds the call, replaces the calls nested in its arguments, substitutes
 // variables and expands bare "d"s; arguments without a dice term fail.
-void WildFrame(const DiceFunction& self, WildRoll roll, Text& line, Text& results,
+void WildFrame(const DiceFunction& self, WildRule roll, Text& line, Text& results,
                const VariableTables& tables) {
   RunHandler(self, line, results, [&] {
     Text left, dice, right;
@@ -352,7 +273,7 @@ void WildFrame(const DiceFunction& self, WildRoll roll, Text& line, Text& result
       Fail(self, u"you must roll dice to do wild dice", line, results);
       return;
     }
-    line = left + roll(dice, results) + right;
+    line = left + roll(self.label, dice, results) + right;
   });
 }
 
@@ -385,7 +306,7 @@ double RollTotal(Text dice, Text& results) {
 
 // "@wild": the whole roll again while its total is the highest possible. The outcome is the
 // totals as a sum, signs folded: '+12+12+5'.
-Text RollWild(const Text& dice, Text& results) {
+Text RollWild(TextView label, const Text& dice, Text& results) {
   const double highest = HighestTotal(dice);
   Text rolls;
   bool stopped = false;
@@ -400,7 +321,7 @@ Text RollWild(const Text& dice, Text& results) {
   }
   FoldSigns(rolls);
   AppendMargin(results);
-  results += T("Wild(") + dice + T(")=(") + rolls + u')' + kLineEnd;
+  results += Text(label) + u'(' + dice + T(")=(") + rolls + u')' + kLineEnd;
   if (stopped) NoteRerollLimit(results);
   return rolls;
 }
@@ -427,13 +348,13 @@ std::vector<Text> RollFirstTerm(const Text& dice, Text& results) {
 // "@swwild": the last die is the wild die. On its maximum it rolls again, and so does each new
 // wild die on its maximum; on its minimum it and the highest other die (the last rolled among
 // equals) count 0. The outcome is the entries joined by "+", signs not folded: '+4+2+6+6+3'.
-Text RollSWWild(const Text& dice, Text& results) {
+Text RollSWWild(TextView label, const Text& dice, Text& results) {
   const Text wild = WildDie(dice);
   const double top = GetMaxResult(wild);
   const double bottom = GetMinResult(wild);
   std::vector<Text> entries = RollFirstTerm(dice, results);
   AppendMargin(results);
-  results += T("SWWild(") + dice + T(")=");
+  results += Text(label) + u'(' + dice + T(")=");
   bool stopped = false;
   // With no die rolled there is only the empty entry 0, and no wild die.
   if (entries.size() > 1) {
@@ -464,12 +385,12 @@ Text RollSWWild(const Text& dice, Text& results) {
 
 // "@wilddice": every die on its maximum rolls again and adds the new roll, which may explode
 // in turn. The outcome is the entries joined by "+", signs not folded: '+6+2+3'.
-Text RollWildDice(const Text& dice, Text& results) {
+Text RollWildDice(TextView label, const Text& dice, Text& results) {
   const Text wild = WildDie(dice);
   const double top = GetMaxResult(wild);
   std::vector<Text> entries = RollFirstTerm(dice, results);
   AppendMargin(results);
-  results += T("WildDice(") + dice + T(")=");
+  results += Text(label) + u'(' + dice + T(")=");
   int stopped = 0;
   for (Text& entry : entries) {
     // The empty text before the first "+" is no die, also when the top face is 0.
@@ -491,17 +412,39 @@ Text RollWildDice(const Text& dice, Text& results) {
   return expr;
 }
 
-void FuncWild(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  WildFrame(self, RollWild, line, results, tables);
-}
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
 
-void FuncSWWild(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables) {
-  WildFrame(self, RollSWWild, line, results, tables);
-}
+const DiceFunction kFunctions[] = {
+    {u"@lcap", u"(lower capval, dieroll)", Arguments::Count, u"LCap", KeepRule{CapLow}},
+    {u"@ucap", u"(capval, dieroll)", Arguments::Count, u"UCap", KeepRule{CapHigh}},
+    {u"@cap", u"(low capval, high capval, dieroll)", Arguments::LowHigh, u"Cap",
+     KeepRule{CapBoth}},
+    {u"@wild", u"(dieroll)", Arguments::Dice, u"Wild", WildRule{RollWild}},
+    {u"@swwild", u"(dieroll)", Arguments::Dice, u"SWWild", WildRule{RollSWWild}},
+    {u"@wilddice", u"(dieroll)", Arguments::Dice, u"WildDice", WildRule{RollWildDice}},
+    {u"@best", u"(num, dieroll)", Arguments::Count, u"Best", KeepRule{KeepHighest}},
+    {u"@worst", u"(num, dieroll)", Arguments::Count, u"Worst", KeepRule{KeepLowest}},
+    {u"@llimit", u"(lower limit, dieroll)", Arguments::Real, u"LLimit", LimitRule{LimitLow}},
+    {u"@ulimit", u"(upper limit, dieroll)", Arguments::Real, u"ULimit", LimitRule{LimitHigh}},
+    {u"@limit", u"(lower limit, upper limit, dieroll)", Arguments::LowHigh, u"Limit",
+     LimitRule{LimitBoth}},
+    {u"@bestlist", u"(num, listname)", Arguments::CountList, u"Best", KeepRule{KeepHighest}},
+};
 
-void FuncWildDice(const DiceFunction& self, Text& line, Text& results,
+// Replaces the first call of `function.name` in the line by its outcome and appends its trace
+// to `results`. On a failure the line becomes "<script error>" and `results` holds only the
+// message. Only the nesting bound's NestingTooDeep leaves it, and never the outermost call.
+void CallFunction(const DiceFunction& function, Text& line, Text& results,
                   const VariableTables& tables) {
-  WildFrame(self, RollWildDice, line, results, tables);
+  std::visit(Overloaded{
+                 [&](KeepRule keep) { SingleDice(function, keep, line, results, tables); },
+                 [&](LimitRule limit) { TotalLimit(function, limit, line, results, tables); },
+                 [&](WildRule roll) { WildFrame(function, roll, line, results, tables); },
+             },
+             function.rule);
 }
 
 const DiceFunction* FindFunction(TextView name) {
@@ -525,7 +468,7 @@ void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
     if (++calls > kMaxCallsPerLine) return FailLine(u"too many function calls", line, results);
     const DiceFunction* function = FindFunction(Lower(Trim(TextView(line).substr(at, paren - at))));
     if (function == nullptr) return FailLine(u"function not found", line, results);
-    function->handler(*function, line, results, tables);
+    CallFunction(*function, line, results, tables);
     if (line == kScriptErrorMarker) return;
   }
 }

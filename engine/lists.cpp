@@ -5,6 +5,7 @@
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
+#include "evaluate/state.h"
 
 namespace zorvane {
 

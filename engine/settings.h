@@ -45,7 +45,4 @@ struct Settings {
 
 inline bool On(int flag) { return flag != 0; }
 
-// The installed state's settings.
-Settings& CurrentSettings();
-
 }  // namespace zorvane

@@ -1,15 +1,12 @@
-// The engine's part of a roller's state: settings, die tables, the die value list, the trace
-// margin, the dice plan cache, the function nesting count and the settings files' state.
+// The engine's part of a roller's state: settings, die tables, the trace margin, the dice plan
+// cache and the function nesting count.
 #pragma once
 
 #include <cstddef>
 
 #include "engine/definitions.h"
 #include "engine/dice_plan.h"
-#include "engine/die_value_list.h"
-#include "engine/profile.h"
 #include "engine/settings.h"
-#include "engine/settings_file.h"
 #include "evaluate/limits.h"
 #include "evaluate/state.h"
 #include "evaluate/text.h"
@@ -26,13 +23,9 @@ struct Margin {
 struct EngineState : EvaluateState {
   Settings settings;
   DieTables dieTables;
-  DieValueList dieValueList;  // the main window's list
   Margin margin;
   DicePlan dicePlan;
   int functionNesting = 0;  // dice function handlers running now; the outermost one is 1
-  IniState profile;         // the profile file operations' section, file and update
-  FilesAsRead filesAsRead;  // what the last settings load found
-  AtomicWriteStep writeStep;  // empty: the real step
 };
 
 // The installed state is always a whole State (script/state.h), so the engine's view of it is
@@ -41,7 +34,10 @@ inline EngineState& CurrentEngineState() {
   return static_cast<EngineState&>(CurrentEvaluateState());
 }
 
-Margin& ScriptMargin();
+// The installed state's parts, read inline as the evaluator's accessors are.
+inline Margin& ScriptMargin() { return CurrentEngineState().margin; }
+inline Settings& CurrentSettings() { return CurrentEngineState().settings; }
+inline DieTables& CurrentDieTables() { return CurrentEngineState().dieTables; }
 
 // Appends the margin's spaces to a results text. Raises the out-of-memory failure when the
 // text would pass kMaxTraceLength.

@@ -55,15 +55,6 @@ std::unique_ptr<OutputWindow> Host::OpenOutputWindow(const Text&) {
   return std::make_unique<MemoryWindow>();
 }
 
-ScriptFlags& RunFlags() { return CurrentEvaluateState().runFlags; }
-
-Host& CurrentHost() {
-  EvaluateState& state = CurrentEvaluateState();
-  return state.host ? *state.host : state.quietHost;
-}
-
-void SetHost(Host* host) { CurrentEvaluateState().host = host; }
-
 void ShowMessage(const Text& text) { CurrentHost().ShowMessage(text, kProgramTitle); }
 
 }  // namespace zorvane

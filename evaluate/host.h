@@ -85,8 +85,6 @@ struct ScriptFlags {
   bool paused = false;
   bool scriptRunning = false;
 };
-// The installed state's flags.
-ScriptFlags& RunFlags();
 
 // Serves until a program or test installs its own host: no windows, a time-seeded generator.
 class QuietHost final : public Host {
@@ -101,12 +99,6 @@ class QuietHost final : public Host {
  private:
   Generator generator_;
 };
-
-// The installed state's host; never null. Before SetHost is called, the state's quiet host
-// serves.
-Host& CurrentHost();
-// Installs a host in the installed state; nullptr puts the quiet host back.
-void SetHost(Host* host);
 
 // The local time of day from the system clock, for hosts that use the real clock.
 double ClockSecondsSinceMidnight();

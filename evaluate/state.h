@@ -30,4 +30,20 @@ extern constinit thread_local EvaluateState* gState;
 
 inline EvaluateState& CurrentEvaluateState() { return *detail::gState; }
 
+// The accessors below run on every die batch, scanned character and script line, so they are
+// inline reads of the installed pointer.
+
+// The installed state's flags.
+inline ScriptFlags& RunFlags() { return CurrentEvaluateState().runFlags; }
+
+// The installed state's host; never null. Before SetHost is called, the state's quiet host
+// serves.
+inline Host& CurrentHost() {
+  EvaluateState& state = CurrentEvaluateState();
+  return state.host ? *state.host : state.quietHost;
+}
+
+// Installs a host in the installed state; nullptr puts the quiet host back.
+inline void SetHost(Host* host) { CurrentEvaluateState().host = host; }
+
 }  // namespace zorvane

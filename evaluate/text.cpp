@@ -47,17 +47,26 @@ Text Upper(TextView text) {
   return out;
 }
 
-Text Trim(TextView text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && text[b] == u' ') ++b;
-  while (e > b && text[e - 1] == u' ') --e;
-  return Text(text.substr(b, e - b));
+void TrimInPlace(Text& text) {
+  const TextView trimmed = TrimView(TextView(text));
+  const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+  text.resize(start + trimmed.size());
+  text.erase(0, start);
 }
 
 Text TrimRight(TextView text) {
   std::size_t e = text.size();
   while (e > 0 && text[e - 1] == u' ') --e;
   return Text(text.substr(0, e));
+}
+
+Text Join(const std::vector<Text>& entries, TextView separator) {
+  Text joined;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += entries[i];
+  }
+  return joined;
 }
 
 std::size_t Find(TextView hay, TextView needle, std::size_t from) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "evaluate/limits.h"
 
@@ -29,9 +30,21 @@ char16_t UpperChar(char16_t c);
 Text Lower(TextView text);
 Text Upper(TextView text);
 
-// Removes leading and trailing spaces (code 32) only; tabs and line ends stay.
-Text Trim(TextView text);
+// The one trimming rule: leading and trailing spaces (code 32) go; tabs and line ends stay.
+// For texts and for the byte strings of file names alike.
+template <class Char>
+constexpr std::basic_string_view<Char> TrimView(std::basic_string_view<Char> text) {
+  while (!text.empty() && text.front() == Char(' ')) text.remove_prefix(1);
+  while (!text.empty() && text.back() == Char(' ')) text.remove_suffix(1);
+  return text;
+}
+inline Text Trim(TextView text) { return Text(TrimView(text)); }
+// Trims in place, keeping the text's buffer.
+void TrimInPlace(Text& text);
 Text TrimRight(TextView text);
+
+// The entries with `separator` between them.
+Text Join(const std::vector<Text>& entries, TextView separator);
 
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/definitions_file.h"
+#include "settings/definitions_file.h"
 #include "fuzz/core_state.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/scratch.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "fuzz/core_state.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/scratch.h"

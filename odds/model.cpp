@@ -1,3 +1,4 @@
+#include "engine/state.h"
 #include "odds/model.h"
 
 #include <algorithm>

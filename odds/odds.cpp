@@ -1,3 +1,4 @@
+#include "engine/state.h"
 #include "odds/odds.h"
 
 #include <algorithm>

@@ -115,10 +115,8 @@ void StatementFor(RunState& state) {
   SplitAssignment(range, written);
 
   const Text counter = Lower(Trim(ResolveName(written, state.tables)));
-  const auto& names = state.tables.VarNames;
-  std::size_t slot = 0;
-  while (slot < names.size() && names[slot] != counter) ++slot;
-  if (slot == names.size()) {
+  const std::size_t slot = FindVariable(state.tables, counter);
+  if (slot == kNoPos) {
     state.tmpLine = kScriptErrorMarker;
     state.result = T("Error: FOR counter variable ") + counter + T(" not created (use VAR)");
     state.result += kLineEnd;

@@ -10,6 +10,7 @@
 #include "engine/definitions.h"
 #include "engine/functions.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
@@ -17,19 +18,6 @@
 
 namespace zorvane {
 namespace {
-
-// 0-based index of the first variable named `name`, or kNoPos.
-std::size_t FindVariable(const VariableTables& tables, const Text& name) {
-  for (std::size_t i = 0; i < tables.VarNames.size(); ++i)
-    if (tables.VarNames[i] == name) return i;
-  return kNoPos;
-}
-
-std::size_t FindList(const VariableTables& tables, const Text& name) {
-  for (std::size_t i = 0; i < tables.ListNames.size(); ++i)
-    if (tables.ListNames[i] == name) return i;
-  return kNoPos;
-}
 
 std::vector<Text> SplitItems(const Text& items) {
   std::vector<Text> out;

@@ -13,6 +13,7 @@
 #include "engine/functions.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
+#include "evaluate/state.h"
 #include "script/run_state.h"
 
 namespace zorvane {

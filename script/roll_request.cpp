@@ -23,15 +23,6 @@ void GiveBack(RollTexts& texts) {
     if (text->capacity() > kKeptTextCapacity) Text().swap(*text);
 }
 
-void TrimInPlace(Text& text) {
-  std::size_t e = text.size();
-  while (e > 0 && text[e - 1] == u' ') --e;
-  text.resize(e);
-  std::size_t b = 0;
-  while (b < text.size() && text[b] == u' ') ++b;
-  text.erase(0, b);
-}
-
 }  // namespace
 
 void RollDieValue(RollWindow& window) {

@@ -1,6 +1,7 @@
 // The script interpreter: turns script lines into statement-coded lines and runs them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "evaluate/failure.h"
@@ -14,6 +15,10 @@ namespace zorvane {
 // forms leave a line without a code, whose first character then acts as its code.
 using ScriptLines = std::vector<Text>;
 
+// Reads a script file (a .die file): its lines, each ended by CR LF, LF or a lone CR (the last
+// one may lack its end), read as UTF-8. Returns false, with `lines` empty and the system's
+// reason ("Permission denied") in `reason`, when the file is missing, a directory or unreadable.
+bool ReadScriptFile(const std::string& path, ScriptLines& lines, std::string& reason);
 
 // Statement codes, the first character of a tokenized line.
 enum StatementCode : char16_t {

@@ -1,5 +1,10 @@
-// The editor's text as script lines.
+// The editor's text and script files as script lines.
 #include "script/script.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "settings/profile.h"
 
 namespace zorvane {
 
@@ -19,6 +24,18 @@ ScriptLines SplitScriptText(TextView editorText) {
   if (!Trim(tail).empty()) lines.push_back(TrimRight(tail));
   lines.emplace_back();
   return lines;
+}
+
+bool ReadScriptFile(const std::string& path, ScriptLines& lines, std::string& reason) {
+  lines.clear();
+  std::string bytes;
+  int error = 0;
+  if (!ReadFileBytes(path, bytes, error)) {
+    reason = std::strerror(error);
+    return false;
+  }
+  for (const std::string_view line : SplitLineBytes(bytes)) lines.push_back(FromUtf8(line));
+  return true;
 }
 
 }  // namespace zorvane

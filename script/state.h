@@ -5,8 +5,8 @@
 // own thread; the core then reads and changes only that object.
 #pragma once
 
-#include "engine/state.h"
 #include "evaluate/text.h"
+#include "settings/state.h"
 
 namespace zorvane {
 
@@ -20,7 +20,7 @@ struct RollTexts {
   Text sentence;
 };
 
-struct State final : EngineState {
+struct State final : SettingsState {
   // Raised while a roll is under way, whatever kind: the dice loops and the runner yield to the
   // event processing, and a Roll delivered meanwhile must not start a second roll.
   bool rolling = false;

@@ -5,6 +5,7 @@
 #include "engine/dice.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
+#include "evaluate/state.h"
 #include "script/script.h"
 
 namespace zorvane {

@@ -13,13 +13,6 @@
 namespace zorvane {
 namespace {
 
-
-// 0-based position of `name` in `names`, first match; kNoPos when absent.
-std::size_t IndexOf(const std::vector<Text>& names, const Text& name) {
-  const auto found = std::find(names.begin(), names.end(), name);
-  return found == names.end() ? kNoPos : static_cast<std::size_t>(found - names.begin());
-}
-
 void Append(std::vector<Text>& names, Text name) {
   if (names.size() >= kMaxTableEntries) RaiseOverflow();
   names.push_back(std::move(name));
@@ -53,7 +46,7 @@ void Assign(RunState& state) {
   }
 
   VariableTables& tables = state.tables;
-  const std::size_t slot = IndexOf(tables.VarNames, target);
+  const std::size_t slot = FindVariable(tables, target);
   if (slot != kNoPos) {
     tables.TmpVal[slot] = value;
   } else if (target == u"result") {
@@ -88,7 +81,7 @@ double EvaluateExpression(Text expression, const VariableTables& tables, Text& t
 void StatementVar(RunState& state) {
   VariableTables& tables = state.tables;
   Text name = ResolveName(state.tmpLine, tables);
-  const std::size_t slot = IndexOf(tables.VarNames, name);
+  const std::size_t slot = FindVariable(tables, name);
   if (slot != kNoPos) {
     tables.TmpVal[slot] = 0;
     return;
@@ -102,7 +95,7 @@ void StatementList(RunState& state) {
   Text name = state.tmpLine;
   ReplaceVars(name, tables);
   name = Lower(name);
-  const std::size_t slot = IndexOf(tables.ListNames, name);
+  const std::size_t slot = FindList(tables, name);
   if (slot != kNoPos) {
     tables.ListItems[slot].clear();
     return;
@@ -115,7 +108,7 @@ void StatementListBegin(RunState& state) {
   Text name = state.tmpLine;
   ReplaceVars(name, state.tables);
   name = Lower(Trim(name));
-  const std::size_t slot = IndexOf(state.tables.ListNames, name);
+  const std::size_t slot = FindList(state.tables, name);
   if (slot == kNoPos) {
     state.tmpLine = kScriptErrorMarker;
     return;

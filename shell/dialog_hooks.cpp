@@ -1,3 +1,4 @@
+#include "settings/state.h"
 #include "shell/dialog_hooks.h"
 
 #include <QComboBox>
@@ -5,7 +6,7 @@
 #include "dialogs/frm_about.h"
 #include "dialogs/frm_prefs.h"
 #include "engine/settings.h"
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
 #include "shell/frm_main.h"
 

@@ -1,7 +1,7 @@
 // Connects the main window to the preferences dialog and the About box.
 #pragma once
 
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace zorvane {
 

@@ -1,7 +1,7 @@
 // The die value box as the mirror of the die value list.
 #pragma once
 
-#include "engine/die_value_list.h"
+#include "settings/die_value_list.h"
 
 class QComboBox;
 

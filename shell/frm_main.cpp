@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <string>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -22,9 +24,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "engine/die_value_list.h"
+#include "settings/die_value_list.h"
 #include "engine/settings.h"
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"
@@ -571,13 +573,14 @@ bool frmMain::SaveScriptAs() {
 }
 
 bool frmMain::LoadScriptFile() {
-  QStringList lines;
-  QString error;
-  if (!ReadScriptFile(scriptFileName_, lines, error)) {
-    prompts_->ShowError(tr("The script %1 could not be read: %2").arg(scriptFileName_, error));
+  ScriptLines lines;
+  std::string error;
+  if (!ReadScriptFile(QFile::encodeName(scriptFileName_).toStdString(), lines, error)) {
+    prompts_->ShowError(tr("The script %1 could not be read: %2")
+                            .arg(scriptFileName_, QString::fromLocal8Bit(error)));
     return false;
   }
-  txtScript->setPlainText(lines.join(u'\n'));
+  txtScript->setPlainText(ToQString(Join(lines, u"\n")));
   SetScriptCaption();
   return true;
 }

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 #include "engine/settings.h"
 #include "script/roll_request.h"
 #include "shell/main_layout.h"

@@ -1,3 +1,4 @@
+#include "engine/state.h"
 #include "shell/qt_host.h"
 
 #include <time.h>

@@ -1,38 +1,13 @@
 #include "shell/script_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "engine/definitions_file.h"
+#include "settings/definitions_file.h"
 #include "shell/qt_text.h"
 
 namespace zorvane {
-
-bool ReadScriptFile(const QString& path, QStringList& lines, QString& error) {
-  lines.clear();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return false;
-  }
-  const QString text = QString::fromUtf8(file.readAll());
-  if (file.error() != QFileDevice::NoError) {
-    error = file.errorString();
-    return false;
-  }
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.append(text.mid(start));
-  return true;
-}
 
 bool WriteScriptFile(const QString& path, const ScriptLines& lines, QString& error) {
   QSaveFile file(path);

@@ -1,16 +1,12 @@
-// Script files on disk: plain text lines, each ended by CR LF, UTF-8.
+// Script files on disk: plain text lines, each ended by CR LF, UTF-8. They are read with
+// ReadScriptFile (script/script.h).
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include "script/script.h"
 
 namespace zorvane {
-
-// Reads the file's lines (CR LF, LF or CR end a line; the last line may lack its end). On
-// failure returns false, leaves `lines` empty and puts the reason into `error`.
-bool ReadScriptFile(const QString& path, QStringList& lines, QString& error);
 
 // Writes each line followed by CR LF. The file is written aside and replaces the old one only
 // when every byte is on disk, so a failed write leaves the old file as it was. On failure

@@ -1,4 +1,4 @@
-#include "engine/definitions_file.h"
+#include "settings/definitions_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "engine/die_value_list.h"
+#include "settings/die_value_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/profile.h"
+#include "settings/profile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/definitions.h"
-#include "engine/profile.h"
 #include "engine/settings.h"
+#include "settings/profile.h"
 #include "support/gtest_text.h"
 #include "support/test_host.h"
 

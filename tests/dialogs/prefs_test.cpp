@@ -17,9 +17,10 @@
 #include "dialogs/frm_define.h"
 #include "dialogs/frm_prefs.h"
 #include "engine/definitions.h"
-#include "engine/die_value_list.h"
 #include "engine/settings.h"
 #include "evaluate/host.h"
+#include "settings/die_value_list.h"
+#include "settings/state.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
 

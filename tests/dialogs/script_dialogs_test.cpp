@@ -15,6 +15,7 @@
 #include "dialogs/frm_pause.h"
 #include "dialogs/frm_pick.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"

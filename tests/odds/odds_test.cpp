@@ -11,6 +11,7 @@
 #include "app/terminal_window.h"
 #include "engine/definitions.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "odds/keep.h"

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "evaluate/host.h"
+#include "script/state.h"
 #include "evaluate/number.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "evaluate/number.h"
@@ -247,6 +251,32 @@ TEST_P(SplitText, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(Editor, SplitText, ::testing::ValuesIn(kSplits),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A script file's bytes as they reach the editor: every line end style, a line without its end,
+// blank lines kept, UTF-8 read and a broken sequence shown as U+FFFD.
+TEST(ScriptFile, ReadsEveryLineEndAndUtf8) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("read_" + std::to_string(::getpid()) + ".die");
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "a\r\nb\nc\rd\r\n\r\nCaf\xC3\xA9 \xFF\ne";
+  }
+  ScriptLines lines;
+  std::string reason;
+  ASSERT_TRUE(ReadScriptFile(path.string(), lines, reason)) << reason;
+  EXPECT_EQ(lines, (ScriptLines{u"a", u"b", u"c", u"d", u"", u"Caf\u00E9 \uFFFD", u"e"}));
+  std::filesystem::remove(path);
+}
+
+TEST(ScriptFile, AFileThatCannotBeReadGivesTheReasonAndNoLines) {
+  ScriptLines lines{u"old"};
+  std::string reason;
+  EXPECT_FALSE(ReadScriptFile("/nonexistent/x.die", lines, reason));
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(ReadScriptFile(std::filesystem::temp_directory_path().string(), lines, reason));
+  EXPECT_EQ(reason, "Is a directory");
+}
 
 }  // namespace
 }  // namespace zorvane

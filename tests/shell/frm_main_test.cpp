@@ -27,13 +27,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "engine/die_value_list.h"
 #include "evaluate/host.h"
+#include "settings/die_value_list.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
-#include "support/fresh_state.h"
 #include "shell/script_files.h"
 #include "shell/results_view.h"
+#include "support/fresh_state.h"
 
 namespace zorvane {
 namespace {

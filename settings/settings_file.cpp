@@ -1,4 +1,4 @@
-#include "engine/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,30 +9,22 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/definitions.h"
-#include "engine/definitions_file.h"
-#include "engine/profile.h"
 #include "engine/settings.h"
-#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/limits.h"
 #include "evaluate/number.h"
+#include "settings/definitions_file.h"
+#include "settings/profile.h"
+#include "settings/state.h"
 
 namespace zorvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kFontKeys[3] = {"Results", "Script", "Output"};
-
-// The profile's sections and keys, as they are named in the file.
-const Text kLocation = u"location";
-const Text kFlags = u"Flags";
-const Text kFonts = u"Fonts";
-const Text kSplitter = u"splitter";
-const Text kSettingsSection = u"Settings";
 
 const char* const kDefinitionsHeader[2] = {
     "; This file contains the Die Definitions and Always Add items",
@@ -40,21 +32,9 @@ const char* const kDefinitionsHeader[2] = {
 };
 
 
-FilesAsRead& AsRead() { return CurrentEngineState().filesAsRead; }
+FilesAsRead& AsRead() { return CurrentSettingsState().filesAsRead; }
 
 bool IsInt16(long long value) { return value >= kInt16Min && value <= kInt16Max; }
-
-// A flag kept when the file holds no usable value; any other non-zero value reads as on.
-void ReadFlag(const char* key, int& flag) {
-  const int value = IniReadInt(T(key), flag);
-  if (IsInt16(value)) flag = value != 0 ? -1 : 0;
-}
-
-// A count that must be a 16-bit value of at least `least`.
-void ReadCount(const char* key, int& count, int least) {
-  const int value = IniReadInt(T(key), count);
-  if (IsInt16(value) && value >= least) count = value;
-}
 
 // A single-precision value as the platform's conversion writes it: up to seven significant
 // digits, exponent form (1.234568E+07) from seven integer digits on.
@@ -136,63 +116,159 @@ std::string ReadDataFileFrom(const SettingsFolder& folder, bool mayDelete) {
   return {};
 }
 
-// The profile part of loading: steps after the definitions file.
-void ReadProfile(const std::string& iniPath, bool windowMinimised, LoadResult& result) {
-  Settings& s = CurrentSettings();
+// The profile's sections, as they are named in the file.
+constexpr TextView kLocation = u"location";
+constexpr TextView kFlags = u"Flags";
+constexpr TextView kFonts = u"Fonts";
+constexpr TextView kSplitter = u"splitter";
+constexpr TextView kSettingsSection = u"Settings";
 
-  IniRegister(kLocation, iniPath);
-  if (!windowMinimised) {
-    int* const fields[4] = {&s.Placement.left, &s.Placement.top, &s.Placement.width,
-                            &s.Placement.height};
-    const char* const keys[4] = {"left", "top", "width", "height"};
-    // Absent keys read as the current values; a placement counts as read only when the file
-    // holds one, so that a first start leaves the window where the toolkit puts it.
-    const Text absent = u"\x1F";
-    for (int i = 0; i < 4; ++i) {
-      const Text text = IniReadString(T(keys[i]), absent);
-      if (text == absent) continue;
-      result.placementRead = true;
+// How a profile key is read and written.
+enum class KeyKind {
+  Placement,  // twips, read as any number and rounded; written as a single-precision value;
+              // left alone while the window is minimised
+  Flag,       // a 16-bit value, any non-zero one read as on (-1); written as -1 or 0
+  Number,     // a 16-bit integer in [least, most]
+  Text,       // as written
+  FontSize,   // points, a single-precision value; written with a blank before it (" 8.25")
+};
+
+using Field = std::variant<int*, float*, Text*>;
+
+// Where a key's value lives in the settings.
+using FieldOf = Field (*)(Settings& settings);
+
+// A Number that the profile lacks, or holds outside its range, reads as `fallback`; without one
+// it keeps its current value.
+constexpr int kKeepCurrent = std::numeric_limits<int>::min();
+
+struct ProfileKey {
+  TextView section;
+  TextView key;
+  KeyKind kind;
+  FieldOf field;
+  int least = kInt16Min;  // Number only
+  int most = kInt16Max;   // Number only
+  int fallback = kKeepCurrent;
+};
+
+template <auto Member>
+constexpr FieldOf kField = [](Settings& s) -> Field { return &(s.*Member); };
+template <auto Member>
+constexpr FieldOf kPlacement = [](Settings& s) -> Field { return &(s.Placement.*Member); };
+template <std::size_t Font, auto Member>
+constexpr FieldOf kFont = [](Settings& s) -> Field { return &(s.Fonts[Font].*Member); };
+
+// Every key of the profile, in the order a new profile is written. The same rows are read at
+// the start and written at exit. The fonts are 1 "Results", 2 "Script" and 3 "Output".
+const ProfileKey kProfileKeys[] = {
+    {kLocation, u"left", KeyKind::Placement, kPlacement<&WindowPlacement::left>},
+    {kLocation, u"top", KeyKind::Placement, kPlacement<&WindowPlacement::top>},
+    {kLocation, u"width", KeyKind::Placement, kPlacement<&WindowPlacement::width>},
+    {kLocation, u"height", KeyKind::Placement, kPlacement<&WindowPlacement::height>},
+    {kFlags, u"State", KeyKind::Number, kField<&Settings::WindowState>, 0, 2, 0},
+    {kFlags, u"OnTop", KeyKind::Flag, kField<&Settings::OnTop>},
+    {kFlags, u"SeeAll", KeyKind::Flag, kField<&Settings::SeeAll>},
+    {kFonts, u"ResultsName", KeyKind::Text, kFont<0, &FontRecord::name>},
+    {kFonts, u"ResultsSize", KeyKind::FontSize, kFont<0, &FontRecord::size>},
+    {kFonts, u"ResultsBold", KeyKind::Flag, kFont<0, &FontRecord::bold>},
+    {kFonts, u"ResultsItalic", KeyKind::Flag, kFont<0, &FontRecord::italic>},
+    {kFonts, u"ScriptName", KeyKind::Text, kFont<1, &FontRecord::name>},
+    {kFonts, u"ScriptSize", KeyKind::FontSize, kFont<1, &FontRecord::size>},
+    {kFonts, u"ScriptBold", KeyKind::Flag, kFont<1, &FontRecord::bold>},
+    {kFonts, u"ScriptItalic", KeyKind::Flag, kFont<1, &FontRecord::italic>},
+    {kFonts, u"OutputName", KeyKind::Text, kFont<2, &FontRecord::name>},
+    {kFonts, u"OutputSize", KeyKind::FontSize, kFont<2, &FontRecord::size>},
+    {kFonts, u"OutputBold", KeyKind::Flag, kFont<2, &FontRecord::bold>},
+    {kFonts, u"OutputItalic", KeyKind::Flag, kFont<2, &FontRecord::italic>},
+    {kSplitter, u"value", KeyKind::Number, kField<&Settings::Splitter>, kInt16Min, kInt16Max,
+     2750},
+    {kSettingsSection, u"DieType", KeyKind::Text, kField<&Settings::DieType>},
+    {kSettingsSection, u"AddDice", KeyKind::Flag, kField<&Settings::AddDice>},
+    {kSettingsSection, u"NewFirst", KeyKind::Flag, kField<&Settings::NewFirst>},
+    {kSettingsSection, u"KeepNum", KeyKind::Number, kField<&Settings::KeepNum>, 0},
+    {kSettingsSection, u"KeepAlways", KeyKind::Flag, kField<&Settings::KeepAlways>},
+    {kSettingsSection, u"LongResults", KeyKind::Flag, kField<&Settings::LongResults>},
+    {kSettingsSection, u"MarginIncrement", KeyKind::Number, kField<&Settings::MarginIncrement>, 0},
+};
+
+// Reads one key into the settings. Returns whether the profile holds the key (Placement only;
+// the others answer false).
+bool ReadKey(const ProfileKey& row, Settings& s) {
+  const Text key(row.key);
+  const Field field = row.field(s);
+  switch (row.kind) {
+    case KeyKind::Placement: {
+      const Text absent = u"\x1F";
+      const Text text = IniReadString(key, absent);
+      if (text == absent) return false;
       double value = 0;
-      if (!ReadValue(text, value)) continue;
+      if (!ReadValue(text, value)) return true;
       const double rounded = std::nearbyint(value);  // halves to the even neighbour
       if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
-        *fields[i] = static_cast<int>(rounded);
+        *std::get<int*>(field) = static_cast<int>(rounded);
+      return true;
+    }
+    case KeyKind::Flag: {
+      int& flag = *std::get<int*>(field);
+      const int value = IniReadInt(key, flag);
+      if (IsInt16(value)) flag = value != 0 ? -1 : 0;
+      return false;
+    }
+    case KeyKind::Number: {
+      int& number = *std::get<int*>(field);
+      const int start = row.fallback == kKeepCurrent ? number : row.fallback;
+      const int value = IniReadInt(key, start);
+      number = value >= row.least && value <= row.most ? value : start;
+      return false;
+    }
+    case KeyKind::Text: {
+      Text& text = *std::get<Text*>(field);
+      text = IniReadString(key, text);
+      return false;
+    }
+    case KeyKind::FontSize: {
+      float& size = *std::get<float*>(field);
+      double value = 0;
+      if (ReadValue(IniReadString(key, SingleText(size)), value) &&
+          std::fabs(value) <= std::numeric_limits<float>::max())
+        size = static_cast<float>(value);
+      return false;
     }
   }
+  return false;
+}
 
-  IniRegister(kSplitter, iniPath);
-  s.Splitter = 2750;
-  ReadCount("value", s.Splitter, kInt16Min);
-
-  IniRegister(kFlags, iniPath);
-  ReadFlag("OnTop", s.OnTop);
-  ReadFlag("SeeAll", s.SeeAll);
-
-  IniRegister(kFonts, iniPath);
-  for (int i = 0; i < 3; ++i) {
-    FontRecord& font = s.Fonts[static_cast<std::size_t>(i)];
-    const std::string prefix = kFontKeys[i];
-    font.name = IniReadString(T(prefix + "Name"), font.name);
-    const Text size = IniReadString(T(prefix + "Size"), SingleText(font.size));
-    double value = 0;
-    if (ReadValue(size, value) && std::fabs(value) <= std::numeric_limits<float>::max())
-      font.size = static_cast<float>(value);
-    ReadFlag((prefix + "Bold").c_str(), font.bold);
-    ReadFlag((prefix + "Italic").c_str(), font.italic);
+void WriteKey(const ProfileKey& row, Settings& s) {
+  const Text key(row.key);
+  const Field field = row.field(s);
+  switch (row.kind) {
+    case KeyKind::Placement:
+      IniWriteString(key, SingleText(static_cast<float>(*std::get<int*>(field))));
+      break;
+    case KeyKind::Flag:
+    case KeyKind::Number:
+      IniWriteInt(key, *std::get<int*>(field));
+      break;
+    case KeyKind::Text:
+      IniWriteString(key, *std::get<Text*>(field));
+      break;
+    case KeyKind::FontSize:
+      IniWriteString(key, SingleWithBlank(*std::get<float*>(field)));
+      break;
   }
+}
 
-  IniRegister(kSettingsSection, iniPath);
-  s.DieType = IniReadString(u"DieType", s.DieType);
-  ReadFlag("AddDice", s.AddDice);
-  ReadFlag("NewFirst", s.NewFirst);
-  ReadCount("KeepNum", s.KeepNum, 0);
-  ReadFlag("KeepAlways", s.KeepAlways);
-  ReadFlag("LongResults", s.LongResults);
-  ReadCount("MarginIncrement", s.MarginIncrement, 0);
-
-  IniRegister(kFlags, iniPath);
-  const int state = IniReadInt(u"State", 0);
-  s.WindowState = state >= 0 && state <= 2 ? state : 0;
+// The profile part of loading: steps after the definitions file. A placement counts as read
+// only when the file holds one, so that a first start leaves the window where the toolkit puts
+// it.
+void ReadProfile(const std::string& iniPath, bool windowMinimised, LoadResult& result) {
+  Settings& s = CurrentSettings();
+  for (const ProfileKey& row : kProfileKeys) {
+    if (windowMinimised && row.kind == KeyKind::Placement) continue;
+    IniRegister(Text(row.section), iniPath);
+    if (ReadKey(row, s)) result.placementRead = true;
+  }
 }
 
 // Two failure descriptions, one per line.
@@ -222,41 +298,12 @@ LoadResult Load(const SettingsFolder& folder, bool windowMinimised, bool mayDele
 }
 
 void WriteProfile(const std::string& iniPath, bool windowMinimised) {
-  const Settings& s = CurrentSettings();
-  if (!windowMinimised) {
-    IniRegister(kLocation, iniPath);
-    IniWriteString(u"left", SingleText(static_cast<float>(s.Placement.left)));
-    IniWriteString(u"top", SingleText(static_cast<float>(s.Placement.top)));
-    IniWriteString(u"width", SingleText(static_cast<float>(s.Placement.width)));
-    IniWriteString(u"height", SingleText(static_cast<float>(s.Placement.height)));
+  Settings& s = CurrentSettings();
+  for (const ProfileKey& row : kProfileKeys) {
+    if (windowMinimised && row.kind == KeyKind::Placement) continue;
+    IniRegister(Text(row.section), iniPath);
+    WriteKey(row, s);
   }
-
-  IniRegister(kFlags, iniPath);
-  IniWriteInt(u"State", s.WindowState);
-  IniWriteInt(u"OnTop", s.OnTop);
-  IniWriteInt(u"SeeAll", s.SeeAll);
-
-  IniRegister(kFonts, iniPath);
-  for (int i = 0; i < 3; ++i) {
-    const FontRecord& font = s.Fonts[static_cast<std::size_t>(i)];
-    const std::string prefix = kFontKeys[i];
-    IniWriteString(T(prefix + "Name"), font.name);
-    IniWriteString(T(prefix + "Size"), SingleWithBlank(font.size));
-    IniWriteInt(T(prefix + "Bold"), font.bold);
-    IniWriteInt(T(prefix + "Italic"), font.italic);
-  }
-
-  IniRegister(kSplitter, iniPath);
-  IniWriteInt(u"value", s.Splitter);
-
-  IniRegister(kSettingsSection, iniPath);
-  IniWriteString(u"DieType", s.DieType);
-  IniWriteInt(u"AddDice", s.AddDice);
-  IniWriteInt(u"NewFirst", s.NewFirst);
-  IniWriteInt(u"KeepNum", s.KeepNum);
-  IniWriteInt(u"KeepAlways", s.KeepAlways);
-  IniWriteInt(u"LongResults", s.LongResults);
-  IniWriteInt(u"MarginIncrement", s.MarginIncrement);
 }
 
 std::string DefinitionsFileBytes(TextEncoding encoding) {

@@ -2,9 +2,9 @@
 // exit do.
 //
 // The three files sit side by side in one settings directory: "zorvane.ini" (the profile,
-// see engine/profile.h), "zorvane.def" (die type definitions and Always Add items, see
-// engine/definitions_file.h) and "zorvane.dat" (the legacy data file, only ever read). All
-// are settings texts (engine/profile.h): UTF-8, or else Windows-1252, written back in the
+// see settings/profile.h), "zorvane.def" (die type definitions and Always Add items, see
+// settings/definitions_file.h) and "zorvane.dat" (the legacy data file, only ever read). All
+// are settings texts (settings/profile.h): UTF-8, or else Windows-1252, written back in the
 // encoding they were read in. A file that a load could not read is not written by the saves
 // that follow it.
 //
@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/profile.h"
+#include "settings/profile.h"
 
 namespace zorvane {
 

@@ -1,4 +1,4 @@
-#include "engine/definitions_file.h"
+#include "settings/definitions_file.h"
 
 #include <filesystem>
 #include <utility>
@@ -6,6 +6,7 @@
 
 #include "engine/definitions.h"
 #include "engine/settings.h"
+#include "engine/state.h"
 #include "evaluate/failure.h"
 
 namespace zorvane {

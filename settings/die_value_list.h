@@ -45,7 +45,4 @@ class DieValueList {
   std::vector<Text> entries_;
 };
 
-// The installed state's list: the main window's.
-DieValueList& CurrentDieValueList();
-
 }  // namespace zorvane

@@ -41,6 +41,10 @@ struct SettingsText {
   bool byteOrderMark = false;  // the UTF-8 file began with one; it is not part of the first line
 };
 
+// The lines of a file's bytes, without their ends: CR LF, LF and a lone CR each end a line, and
+// the last line may lack its end (no empty line follows a final line end).
+std::vector<std::string_view> SplitLineBytes(std::string_view bytes);
+
 SettingsText DecodeSettingsText(std::string_view bytes);
 
 // The lines, each ended with CR LF, in `text.encoding`; in UTF-8 (no byte order mark) when a
@@ -56,6 +60,10 @@ enum class ReadStatus {
 // Reads and decodes a settings file. On Failed, `error` is "path: reason" ("…/zorvane.def:
 // Permission denied", "…/zorvane.ini: Is a directory") and `text` is empty.
 ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::string& error);
+
+// All bytes of any file that can be opened, a pipe too. Returns false with the errno value in
+// `error` when it is missing, a directory or unreadable.
+bool ReadFileBytes(const std::string& path, std::string& bytes, int& error);
 
 // Reads and decodes any file that can be opened, a pipe too, without the checks above. Returns
 // false with "path: reason" in `error` when it is missing, a directory or unreadable.

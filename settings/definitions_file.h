@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/profile.h"
 #include "evaluate/text.h"
+#include "settings/profile.h"
 
 namespace zorvane {
 
@@ -14,7 +14,7 @@ bool FileMissing(const std::string& path);
 
 // Reads the definitions file as start-up does: "define" lines go to ParseDefineLine, every other
 // non-blank line becomes an Always Add item unless an equal one (without regard to case) is
-// there already. Text after ";" is a comment. The file is a settings text (engine/profile.h):
+// there already. Text after ";" is a comment. The file is a settings text (settings/profile.h):
 // UTF-8, or else Windows-1252. A file that FileMissing counts as missing is skipped, but a
 // directory is not: it is a file that cannot be read. Returns false when the file exists but
 // cannot be read, with the reason in `error`. `encoding`, when given, gets the encoding the

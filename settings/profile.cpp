@@ -1,4 +1,4 @@
-#include "engine/profile.h"
+#include "settings/profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <optional>
 #include <utility>
 
-#include "engine/state.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/limits.h"
+#include "settings/state.h"
 
 namespace zorvane {
 namespace {
@@ -148,7 +148,7 @@ bool RealWriteStep(const std::string& tempPath, std::string_view bytes, std::str
   return ok;
 }
 
-AtomicWriteStep& WriteStep() { return CurrentEngineState().writeStep; }
+AtomicWriteStep& WriteStep() { return CurrentSettingsState().writeStep; }
 
 // Permissions for the new file: the old file's, or what a plain create would give.
 mode_t ModeFor(const std::string& path) {
@@ -160,7 +160,7 @@ mode_t ModeFor(const std::string& path) {
 }
 
 
-IniState& State() { return CurrentEngineState().profile; }
+IniState& State() { return CurrentSettingsState().profile; }
 
 // A missing file is an empty document; a file that exists but cannot be read is a failure,
 // so that no write replaces it with a document that lacks its lines.
@@ -201,6 +201,19 @@ void Store(const Text& key, const Text& value) {
 
 }  // namespace
 
+std::vector<std::string_view> SplitLineBytes(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.push_back(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    std::size_t next = end + 1;
+    if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+    bytes.remove_prefix(next);
+  }
+  return lines;
+}
+
 SettingsText DecodeSettingsText(std::string_view bytes) {
   SettingsText text;
   if (!ValidUtf8(bytes)) {
@@ -209,9 +222,7 @@ SettingsText DecodeSettingsText(std::string_view bytes) {
     text.byteOrderMark = true;
     bytes.remove_prefix(3);
   }
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    const std::string_view line = bytes.substr(0, end);
+  for (const std::string_view line : SplitLineBytes(bytes)) {
     if (text.encoding == TextEncoding::Utf8) {
       text.lines.push_back(FromUtf8(line));
     } else {
@@ -219,10 +230,6 @@ SettingsText DecodeSettingsText(std::string_view bytes) {
       for (const char byte : line)
         decoded.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
     }
-    if (end == std::string_view::npos) break;
-    std::size_t next = end + 1;
-    if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
-    bytes.remove_prefix(next);
   }
   return text;
 }
@@ -262,16 +269,27 @@ ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::st
   return ReadDecodedFile(path, text, error) ? ReadStatus::Read : ReadStatus::Failed;
 }
 
-bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
-  text = SettingsText{};
+bool ReadFileBytes(const std::string& path, std::string& bytes, int& error) {
+  bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string bytes;
   if (fd < 0 || !ReadAll(fd, bytes)) {
-    error = Describe(path, errno);
+    error = errno;  // a directory fails at the read, with EISDIR
     if (fd >= 0) ::close(fd);
+    bytes.clear();
     return false;
   }
   ::close(fd);
+  return true;
+}
+
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
+  text = SettingsText{};
+  std::string bytes;
+  int failure = 0;
+  if (!ReadFileBytes(path, bytes, failure)) {
+    error = Describe(path, failure);
+    return false;
+  }
   text = DecodeSettingsText(bytes);
   return true;
 }
@@ -375,9 +393,7 @@ void SetAtomicWriteStepForTesting(AtomicWriteStep step) { WriteStep() = std::mov
 void IniRegister(const Text& section, const std::string& file) {
   IniState& state = State();
   state.section = Trim(section);
-  const std::size_t first = file.find_first_not_of(' ');
-  const std::size_t last = file.find_last_not_of(' ');
-  state.file = first == std::string::npos ? std::string() : file.substr(first, last - first + 1);
+  state.file = std::string(TrimView(std::string_view(file)));
   state.registered = true;
 }
 
