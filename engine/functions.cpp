@@ -416,6 +416,9 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+// Clang 14 does not deduce an aggregate's template arguments by itself.
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 const DiceFunction kFunctions[] = {
     {u"@lcap", u"(lower capval, dieroll)", Arguments::Count, u"LCap", KeepRule{CapLow}},
