@@ -102,7 +102,8 @@ std::string ReadDataFileFrom(const SettingsFolder& folder, bool mayDelete) {
     }
     line = Trim(Lower(line));
     if (StartsWith(line, u"die=")) {
-      settings.DieType = line.substr(4);
+      // Trimmed, as the profile file reads it back: a die type written " 8" comes back "8".
+      settings.DieType = Trim(line.substr(4));
     } else if (StartsWith(line, u"define")) {
       try {
         ParseDefineLine(line);
