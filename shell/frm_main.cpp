@@ -1,8 +1,11 @@
 #include "shell/frm_main.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -40,8 +43,11 @@ namespace zorvane {
 namespace {
 
 const QString kCurrentScript = ToQString(kCurrentScriptName);
+// The caption bands keep their grey and their black text in any palette. The script caption
+// takes the same band while the script is modified: against the window's own colour it stands
+// out in a light palette and in a dark one.
 const QColor kCaptionGrey(192, 192, 192);
-const QColor kModifiedGrey(224, 224, 224);
+const QColor kCaptionText(0, 0, 0);
 const QColor kSplitGrey(128, 128, 128);
 
 // "MS Sans Serif" is kept as the stored name; where the face is missing, the sans-serif hint
@@ -59,19 +65,25 @@ QFont FontFromRecord(const FontRecord& record) {
   return ControlFont(ToQString(record.name), record.size, On(record.bold), On(record.italic));
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, Qt::Alignment alignment) {
-  auto* label = new QLabel(text, parent);
-  // Results such as "<calc error>" would otherwise be taken for markup.
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(alignment);
-  return label;
-}
-
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, color);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
+}
+
+void MakeCaptionBand(QLabel* label) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, kCaptionGrey);
+  palette.setColor(QPalette::WindowText, kCaptionText);
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
+}
+
+// Back to the palette the window has, whatever the application's palette is now.
+void MakePlainCaption(QLabel* label) {
+  label->setPalette(QPalette());
+  label->setAutoFillBackground(false);
 }
 
 }  // namespace
@@ -117,9 +129,70 @@ void frmMain::ShowOdds() {
                         resultCaption_);
 }
 
+namespace {
+
+// One row per control, in tab order. `place` is the control's entry in the layout's design
+// table (twips); `seeAllOnly` controls are hidden in the compact window.
+struct ControlRow {
+  using Member = std::variant<QLabel* frmMain::*, QComboBox* frmMain::*,
+                              QPushButton* frmMain::*, QCheckBox* frmMain::*,
+                              QPlainTextEdit* frmMain::*, QFrame* frmMain::*>;
+  const char* name;
+  Member member;
+  const char* caption;  // UTF-8; nullptr for none
+  LayoutControl place;
+  bool seeAllOnly;
+};
+
+const ControlRow kControls[] = {
+    {"comboDieValue", &frmMain::comboDieValue, nullptr, kComboDieValue, false},
+    {"btnRoll", &frmMain::btnRoll, "&Roll", kBtnRoll, false},
+    {"btnExit", &frmMain::btnExit, "E&xit", kBtnExit, false},
+    {"chkResults", &frmMain::chkResults, "&See All", kChkResults, false},
+    {"btnPrefs", &frmMain::btnPrefs, "&Prefs...", kBtnPrefs, false},
+    {"txtEachResult", &frmMain::txtEachResult, nullptr, kTxtEachResult, true},
+    {"btnLoadScript", &frmMain::btnLoadScript, "&Load", kBtnLoadScript, true},
+    {"btnSaveScript", &frmMain::btnSaveScript, "Sa&ve", kBtnSaveScript, true},
+    {"txtScript", &frmMain::txtScript, nullptr, kTxtScript, true},
+    {"btnNewScript", &frmMain::btnNewScript, "&New", kBtnNewScript, true},
+    // Take no focus.
+    {"lblResultCaption", &frmMain::lblResultCaption, "Result", kLblResultCaption, false},
+    {"lblResult", &frmMain::lblResult, "1", kLblResult, false},
+    {"lblDieValueCaption", &frmMain::lblDieValueCaption, "Die Value / Script",
+     kLblDieValueCaption, false},
+    {"lblScript", &frmMain::lblScript, "Script", kLblScript, true},
+    {"Image1", &frmMain::Image1, nullptr, kImage1, false},
+    {"Label1", &frmMain::Label1, nullptr, kLabel1, false},
+    {"lneSplit", &frmMain::lneSplit, nullptr, kLneSplit, true},
+};
+
+void SetCaption(QWidget* control, const QString& caption) {
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    // Results such as "<calc error>" would otherwise be taken for markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setText(caption);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(caption);
+  }
+}
+
+}  // namespace
+
 void frmMain::CreateControls() {
-  // Created in tab order.
-  comboDieValue = new QComboBox(this);
+  for (const ControlRow& row : kControls) {
+    QWidget* control = std::visit(
+        [this](auto member) -> QWidget* {
+          using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+          return this->*member = new Control(this);
+        },
+        row.member);
+    control->setObjectName(QString::fromUtf8(row.name));
+    if (row.caption) SetCaption(control, QString::fromUtf8(row.caption));
+    if (row.seeAllOnly) control->hide();
+    controls_[row.place] = control;
+  }
+
   comboDieValue->setEditable(true);
   comboDieValue->setInsertPolicy(QComboBox::NoInsert);
   comboDieValue->setCompleter(nullptr);  // a die value is typed as it stands
@@ -131,48 +204,44 @@ void frmMain::CreateControls() {
     menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
     delete menu;
   });
-  btnRoll = new QPushButton(QStringLiteral("&Roll"), this);
   btnRoll->setDefault(true);
-  btnExit = new QPushButton(QStringLiteral("E&xit"), this);
-  chkResults = new QCheckBox(QStringLiteral("&See All"), this);
-  btnPrefs = new QPushButton(QStringLiteral("&Prefs..."), this);
   btnPrefs->setEnabled(false);
-  txtEachResult = new QPlainTextEdit(this);
   txtEachResult->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtEachResult->setReadOnly(true);
-  btnLoadScript = new QPushButton(QStringLiteral("&Load"), this);
-  btnSaveScript = new QPushButton(QStringLiteral("Sa&ve"), this);
-  txtScript = new QPlainTextEdit(this);
+  // Read-only, yet reached by Tab: a caret and the keys select and copy the trace.
+  txtEachResult->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                         Qt::TextSelectableByKeyboard);
+  // The style draws no focus frame around a multi-line box; Tab has to show where it went.
+  txtEachResult->setStyleSheet(QStringLiteral(
+      "#txtEachResult { border: 1px solid palette(mid); padding: 1px; }"
+      "#txtEachResult:focus { border: 2px solid palette(highlight); padding: 0px; }"));
   txtScript->setLineWrapMode(QPlainTextEdit::NoWrap);
-  btnNewScript = new QPushButton(QStringLiteral("&New"), this);
+  // Tab goes on to New; Ctrl+Tab types a tab (HandleKeyPress).
+  txtScript->setTabChangesFocus(true);
   // 495 by 255 twips leaves no room for the style's button margins.
   btnNewScript->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
 
-  lblResultCaption = MakeLabel(this, QStringLiteral("Result"), Qt::AlignCenter);
-  SetBackground(lblResultCaption, kCaptionGrey);
-  lblResult = MakeLabel(this, QStringLiteral("1"), Qt::AlignCenter);
+  MakeCaptionBand(lblResultCaption);
+  MakeCaptionBand(lblDieValueCaption);
   lblResult->setFont(ControlFont(QStringLiteral("MS Sans Serif"), 12, true, false));
   resultCaption_.assign(1, u'1');
-  lblDieValueCaption = MakeLabel(this, QStringLiteral("Die Value / Script"), Qt::AlignCenter);
-  SetBackground(lblDieValueCaption, kCaptionGrey);
-  lblScript = MakeLabel(this, QStringLiteral("Script"), Qt::AlignCenter);
-  SetBackground(lblScript, palette().color(QPalette::Window));
-  Image1 = new QLabel(this);
   Image1->setPixmap(ProgramIcon().pixmap(32, 32));
   Image1->setCursor(Qt::PointingHandCursor);
-  Label1 = MakeLabel(this, tr("Zorvane, the dice roller. F1 tells more."),
-                     Qt::AlignLeft | Qt::AlignTop);
+  Label1->setText(tr("Zorvane, the dice roller. F1 tells more."));
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setWordWrap(true);
   Label1->setCursor(Qt::PointingHandCursor);
-  lneSplit = new QFrame(this);
   lneSplit->setFrameShape(QFrame::NoFrame);
   SetBackground(lneSplit, kSplitGrey);
 
-  for (QWidget* hidden : std::initializer_list<QWidget*>{
-           txtEachResult, txtScript, lblScript, btnNewScript, btnLoadScript, btnSaveScript,
-           lneSplit}) {
-    hidden->hide();
-  }
+  lblResultCaption->setBuddy(lblResult);
+  lblDieValueCaption->setBuddy(comboDieValue);
+  lblScript->setBuddy(txtScript);
+  lblResult->setAccessibleName(tr("Result"));
+  comboDieValue->setAccessibleName(tr("Die value or script"));
+  txtEachResult->setAccessibleName(tr("Long results"));
+  txtEachResult->setAccessibleDescription(tr("Every die and every step of the last roll"));
+  txtScript->setAccessibleName(tr("Script editor"));
 
   // A press made during a roll refuses its click, which may come after the roll (Alt+R clicks
   // a moment after the press, the mouse on release).
@@ -426,6 +495,11 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
     case Qt::Key_F3:
       ShowOdds();
       return true;
+    case Qt::Key_Tab:
+      // Tab leaves the editor, so the tab character needs its own key.
+      if (mods != Qt::ControlModifier || QApplication::focusWidget() != txtScript) return false;
+      txtScript->insertPlainText(QStringLiteral("\t"));
+      return true;
     case Qt::Key_Home:
       if (mods != Qt::AltModifier) return false;
       move(screen()->geometry().topLeft());
@@ -494,7 +568,11 @@ void frmMain::ShowAbout() {
 
 void frmMain::SetScriptModified(bool modified) {
   scriptModified_ = modified;
-  SetBackground(lblScript, modified ? kModifiedGrey : palette().color(QPalette::Window));
+  if (modified) {
+    MakeCaptionBand(lblScript);
+  } else {
+    MakePlainCaption(lblScript);
+  }
 }
 
 void frmMain::SetScriptCaption() {
@@ -737,11 +815,6 @@ void frmMain::RunResize() {
 }
 
 void frmMain::ApplyLayout() {
-  const std::array<QWidget*, kLayoutControlCount> widgets{
-      lblResultCaption, lblResult, lblDieValueCaption, comboDieValue, btnRoll,
-      btnExit,          chkResults, btnPrefs,          Image1,        Label1,
-      txtEachResult,    lblScript, btnNewScript,       txtScript,     btnLoadScript,
-      btnSaveScript,    lneSplit};
   for (int i = 0; i < kLayoutControlCount; ++i) {
     const TwipsRect& r = layout_.rects[static_cast<std::size_t>(i)];
     // Edges are rounded, not sizes, so that neighbours meet where the twips say.
@@ -749,12 +822,10 @@ void frmMain::ApplyLayout() {
     const int top = TwipsToPxY(r.top);
     const int width = std::max(1, TwipsToPxX(r.left + r.width) - left);
     const int height = std::max(1, TwipsToPxY(r.top + r.height) - top);
-    widgets[static_cast<std::size_t>(i)]->setGeometry(left, top, width, height);
+    controls_[static_cast<std::size_t>(i)]->setGeometry(left, top, width, height);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{txtEachResult, txtScript, lblScript,
-                                                    btnNewScript, btnLoadScript, btnSaveScript,
-                                                    lneSplit}) {
-    w->setVisible(layout_.scriptPaneVisible);
+  for (const ControlRow& row : kControls) {
+    if (row.seeAllOnly) controls_[row.place]->setVisible(layout_.scriptPaneVisible);
   }
 }
 

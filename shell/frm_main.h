@@ -2,6 +2,7 @@
 // the long results box and the script pane with its file actions.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -143,6 +144,7 @@ class frmMain final : public QWidget, public RollWindow {
   void ApplyPlacement();
   void ApplyDesignSize();  // the See All or the compact size
 
+  std::array<QWidget*, kLayoutControlCount> controls_{};  // by LayoutControl
   QtHost& host_;
   SettingsFolder settingsDirectory_;
   std::unique_ptr<ShellPrompts> prompts_;
