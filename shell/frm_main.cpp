@@ -307,14 +307,25 @@ void frmMain::StartUp() {
   ApplyFonts();
   UpdateSizeLimits();
 
+  if (placed) {
+    // What restoring a window that starts maximised gives back: the stored placement, in its
+    // limits.
+    MainLayout limits = layout_;
+    const OuterSize size = ResizeLayout(limits, On(settings.SeeAll), settings.Placement.width,
+                                        settings.Placement.height);
+    normalPlacement_ = WindowPlacement{settings.Placement.left, settings.Placement.top,
+                                       size.width, size.height};
+  }
   if (settings.WindowState == 1) {
     showMinimized();
+  } else if (settings.WindowState == 2) {
+    showMaximized();
   } else {
     show();
   }
   QCoreApplication::processEvents();
   // Only a shown window knows its frame: place it again so that the stored outer size holds.
-  if (!isMinimized()) {
+  if (!isMinimized() && !isMaximized()) {
     if (placed) {
       ApplyPlacement();
     } else {
@@ -355,18 +366,40 @@ void frmMain::ApplyDesignSize() {
   resize(ClientSizeFor(On(CurrentSettings().SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
 }
 
-void frmMain::StorePlacement() {
-  Settings& settings = CurrentSettings();
-  settings.WindowState = isMinimized() ? 1 : 0;
-  settings.Splitter = layout_.splitter;
-  if (isMinimized()) return;
-  const QRect outer = frameGeometry();
+WindowPlacement frmMain::PlacementOf(const QRect& outer) const {
   const double tx = TwipsPerPixelX();
   const double ty = TwipsPerPixelY();
-  settings.Placement = {static_cast<int>(std::lround(outer.x() * tx)),
-                        static_cast<int>(std::lround(outer.y() * ty)),
-                        static_cast<int>(std::lround(outer.width() * tx)),
-                        static_cast<int>(std::lround(outer.height() * ty))};
+  return {static_cast<int>(std::lround(outer.x() * tx)),
+          static_cast<int>(std::lround(outer.y() * ty)),
+          static_cast<int>(std::lround(outer.width() * tx)),
+          static_cast<int>(std::lround(outer.height() * ty))};
+}
+
+bool frmMain::InNormalState() const {
+  return isVisible() &&
+         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void frmMain::NoteNormalPlacement() {
+  if (InNormalState()) normalPlacement_ = PlacementOf(frameGeometry());
+}
+
+void frmMain::StorePlacement() {
+  Settings& settings = CurrentSettings();
+  settings.WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  settings.Splitter = layout_.splitter;
+  if (isMinimized()) return;
+  if (!isMaximized()) {
+    settings.Placement = PlacementOf(frameGeometry());
+  } else if (normalPlacement_) {
+    settings.Placement = *normalPlacement_;
+  } else {
+    // Never shown in the normal state: the toolkit's restore geometry, framed as now.
+    const QSize frame = FrameExtra();
+    const QRect normal = normalGeometry();
+    settings.Placement = PlacementOf(
+        QRect(normal.topLeft(), normal.size() + frame));
+  }
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -781,6 +814,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 void frmMain::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (FrameExtra() != layoutFrame_) RunResize();
+  NoteNormalPlacement();
 }
 
 void frmMain::changeEvent(QEvent* event) {
@@ -794,24 +828,30 @@ void frmMain::RunResize() {
   resizing_ = true;
   const bool seeAll = On(CurrentSettings().SeeAll);
   const QSize frame = FrameExtra();
+  const bool maximized = isMaximized();
   // The window manager reports the frame after the window was sized: the outer size asked for
   // then still holds, and the client area gives way to the frame (or the stored size would
   // grow by the frame at every start).
-  const bool frameChanged = frame != layoutFrame_ && laidOut_;
+  const bool frameChanged = frame != layoutFrame_ && laidOut_ && !maximized;
   layoutFrame_ = frame;
   const OuterSize target =
       frameChanged ? ResizeLayout(layout_, seeAll, outer_.width, outer_.height)
                    : ResizeLayout(layout_, seeAll, (width() + frame.width()) * TwipsPerPixelX(),
                                   (height() + frame.height()) * TwipsPerPixelY());
-  outer_ = target;
   laidOut_ = true;
   UpdateSizeLimits();
-  const QSize client = ClientSizeFor(target);
-  if (client != size()) resize(client);
+  QSize client = size();
+  // A maximised window's size belongs to the window manager: the controls follow it.
+  if (!maximized) {
+    outer_ = target;
+    client = ClientSizeFor(target);
+    if (client != size()) resize(client);
+  }
   FinishResize(layout_, seeAll, target.width, client.width() * TwipsPerPixelX(),
                client.height() * TwipsPerPixelY());
   ApplyLayout();
   resizing_ = false;
+  NoteNormalPlacement();
 }
 
 void frmMain::ApplyLayout() {

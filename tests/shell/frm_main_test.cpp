@@ -321,6 +321,53 @@ TEST_F(FrmMainTest, APlacementNoScreenHoldsIsNotUsed) {
   EXPECT_FALSE(ini.contains("left=-"));
 }
 
+// A maximised window comes back maximised and keeps the placement it had before, for when it
+// is restored; so does one maximised by the person.
+TEST_F(FrmMainTest, AMaximisedWindowKeepsItsNormalPlacement) {
+  const struct {
+    const char* name;
+    const char* seeAll;
+  } rows[] = {{"compact", "0"}, {"see all", "-1"}};
+  for (const auto& row : rows) {
+    WriteFile("zorvane.ini", QByteArray("[location]\r\nleft=1500\r\ntop=1200\r\nwidth=6000\r\n"
+                                        "height=5000\r\n[Flags]\r\nState=2\r\nSeeAll=") +
+                                 row.seeAll + "\r\n");
+    frmMain& w = Start();
+    EXPECT_TRUE(w.isMaximized()) << row.name;
+    w.close();
+    const QByteArray ini = ReadFile("zorvane.ini");
+    EXPECT_TRUE(ini.contains("State=2\r\n")) << row.name << "\n" << ini.constData();
+    for (const char* line : {"left=1500\r\n", "top=1200\r\n", "width=6000\r\n"}) {
+      EXPECT_TRUE(ini.contains(line)) << row.name << ": " << line << "\n" << ini.constData();
+    }
+    window_.reset();
+  }
+
+  WriteFile("zorvane.ini", "");
+  frmMain& w = Start();
+  w.move(100, 80);
+  QCoreApplication::processEvents();
+  const QByteArray before = [&] {
+    w.StorePlacement();
+    return QByteArray::number(CurrentSettings().Placement.left) + "," +
+           QByteArray::number(CurrentSettings().Placement.top) + "," +
+           QByteArray::number(CurrentSettings().Placement.width);
+  }();
+  w.showMaximized();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w.isMaximized());
+  w.StorePlacement();
+  EXPECT_EQ(CurrentSettings().WindowState, 2);
+  EXPECT_EQ(QByteArray::number(CurrentSettings().Placement.left) + "," +
+                QByteArray::number(CurrentSettings().Placement.top) + "," +
+                QByteArray::number(CurrentSettings().Placement.width),
+            before);
+  w.showNormal();
+  QCoreApplication::processEvents();
+  w.StorePlacement();
+  EXPECT_EQ(CurrentSettings().WindowState, 0);
+}
+
 // ---- Layout ------------------------------------------------------------------------------------
 
 TEST_F(FrmMainTest, SeeAllSizesAndPanes) {
