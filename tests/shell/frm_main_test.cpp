@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -559,6 +560,51 @@ TEST_F(FrmMainTest, TheLongResultsBoxShowsItsFocus) {
   for (int x : {0, 1}) {
     EXPECT_EQ(focused.pixelColor(x, focused.height() / 2), highlight) << x;
     EXPECT_NE(before.pixelColor(x, before.height() / 2), highlight) << x;
+  }
+}
+
+TEST_F(FrmMainTest, TheSplitterStaysWhereItIsWhenSeeAllIsToggled) {
+  WriteFile("zorvane.ini", "[splitter]\r\nvalue=3500\r\n[Flags]\r\nSeeAll=-1\r\n");
+  frmMain& w = Start();
+  for (int i = 0; i < 2; ++i) {
+    w.chkResults->click();
+    w.chkResults->click();
+  }
+  EXPECT_EQ(w.Layout().splitter, 3500);
+  EXPECT_NEAR(LeftTwips(w.lneSplit), 3565, Slack());
+}
+
+// A drag puts the mark under the pointer, but never lets the script pane over Prefs, the
+// notice or the icon, and leaves the script pane its least width.
+TEST_F(FrmMainTest, DraggingTheSplitterKeepsBothPanesUsable) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  const double clientWidth = WidthTwips(&w);
+  const struct {
+    const char* name;
+    double releasedAt;  // twips, client x
+    double splitter;    // expected; < 0: the rightmost the window allows
+  } rows[] = {
+      {"follows the pointer", 3065, 3000},
+      {"far left stops right of Prefs", 300, 2710},
+      {"far right leaves the script pane its width", 99999, -1},
+  };
+  for (const auto& row : rows) {
+    const QPointF from(w.Layout().splitter / w.TwipsPerPixelX() + 1, 5);
+    const QPointF to(row.releasedAt / w.TwipsPerPixelX(), 5);
+    QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w.mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    const double expected = row.splitter >= 0 ? row.splitter : clientWidth - 1440 - 130;
+    EXPECT_NEAR(w.Layout().splitter, expected, Slack()) << row.name;
+    for (QWidget* left : {static_cast<QWidget*>(w.btnPrefs), static_cast<QWidget*>(w.Label1),
+                          static_cast<QWidget*>(w.comboDieValue)}) {
+      EXPECT_LE(left->geometry().right(), w.lneSplit->x()) << row.name;
+      EXPECT_LT(left->geometry().right(), w.txtScript->x()) << row.name;
+    }
   }
 }
 
