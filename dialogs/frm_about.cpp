@@ -19,7 +19,8 @@ QString frmAbout::ProgramVersionText() {
   return QStringLiteral("Zorvane v%1 (%2-bit)").arg(Version()).arg(kWordBits);
 }
 
-frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory)
+frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory,
+                   const std::string& readOnlyDirectory)
     : FixedDialog(owner, QStringLiteral("About Zorvane"), 4215, 3930) {
   // Created in tab order.
   Command1 = new QPushButton(QStringLiteral("&Okay"), this);
@@ -51,15 +52,24 @@ frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory)
   Image1->setScaledContents(true);
   PlaceTwips(Image1, 120, 120, 480, 480);
 
-  const QString where = QDir::toNativeSeparators(QString::fromStdString(settingsDirectory));
+  const auto native = [](const std::string& directory) {
+    return QDir::toNativeSeparators(QString::fromStdString(directory));
+  };
+  QString where =
+      tr("Its settings are kept in zorvane.ini and your die types and Always Add items in "
+         "zorvane.def, both in %1.")
+          .arg(native(settingsDirectory));
+  if (!readOnlyDirectory.empty()) {
+    where += u' ' + tr("Until they are saved there, they are read from %1.")
+                        .arg(native(readOnlyDirectory));
+  }
   txtNotice->setPlainText(
       QStringLiteral("(%1-bit version %2)\n\n").arg(kWordBits).arg(Version()) +
       tr("Zorvane rolls dice for tabletop role-playing games: dice expressions, your own die "
-         "types, dice functions and small scripts with dialogs and output windows.") +
-      QStringLiteral("\n\n") +
-      tr("Its settings are kept in zorvane.ini and your die types and Always Add items in "
-         "zorvane.def, both in %1. Zorvane is free software under the MIT License.")
-          .arg(where));
+         "types, dice functions and small scripts with dialogs and output windows. It is free "
+         "software under the MIT License; the LICENSE file that comes with it holds the "
+         "terms.") +
+      QStringLiteral("\n\n") + where);
   txtNotice->setReadOnly(true);
 
   PlaceAtOwnerCorner(this, owner);

@@ -12,9 +12,11 @@ namespace zorvane {
 
 class frmAbout final : public FixedDialog {
  public:
-  // `settingsDirectory`: where the notice says the settings files are. Opens at `owner`'s
+  // `settingsDirectory`: where the notice says the settings files are kept; a non-empty
+  // `readOnlyDirectory` is where the ones not kept there yet are read from. Opens at `owner`'s
   // top-left corner.
-  frmAbout(QWidget* owner, const std::string& settingsDirectory);
+  frmAbout(QWidget* owner, const std::string& settingsDirectory,
+           const std::string& readOnlyDirectory = {});
 
   // "Zorvane v0.1.0 (64-bit)": this build's version and word size.
   static QString ProgramVersionText();

@@ -34,8 +34,8 @@ void ConnectDialogs(frmMain& window, const SettingsFolder& settings) {
       window.comboDieValue->setEditText(text);
     }
   });
-  window.SetAboutBox([directory = settings.directory](QWidget* parent) {
-    frmAbout about(parent, directory);
+  window.SetAboutBox([settings](QWidget* parent) {
+    frmAbout about(parent, settings.directory, settings.fallback);
     BringToFrontWhenOnTop(&about);
     about.exec();
   });

@@ -1,9 +1,12 @@
 #include "shell/frm_main.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <string>
+#include <variant>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -42,8 +45,11 @@ namespace zorvane {
 namespace {
 
 const QString kCurrentScript = ToQString(kCurrentScriptName);
+// The caption bands keep their grey and their black text in any palette. The script caption
+// takes the same band while the script is modified: against the window's own colour it stands
+// out in a light palette and in a dark one.
 const QColor kCaptionGrey(192, 192, 192);
-const QColor kModifiedGrey(224, 224, 224);
+const QColor kCaptionText(0, 0, 0);
 const QColor kSplitGrey(128, 128, 128);
 
 // "MS Sans Serif" is kept as the stored name; where the face is missing, the sans-serif hint
@@ -61,19 +67,25 @@ QFont FontFromRecord(const FontRecord& record) {
   return ControlFont(ToQString(record.name), record.size, On(record.bold), On(record.italic));
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, Qt::Alignment alignment) {
-  auto* label = new QLabel(text, parent);
-  // Results such as "<calc error>" would otherwise be taken for markup.
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(alignment);
-  return label;
-}
-
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, color);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
+}
+
+void MakeCaptionBand(QLabel* label) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, kCaptionGrey);
+  palette.setColor(QPalette::WindowText, kCaptionText);
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
+}
+
+// Back to the palette the window has, whatever the application's palette is now.
+void MakePlainCaption(QLabel* label) {
+  label->setPalette(QPalette());
+  label->setAutoFillBackground(false);
 }
 
 }  // namespace
@@ -119,9 +131,70 @@ void frmMain::ShowOdds() {
                         resultCaption_);
 }
 
+namespace {
+
+// One row per control, in tab order. `place` is the control's entry in the layout's design
+// table (twips); `seeAllOnly` controls are hidden in the compact window.
+struct ControlRow {
+  using Member = std::variant<QLabel* frmMain::*, QComboBox* frmMain::*,
+                              QPushButton* frmMain::*, QCheckBox* frmMain::*,
+                              QPlainTextEdit* frmMain::*, QFrame* frmMain::*>;
+  const char* name;
+  Member member;
+  const char* caption;  // UTF-8; nullptr for none
+  LayoutControl place;
+  bool seeAllOnly;
+};
+
+const ControlRow kControls[] = {
+    {"comboDieValue", &frmMain::comboDieValue, nullptr, kComboDieValue, false},
+    {"btnRoll", &frmMain::btnRoll, "&Roll", kBtnRoll, false},
+    {"btnExit", &frmMain::btnExit, "E&xit", kBtnExit, false},
+    {"chkResults", &frmMain::chkResults, "&See All", kChkResults, false},
+    {"btnPrefs", &frmMain::btnPrefs, "&Prefs...", kBtnPrefs, false},
+    {"txtEachResult", &frmMain::txtEachResult, nullptr, kTxtEachResult, true},
+    {"btnLoadScript", &frmMain::btnLoadScript, "&Load", kBtnLoadScript, true},
+    {"btnSaveScript", &frmMain::btnSaveScript, "Sa&ve", kBtnSaveScript, true},
+    {"txtScript", &frmMain::txtScript, nullptr, kTxtScript, true},
+    {"btnNewScript", &frmMain::btnNewScript, "&New", kBtnNewScript, true},
+    // Take no focus.
+    {"lblResultCaption", &frmMain::lblResultCaption, "Result", kLblResultCaption, false},
+    {"lblResult", &frmMain::lblResult, "1", kLblResult, false},
+    {"lblDieValueCaption", &frmMain::lblDieValueCaption, "Die Value / Script",
+     kLblDieValueCaption, false},
+    {"lblScript", &frmMain::lblScript, "Script", kLblScript, true},
+    {"Image1", &frmMain::Image1, nullptr, kImage1, false},
+    {"Label1", &frmMain::Label1, nullptr, kLabel1, false},
+    {"lneSplit", &frmMain::lneSplit, nullptr, kLneSplit, true},
+};
+
+void SetCaption(QWidget* control, const QString& caption) {
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    // Results such as "<calc error>" would otherwise be taken for markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setText(caption);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(caption);
+  }
+}
+
+}  // namespace
+
 void frmMain::CreateControls() {
-  // Created in tab order.
-  comboDieValue = new QComboBox(this);
+  for (const ControlRow& row : kControls) {
+    QWidget* control = std::visit(
+        [this](auto member) -> QWidget* {
+          using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+          return this->*member = new Control(this);
+        },
+        row.member);
+    control->setObjectName(QString::fromUtf8(row.name));
+    if (row.caption) SetCaption(control, QString::fromUtf8(row.caption));
+    if (row.seeAllOnly) control->hide();
+    controls_[row.place] = control;
+  }
+
   comboDieValue->setEditable(true);
   comboDieValue->setInsertPolicy(QComboBox::NoInsert);
   comboDieValue->setCompleter(nullptr);  // a die value is typed as it stands
@@ -133,48 +206,44 @@ void frmMain::CreateControls() {
     menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
     delete menu;
   });
-  btnRoll = new QPushButton(QStringLiteral("&Roll"), this);
   btnRoll->setDefault(true);
-  btnExit = new QPushButton(QStringLiteral("E&xit"), this);
-  chkResults = new QCheckBox(QStringLiteral("&See All"), this);
-  btnPrefs = new QPushButton(QStringLiteral("&Prefs..."), this);
   btnPrefs->setEnabled(false);
-  txtEachResult = new QPlainTextEdit(this);
   txtEachResult->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtEachResult->setReadOnly(true);
-  btnLoadScript = new QPushButton(QStringLiteral("&Load"), this);
-  btnSaveScript = new QPushButton(QStringLiteral("Sa&ve"), this);
-  txtScript = new QPlainTextEdit(this);
+  // Read-only, yet reached by Tab: a caret and the keys select and copy the trace.
+  txtEachResult->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                         Qt::TextSelectableByKeyboard);
+  // The style draws no focus frame around a multi-line box; Tab has to show where it went.
+  txtEachResult->setStyleSheet(QStringLiteral(
+      "#txtEachResult { border: 1px solid palette(mid); padding: 1px; }"
+      "#txtEachResult:focus { border: 2px solid palette(highlight); padding: 0px; }"));
   txtScript->setLineWrapMode(QPlainTextEdit::NoWrap);
-  btnNewScript = new QPushButton(QStringLiteral("&New"), this);
+  // Tab goes on to New; Ctrl+Tab types a tab (HandleKeyPress).
+  txtScript->setTabChangesFocus(true);
   // 495 by 255 twips leaves no room for the style's button margins.
   btnNewScript->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
 
-  lblResultCaption = MakeLabel(this, QStringLiteral("Result"), Qt::AlignCenter);
-  SetBackground(lblResultCaption, kCaptionGrey);
-  lblResult = MakeLabel(this, QStringLiteral("1"), Qt::AlignCenter);
+  MakeCaptionBand(lblResultCaption);
+  MakeCaptionBand(lblDieValueCaption);
   lblResult->setFont(ControlFont(QStringLiteral("MS Sans Serif"), 12, true, false));
   resultCaption_.assign(1, u'1');
-  lblDieValueCaption = MakeLabel(this, QStringLiteral("Die Value / Script"), Qt::AlignCenter);
-  SetBackground(lblDieValueCaption, kCaptionGrey);
-  lblScript = MakeLabel(this, QStringLiteral("Script"), Qt::AlignCenter);
-  SetBackground(lblScript, palette().color(QPalette::Window));
-  Image1 = new QLabel(this);
   Image1->setPixmap(ProgramIcon().pixmap(32, 32));
   Image1->setCursor(Qt::PointingHandCursor);
-  Label1 = MakeLabel(this, tr("Zorvane, the dice roller. F1 tells more."),
-                     Qt::AlignLeft | Qt::AlignTop);
+  Label1->setText(tr("Zorvane, the dice roller. F1 tells more."));
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setWordWrap(true);
   Label1->setCursor(Qt::PointingHandCursor);
-  lneSplit = new QFrame(this);
   lneSplit->setFrameShape(QFrame::NoFrame);
   SetBackground(lneSplit, kSplitGrey);
 
-  for (QWidget* hidden : std::initializer_list<QWidget*>{
-           txtEachResult, txtScript, lblScript, btnNewScript, btnLoadScript, btnSaveScript,
-           lneSplit}) {
-    hidden->hide();
-  }
+  lblResultCaption->setBuddy(lblResult);
+  lblDieValueCaption->setBuddy(comboDieValue);
+  lblScript->setBuddy(txtScript);
+  lblResult->setAccessibleName(tr("Result"));
+  comboDieValue->setAccessibleName(tr("Die value or script"));
+  txtEachResult->setAccessibleName(tr("Long results"));
+  txtEachResult->setAccessibleDescription(tr("Every die and every step of the last roll"));
+  txtScript->setAccessibleName(tr("Script editor"));
 
   // A press made during a roll refuses its click, which may come after the roll (Alt+R clicks
   // a moment after the press, the mouse on release).
@@ -240,14 +309,25 @@ void frmMain::StartUp() {
   ApplyFonts();
   UpdateSizeLimits();
 
+  if (placed) {
+    // What restoring a window that starts maximised gives back: the stored placement, in its
+    // limits.
+    MainLayout limits = layout_;
+    const OuterSize size = ResizeLayout(limits, On(settings.SeeAll), settings.Placement.width,
+                                        settings.Placement.height);
+    normalPlacement_ = WindowPlacement{settings.Placement.left, settings.Placement.top,
+                                       size.width, size.height};
+  }
   if (settings.WindowState == 1) {
     showMinimized();
+  } else if (settings.WindowState == 2) {
+    showMaximized();
   } else {
     show();
   }
   QCoreApplication::processEvents();
   // Only a shown window knows its frame: place it again so that the stored outer size holds.
-  if (!isMinimized()) {
+  if (!isMinimized() && !isMaximized()) {
     if (placed) {
       ApplyPlacement();
     } else {
@@ -288,18 +368,40 @@ void frmMain::ApplyDesignSize() {
   resize(ClientSizeFor(On(CurrentSettings().SeeAll) ? layout::kSeeAllSize : layout::kCompactSize));
 }
 
-void frmMain::StorePlacement() {
-  Settings& settings = CurrentSettings();
-  settings.WindowState = isMinimized() ? 1 : 0;
-  settings.Splitter = layout_.splitter;
-  if (isMinimized()) return;
-  const QRect outer = frameGeometry();
+WindowPlacement frmMain::PlacementOf(const QRect& outer) const {
   const double tx = TwipsPerPixelX();
   const double ty = TwipsPerPixelY();
-  settings.Placement = {static_cast<int>(std::lround(outer.x() * tx)),
-                        static_cast<int>(std::lround(outer.y() * ty)),
-                        static_cast<int>(std::lround(outer.width() * tx)),
-                        static_cast<int>(std::lround(outer.height() * ty))};
+  return {static_cast<int>(std::lround(outer.x() * tx)),
+          static_cast<int>(std::lround(outer.y() * ty)),
+          static_cast<int>(std::lround(outer.width() * tx)),
+          static_cast<int>(std::lround(outer.height() * ty))};
+}
+
+bool frmMain::InNormalState() const {
+  return isVisible() &&
+         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void frmMain::NoteNormalPlacement() {
+  if (InNormalState()) normalPlacement_ = PlacementOf(frameGeometry());
+}
+
+void frmMain::StorePlacement() {
+  Settings& settings = CurrentSettings();
+  settings.WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  settings.Splitter = layout_.splitter;
+  if (isMinimized()) return;
+  if (!isMaximized()) {
+    settings.Placement = PlacementOf(frameGeometry());
+  } else if (normalPlacement_) {
+    settings.Placement = *normalPlacement_;
+  } else {
+    // Never shown in the normal state: the toolkit's restore geometry, framed as now.
+    const QSize frame = FrameExtra();
+    const QRect normal = normalGeometry();
+    settings.Placement = PlacementOf(
+        QRect(normal.topLeft(), normal.size() + frame));
+  }
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -428,6 +530,11 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
     case Qt::Key_F3:
       ShowOdds();
       return true;
+    case Qt::Key_Tab:
+      // Tab leaves the editor, so the tab character needs its own key.
+      if (mods != Qt::ControlModifier || QApplication::focusWidget() != txtScript) return false;
+      txtScript->insertPlainText(QStringLiteral("\t"));
+      return true;
     case Qt::Key_Home:
       if (mods != Qt::AltModifier) return false;
       move(screen()->geometry().topLeft());
@@ -496,7 +603,11 @@ void frmMain::ShowAbout() {
 
 void frmMain::SetScriptModified(bool modified) {
   scriptModified_ = modified;
-  SetBackground(lblScript, modified ? kModifiedGrey : palette().color(QPalette::Window));
+  if (modified) {
+    MakeCaptionBand(lblScript);
+  } else {
+    MakePlainCaption(lblScript);
+  }
 }
 
 void frmMain::SetScriptCaption() {
@@ -706,6 +817,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 void frmMain::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (FrameExtra() != layoutFrame_) RunResize();
+  NoteNormalPlacement();
 }
 
 void frmMain::changeEvent(QEvent* event) {
@@ -719,32 +831,33 @@ void frmMain::RunResize() {
   resizing_ = true;
   const bool seeAll = On(CurrentSettings().SeeAll);
   const QSize frame = FrameExtra();
+  const bool maximized = isMaximized();
   // The window manager reports the frame after the window was sized: the outer size asked for
   // then still holds, and the client area gives way to the frame (or the stored size would
   // grow by the frame at every start).
-  const bool frameChanged = frame != layoutFrame_ && laidOut_;
+  const bool frameChanged = frame != layoutFrame_ && laidOut_ && !maximized;
   layoutFrame_ = frame;
   const OuterSize target =
       frameChanged ? ResizeLayout(layout_, seeAll, outer_.width, outer_.height)
                    : ResizeLayout(layout_, seeAll, (width() + frame.width()) * TwipsPerPixelX(),
                                   (height() + frame.height()) * TwipsPerPixelY());
-  outer_ = target;
   laidOut_ = true;
   UpdateSizeLimits();
-  const QSize client = ClientSizeFor(target);
-  if (client != size()) resize(client);
+  QSize client = size();
+  // A maximised window's size belongs to the window manager: the controls follow it.
+  if (!maximized) {
+    outer_ = target;
+    client = ClientSizeFor(target);
+    if (client != size()) resize(client);
+  }
   FinishResize(layout_, seeAll, target.width, client.width() * TwipsPerPixelX(),
                client.height() * TwipsPerPixelY());
   ApplyLayout();
   resizing_ = false;
+  NoteNormalPlacement();
 }
 
 void frmMain::ApplyLayout() {
-  const std::array<QWidget*, kLayoutControlCount> widgets{
-      lblResultCaption, lblResult, lblDieValueCaption, comboDieValue, btnRoll,
-      btnExit,          chkResults, btnPrefs,          Image1,        Label1,
-      txtEachResult,    lblScript, btnNewScript,       txtScript,     btnLoadScript,
-      btnSaveScript,    lneSplit};
   for (int i = 0; i < kLayoutControlCount; ++i) {
     const TwipsRect& r = layout_.rects[static_cast<std::size_t>(i)];
     // Edges are rounded, not sizes, so that neighbours meet where the twips say.
@@ -752,12 +865,10 @@ void frmMain::ApplyLayout() {
     const int top = TwipsToPxY(r.top);
     const int width = std::max(1, TwipsToPxX(r.left + r.width) - left);
     const int height = std::max(1, TwipsToPxY(r.top + r.height) - top);
-    widgets[static_cast<std::size_t>(i)]->setGeometry(left, top, width, height);
+    controls_[static_cast<std::size_t>(i)]->setGeometry(left, top, width, height);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{txtEachResult, txtScript, lblScript,
-                                                    btnNewScript, btnLoadScript, btnSaveScript,
-                                                    lneSplit}) {
-    w->setVisible(layout_.scriptPaneVisible);
+  for (const ControlRow& row : kControls) {
+    if (row.seeAllOnly) controls_[row.place]->setVisible(layout_.scriptPaneVisible);
   }
 }
 

@@ -2,8 +2,10 @@
 // the long results box and the script pane with its file actions.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -142,7 +144,11 @@ class frmMain final : public QWidget, public RollWindow {
   bool PlacementFits(const WindowPlacement& placement) const;  // within one screen
   void ApplyPlacement();
   void ApplyDesignSize();  // the See All or the compact size
+  WindowPlacement PlacementOf(const QRect& outer) const;  // pixels to twips
+  bool InNormalState() const;  // shown, neither minimised nor maximised
+  void NoteNormalPlacement();
 
+  std::array<QWidget*, kLayoutControlCount> controls_{};  // by LayoutControl
   QtHost& host_;
   SettingsFolder settingsDirectory_;
   std::unique_ptr<ShellPrompts> prompts_;
@@ -157,6 +163,8 @@ class frmMain final : public QWidget, public RollWindow {
   QSize layoutFrame_;  // FrameExtra() when the layout last ran
   OuterSize outer_{0, 0};  // twips: the outer size the layout last gave the window
   bool laidOut_ = false;
+  // Twips, outer: where the window goes when a maximised window is restored.
+  std::optional<WindowPlacement> normalPlacement_;
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   OddsWindow* oddsWindow_ = nullptr;

@@ -113,7 +113,13 @@ void ArrangePanes(MainLayout& layout, double clientWidth, double clientHeight) {
 namespace zorvane {
 
 int DraggedSplitter(double x, double clientWidth) {
-  const int least = layout::kLeastLeftPane + 175;
+  // The left pane ends at Splitter - 55; Prefs and the notice keep their design widths and
+  // must stay clear of the mark and the script pane.
+  int coveredRight = 0;
+  for (LayoutControl c : {kBtnPrefs, kLabel1, kChkResults, kImage1}) {
+    coveredRight = std::max(coveredRight, static_cast<int>(kDesign[c].left + kDesign[c].width));
+  }
+  const int least = coveredRight + 55;
   const int most = static_cast<int>(clientWidth) - layout::kLeastRightOfSplitter -
                    layout::kSplitterBand;
   const int wanted = static_cast<int>(std::nearbyint(x)) - 65;

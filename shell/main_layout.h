@@ -86,12 +86,9 @@ inline bool OverSplitter(int splitter, double x) {
 namespace zorvane {
 
 // Where a drag of the splitter that ends at client x (twips) puts it: the mark follows the
-// pointer, the left pane keeps at least kLeastLeftPane and the script pane what the resize
-// rule leaves it.
+// pointer; the left pane stays wide enough for Prefs and the notice, which keep their design
+// widths, and the script pane keeps what the resize rule leaves it. When the window is too
+// narrow for both, the left pane wins.
 int DraggedSplitter(double x, double clientWidth);
-
-namespace layout {
-inline constexpr int kLeastLeftPane = 1440;
-}
 
 }  // namespace zorvane

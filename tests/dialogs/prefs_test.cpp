@@ -292,14 +292,19 @@ TEST_F(PrefsTest, AFailedSaveIsShownOnceAndLosesNothing) {
 // ---- frmAbout ------------------------------------------------------------------------------
 
 TEST_F(PrefsTest, AboutShowsThisBuildsVersionAndWordSize) {
-  frmAbout about(nullptr, "/home/someone/.config/zorvane");
+  frmAbout about(nullptr, "/home/someone/.config/zorvane", "/opt/zorvane/bin");
   const QString bits = QString::number(sizeof(void*) * 8);
   const QString version = QStringLiteral(ZORVANE_VERSION);
   EXPECT_EQ(about.windowTitle(), "About Zorvane");
   EXPECT_EQ(about.lblProgramVersion->text(), "Zorvane v" + version + " (" + bits + "-bit)");
   const QString notice = about.txtNotice->toPlainText();
   EXPECT_TRUE(notice.startsWith("(" + bits + "-bit version " + version + ")\n\n")) << notice.toStdString();
-  EXPECT_TRUE(notice.contains("/home/someone/.config/zorvane"));
+  EXPECT_TRUE(notice.contains("zorvane.ini and your die types and Always Add items in zorvane.def, "
+                              "both in /home/someone/.config/zorvane."))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains("read from /opt/zorvane/bin."));
+  EXPECT_TRUE(notice.contains("MIT License"));
+  EXPECT_TRUE(notice.contains("LICENSE file"));
   EXPECT_EQ(notice.count("\n\n"), 2);  // two paragraphs after the version line
   EXPECT_TRUE(about.txtNotice->isReadOnly());
   // The name and version fit their label whatever face stands in for the design font.
@@ -310,6 +315,9 @@ TEST_F(PrefsTest, AboutShowsThisBuildsVersionAndWordSize) {
     QTest::keyClick(&about, key);
     EXPECT_FALSE(about.isVisible()) << key;
   }
+  // Without a folder that is only read, the notice names only the one in use.
+  frmAbout portable(nullptr, "/media/stick/zorvane");
+  EXPECT_FALSE(portable.txtNotice->toPlainText().contains("read from"));
 }
 
 }  // namespace

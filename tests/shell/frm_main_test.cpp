@@ -21,10 +21,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 
 #include "evaluate/host.h"
@@ -320,6 +322,53 @@ TEST_F(FrmMainTest, APlacementNoScreenHoldsIsNotUsed) {
   EXPECT_FALSE(ini.contains("left=-"));
 }
 
+// A maximised window comes back maximised and keeps the placement it had before, for when it
+// is restored; so does one maximised by the person.
+TEST_F(FrmMainTest, AMaximisedWindowKeepsItsNormalPlacement) {
+  const struct {
+    const char* name;
+    const char* seeAll;
+  } rows[] = {{"compact", "0"}, {"see all", "-1"}};
+  for (const auto& row : rows) {
+    WriteFile("zorvane.ini", QByteArray("[location]\r\nleft=1500\r\ntop=1200\r\nwidth=6000\r\n"
+                                        "height=5000\r\n[Flags]\r\nState=2\r\nSeeAll=") +
+                                 row.seeAll + "\r\n");
+    frmMain& w = Start();
+    EXPECT_TRUE(w.isMaximized()) << row.name;
+    w.close();
+    const QByteArray ini = ReadFile("zorvane.ini");
+    EXPECT_TRUE(ini.contains("State=2\r\n")) << row.name << "\n" << ini.constData();
+    for (const char* line : {"left=1500\r\n", "top=1200\r\n", "width=6000\r\n"}) {
+      EXPECT_TRUE(ini.contains(line)) << row.name << ": " << line << "\n" << ini.constData();
+    }
+    window_.reset();
+  }
+
+  WriteFile("zorvane.ini", "");
+  frmMain& w = Start();
+  w.move(100, 80);
+  QCoreApplication::processEvents();
+  const QByteArray before = [&] {
+    w.StorePlacement();
+    return QByteArray::number(CurrentSettings().Placement.left) + "," +
+           QByteArray::number(CurrentSettings().Placement.top) + "," +
+           QByteArray::number(CurrentSettings().Placement.width);
+  }();
+  w.showMaximized();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w.isMaximized());
+  w.StorePlacement();
+  EXPECT_EQ(CurrentSettings().WindowState, 2);
+  EXPECT_EQ(QByteArray::number(CurrentSettings().Placement.left) + "," +
+                QByteArray::number(CurrentSettings().Placement.top) + "," +
+                QByteArray::number(CurrentSettings().Placement.width),
+            before);
+  w.showNormal();
+  QCoreApplication::processEvents();
+  w.StorePlacement();
+  EXPECT_EQ(CurrentSettings().WindowState, 0);
+}
+
 // ---- Layout ------------------------------------------------------------------------------------
 
 TEST_F(FrmMainTest, SeeAllSizesAndPanes) {
@@ -383,6 +432,180 @@ TEST_F(FrmMainTest, ANarrowSeeAllWindowPullsTheSplitterIn) {
   const double clientWidth = WidthTwips(&w);
   EXPECT_NEAR(w.Layout().splitter, clientWidth - 1440, 1);
   EXPECT_NEAR(LeftTwips(w.lneSplit), clientWidth - 1440 + 65, Slack());
+}
+
+// ---- Palettes and the keyboard ------------------------------------------------------------------
+
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(60, 60, 60));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  return dark;
+}
+
+// The colour a label is filled with, and the darkest or lightest pixel of its text: whichever
+// lies further from the fill.
+struct Drawn {
+  QColor fill;
+  QColor ink;
+};
+Drawn DrawnColours(QWidget* label) {
+  const QImage image = label->grab().toImage();
+  Drawn drawn{image.pixelColor(1, 1), image.pixelColor(1, 1)};
+  int far = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int d = std::abs(qGray(c.rgb()) - qGray(drawn.fill.rgb()));
+      if (d > far) {
+        far = d;
+        drawn.ink = c;
+      }
+    }
+  }
+  return drawn;
+}
+int GreyDistance(const QColor& a, const QColor& b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); }
+
+// The caption bands keep black on grey, and the modified mark on the script caption stands out
+// from the plain caption, in a light and in a dark palette.
+TEST_F(FrmMainTest, CaptionsAndTheModifiedMarkReadInAnyPalette) {
+  const QPalette original = QApplication::palette();
+  const struct {
+    const char* name;
+    QPalette palette;
+  } rows[] = {{"light", original}, {"dark", DarkPalette()}};
+  for (const auto& row : rows) {
+    QApplication::setPalette(row.palette);
+    frmMain& w = Start();
+    w.chkResults->click();
+    for (QLabel* band : {w.lblResultCaption, w.lblDieValueCaption}) {
+      const Drawn drawn = DrawnColours(band);
+      EXPECT_EQ(drawn.fill, QColor(192, 192, 192)) << row.name;
+      EXPECT_GT(GreyDistance(drawn.ink, drawn.fill), 120) << row.name;
+      EXPECT_LT(qGray(drawn.ink.rgb()), 96) << row.name << ": dark text";
+    }
+    ASSERT_FALSE(w.ScriptModified());
+    const Drawn plain = DrawnColours(w.lblScript);
+    w.txtScript->setPlainText("result = 1");
+    ASSERT_TRUE(w.ScriptModified());
+    const Drawn marked = DrawnColours(w.lblScript);
+    EXPECT_GT(GreyDistance(marked.fill, plain.fill), 40) << row.name;
+    EXPECT_GT(GreyDistance(marked.ink, marked.fill), 120) << row.name;
+    EXPECT_GT(GreyDistance(plain.ink, plain.fill), 120) << row.name;
+    EXPECT_EQ(w.lblScript->text(), "Script") << row.name;
+    window_.reset();
+  }
+  QApplication::setPalette(original);
+}
+
+// Tab walks every control and leaves the script editor for New; Ctrl+Tab types a tab there.
+TEST_F(FrmMainTest, TheKeyboardReachesEveryControl) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  w.SetPreferencesDialog([](QWidget*) {});
+  QApplication::setActiveWindow(&w);
+  w.comboDieValue->lineEdit()->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 10; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    if (focus == w.comboDieValue->lineEdit()) focus = w.comboDieValue;
+    visited.append(focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName());
+    if (focus == w.txtScript) {
+      w.txtScript->setPlainText("a");
+      w.txtScript->moveCursor(QTextCursor::End);
+      Press(w.txtScript, Qt::Key_Tab, Qt::ControlModifier);
+      EXPECT_EQ(w.txtScript->toPlainText(), "a\t");
+      EXPECT_EQ(QApplication::focusWidget(), w.txtScript);
+    }
+    Press(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, (QStringList{"Die value or script", "btnRoll", "btnExit", "chkResults",
+                                  "btnPrefs", "Long results", "btnLoadScript", "btnSaveScript",
+                                  "Script editor", "btnNewScript"}));
+  // Space on New, reached by the keyboard, clears the editor.
+  w.btnNewScript->setFocus();
+  prompts_->answers = {ShellPrompts::Answer::No};
+  Press(w.btnNewScript, Qt::Key_Space);
+  EXPECT_EQ(w.txtScript->toPlainText(), "");
+}
+
+TEST_F(FrmMainTest, CaptionsNameTheirControls) {
+  frmMain& w = Start();
+  EXPECT_EQ(w.lblDieValueCaption->buddy(), w.comboDieValue);
+  EXPECT_EQ(w.lblResultCaption->buddy(), w.lblResult);
+  EXPECT_EQ(w.lblScript->buddy(), w.txtScript);
+  for (QWidget* named : {static_cast<QWidget*>(w.comboDieValue), static_cast<QWidget*>(w.lblResult),
+                         static_cast<QWidget*>(w.txtEachResult), static_cast<QWidget*>(w.txtScript)}) {
+    EXPECT_FALSE(named->accessibleName().isEmpty()) << named->metaObject()->className();
+  }
+}
+
+// The long results box shows that it has the focus.
+TEST_F(FrmMainTest, TheLongResultsBoxShowsItsFocus) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  QApplication::setActiveWindow(&w);
+  w.comboDieValue->lineEdit()->setFocus();
+  const QImage before = w.txtEachResult->grab().toImage();
+  w.txtEachResult->setFocus();
+  ASSERT_TRUE(w.txtEachResult->hasFocus());
+  const QImage focused = w.txtEachResult->grab().toImage();
+  const QColor highlight = w.palette().color(QPalette::Highlight);
+  for (int x : {0, 1}) {
+    EXPECT_EQ(focused.pixelColor(x, focused.height() / 2), highlight) << x;
+    EXPECT_NE(before.pixelColor(x, before.height() / 2), highlight) << x;
+  }
+}
+
+TEST_F(FrmMainTest, TheSplitterStaysWhereItIsWhenSeeAllIsToggled) {
+  WriteFile("zorvane.ini", "[splitter]\r\nvalue=3500\r\n[Flags]\r\nSeeAll=-1\r\n");
+  frmMain& w = Start();
+  for (int i = 0; i < 2; ++i) {
+    w.chkResults->click();
+    w.chkResults->click();
+  }
+  EXPECT_EQ(w.Layout().splitter, 3500);
+  EXPECT_NEAR(LeftTwips(w.lneSplit), 3565, Slack());
+}
+
+// A drag puts the mark under the pointer, but never lets the script pane over Prefs, the
+// notice or the icon, and leaves the script pane its least width.
+TEST_F(FrmMainTest, DraggingTheSplitterKeepsBothPanesUsable) {
+  frmMain& w = Start();
+  w.chkResults->click();
+  const double clientWidth = WidthTwips(&w);
+  const struct {
+    const char* name;
+    double releasedAt;  // twips, client x
+    double splitter;    // expected; < 0: the rightmost the window allows
+  } rows[] = {
+      {"follows the pointer", 3065, 3000},
+      {"far left stops right of Prefs", 300, 2710},
+      {"far right leaves the script pane its width", 99999, -1},
+  };
+  for (const auto& row : rows) {
+    const QPointF from(w.Layout().splitter / w.TwipsPerPixelX() + 1, 5);
+    const QPointF to(row.releasedAt / w.TwipsPerPixelX(), 5);
+    QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w.mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    const double expected = row.splitter >= 0 ? row.splitter : clientWidth - 1440 - 130;
+    EXPECT_NEAR(w.Layout().splitter, expected, Slack()) << row.name;
+    for (QWidget* left : {static_cast<QWidget*>(w.btnPrefs), static_cast<QWidget*>(w.Label1),
+                          static_cast<QWidget*>(w.comboDieValue)}) {
+      EXPECT_LE(left->geometry().right(), w.lneSplit->x()) << row.name;
+      EXPECT_LT(left->geometry().right(), w.txtScript->x()) << row.name;
+    }
+  }
 }
 
 // ---- Die value list in the box -----------------------------------------------------------------

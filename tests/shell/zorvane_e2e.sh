@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: the real zorvane in an Xvfb display with openbox as the window manager. Types a
-# die value, presses Enter and reads the clipboard sentence; keeps an unsaved script through a
-# focus change; refuses a second roll while a script or a long roll runs; stops a roll with Esc;
-# asks before Exit drops a modified script; finds the profile file written beside the program,
+# die value, presses Enter and reads the clipboard sentence; reaches every control and New with
+# the keyboard alone; keeps an unsaved script through a focus change; refuses a second roll
+# while a script or a long roll runs; stops a roll with Esc; asks before Exit drops a modified
+# script; finds the profile file written beside the program,
 # unchanged by a start that changes nothing, and sane after a placement no screen holds.
 #
 # Usage: zorvane_e2e.sh PATH/TO/zorvane
@@ -109,10 +110,35 @@ clip_is() { pattern=$1; poll "${2:-100}" clip_matches; }
 focus_box() { xdotool mousemove --window "$window" 60 76 click 1; sleep 0.2; }
 focus_editor() { xdotool mousemove --window "$window" 300 60 click 1; sleep 0.2; }
 
+# The keyboard alone: See All, then Tab from the die value box through every control to the
+# script editor; Ctrl+Tab types a tab there, Tab goes on to New, and Space on New clears the
+# modified script once the question is answered.
+xdotool key alt+s
+sleep 1
+xdotool key shift+Tab shift+Tab shift+Tab  # See All, Exit, Roll, then the die value box
+for ((n = 0; n < 8; n++)); do xdotool key Tab; done
+xdotool type --delay 20 'result = 6'
+xdotool key ctrl+Tab
+xdotool type --delay 20 '+1'
+xdotool key alt+r
+clip_is '^ rolls 7 on <current script>$' || fail "Ctrl+Tab in the editor: '$(clip)'"
+xdotool key Tab space  # Alt+R left the focus in the editor
+sleep 1
+[[ -n $shots ]] && command -v import >/dev/null && import -window root "$shots/new_question.png"
+xdotool key alt+n
+sleep 0.5
+xdotool type --delay 20 'result = 9'
+xdotool key alt+r
+clip_is '^ rolls 9 on <current script>$' || fail "New was not reached by Tab: '$(clip)'"
+xdotool key alt+s
+sleep 1
+echo "keyboard: Tab through the controls, Ctrl+Tab in the editor, New"
+
 # A focus change after a roll leaves an unsaved script alone.
 xdotool key alt+s
 sleep 1
 focus_editor
+xdotool key ctrl+a
 xdotool type --delay 20 'result = 41+1'
 focus_box
 xdotool key ctrl+a
