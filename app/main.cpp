@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   {
     const zorvane::SettingsFolder settingsFolder = zorvane::SettingsDirectory();
     zorvane::frmMain window(host, settingsFolder);
+    const zorvane::MainWindowService service(host, window);
     zorvane::ConnectDialogs(window, settingsFolder);
     window.StartUp();
     rc = QApplication::exec();

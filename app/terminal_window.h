@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "evaluate/host.h"
 #include "evaluate/text.h"
 #include "script/roll_request.h"
 
@@ -30,11 +29,8 @@ class TerminalWindow final : public RollWindow {
   Text ResultCaption() override { return result_; }
   void SetResultsText(const Text& text) override { results_ = text; }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }
-  void SetBusyPointer(bool) override {}
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return scriptEditor_; }
-  // Through the host: standard error.
-  void ShowMessage(const Text& text) override { zorvane::ShowMessage(text); }
 
  private:
   Text dieValue_;

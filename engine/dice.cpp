@@ -138,6 +138,7 @@ inline void AppendRoll(Text& rolls, double value) {
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
+  RandomSource& random = CurrentRandom();
   const ScriptFlags& flags = RunFlags();
   float u[kDiceBatch];
   double remaining = count;
@@ -149,7 +150,7 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
     // Esc stops a roll of dice alone at once; inside a script the runner stops at the next
     // line, where BREAK OFF can hold it. The roll request reports the break.
     if (flags.breakFlag && !flags.scriptRunning) return;
-    host.DrawUniform(u, n);
+    random.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
       if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();

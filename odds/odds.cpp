@@ -24,46 +24,35 @@ class QuietWindow final : public RollWindow {
   Text ResultCaption() override { return result_; }
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
-  void SetBusyPointer(bool) override {}
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }
-  void ShowMessage(const Text&) override { ++messages; }
 
   Text Roll(const Text& dieValue) {
     dieValue_ = dieValue;
     RollDieValue(*this);
     return result_;
   }
-  int messages = 0;
 
  private:
   Text dieValue_, result_;
   const Text& editor_;
 };
 
-// A host whose uniforms come from elsewhere; message boxes are counted, never shown.
-class QuietHost : public Host {
+// A host with no one to talk to: message boxes are counted, never shown; the clock reads
+// midnight.
+class CountingHost final : public CloseBoxDialogs {
  public:
   void ShowMessage(const Text&, const Text&) override { ++messages; }
   void Yield() override {}
   double SecondsSinceMidnight() override { return 0; }
-  void Reseed(float) override {}
   int messages = 0;
 };
 
-class GeneratorHost final : public QuietHost {
+// Feeds a recorded stream; counts what was drawn beyond it. Reseeding changes nothing.
+class ReplayRandom final : public RandomSource {
  public:
-  explicit GeneratorHost(Generator& generator) : generator_(generator) {}
-  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
-
- private:
-  Generator& generator_;
-};
-
-// Feeds a recorded stream; counts what was drawn beyond it.
-class ReplayHost final : public QuietHost {
- public:
-  explicit ReplayHost(const std::vector<std::int64_t>& steps) : steps_(steps) {}
+  explicit ReplayRandom(const std::vector<std::int64_t>& steps) : steps_(steps) {}
+  void Reseed(float) override {}
   void DrawUniform(float* out, std::size_t n) override {
     for (std::size_t i = 0; i < n; ++i) {
       if (next_ < steps_.size()) {
@@ -111,16 +100,20 @@ class RecordingStream final : public UniformStream {
   std::int64_t fixed_ = 0;
 };
 
-// Puts a host in place and LongResults off for one scope (the trace is not needed and costs).
+// Puts a host and a random source in place and LongResults off for one scope (the trace is
+// not needed and costs).
 class RollerScope {
  public:
-  explicit RollerScope(Host& host) : previous_(&CurrentHost()) {
+  RollerScope(Host& host, RandomSource& random)
+      : previous_(&CurrentHost()), previousRandom_(&CurrentRandom()) {
     SetHost(&host);
+    SetRandom(&random);
     longResults_ = CurrentSettings().LongResults;
     CurrentSettings().LongResults = 0;
   }
   ~RollerScope() {
     CurrentSettings().LongResults = longResults_;
+    SetRandom(previousRandom_);
     SetHost(previous_);
   }
   RollerScope(const RollerScope&) = delete;
@@ -128,6 +121,7 @@ class RollerScope {
 
  private:
   Host* previous_;
+  RandomSource* previousRandom_;
   int longResults_;
 };
 
@@ -166,14 +160,15 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
                                         : RecordingStream(generator);
     const std::optional<double> predicted = SampleModel(model, stream);
     spent += stream.steps.size() + 1;
-    ReplayHost host(stream.steps);
+    CountingHost host;
+    ReplayRandom random(stream.steps);
     Text result;
     {
-      RollerScope scope(host);
+      RollerScope scope(host, random);
       result = window.Roll(dieValue);
     }
-    const bool same = predicted && host.messages == 0 && window.messages == 0 &&
-                      host.overrun == 0 && host.AllDrawn() && result == NumberText(*predicted);
+    const bool same = predicted && host.messages == 0 && random.overrun == 0 &&
+                      random.AllDrawn() && result == NumberText(*predicted);
     if (!same) {
       why = T("a roll the exact engine reads differently (") + result + T(" where it expected ") +
             (predicted ? NumberText(*predicted) : T("a failure")) + T(")");
@@ -259,9 +254,9 @@ void Tally::Merge(const Tally& other) {
 }
 
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
-              Generator& generator, Tally& tally) {
-  GeneratorHost host(generator);
-  RollerScope scope(host);
+              RandomSource& random, Tally& tally) {
+  CountingHost host;
+  RollerScope scope(host, random);
   QuietWindow window(editorText);
   for (std::uint64_t i = 0; i < rolls; ++i) {
     const Text result = window.Roll(dieValue);
@@ -287,12 +282,12 @@ Estimator::Estimator(Text dieValue, Text editorText, Text why, std::uint64_t see
     : dieValue_(std::move(dieValue)),
       editorText_(std::move(editorText)),
       why_(std::move(why)),
-      generator_(seed),
+      random_(seed, Reseeding::Ignore),
       limits_(limits),
       start_(std::chrono::steady_clock::now()) {}
 
 bool Estimator::Step() {
-  RollMany(dieValue_, editorText_, limits_.batch, generator_, tally_);
+  RollMany(dieValue_, editorText_, limits_.batch, random_, tally_);
   if (std::chrono::steady_clock::now() - start_ >= limits_.time) return true;
   return tally_.rolls >= limits_.rolls && Result().halfWidth <= limits_.halfWidth;
 }

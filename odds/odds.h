@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "evaluate/generator.h"
+#include "evaluate/random.h"
 #include "evaluate/text.h"
 #include "odds/distribution.h"
 #include "odds/model.h"
@@ -60,10 +60,11 @@ struct Tally {
 };
 
 // Rolls `dieValue` `rolls` times as the Roll button does (with `editorText` as the script
-// editor's text), drawing from `generator`, and counts each result into `tally`. Runs on the
-// thread that owns the roller's state; the host and LongResults are restored afterwards.
+// editor's text), drawing from `random`, and counts each result into `tally`. Runs on the
+// thread that owns the roller's state; the host, the random source and LongResults are
+// restored afterwards.
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
-              Generator& generator, Tally& tally);
+              RandomSource& random, Tally& tally);
 
 struct EstimateLimits {
   std::uint64_t rolls = 100000;     // at least this many
@@ -82,7 +83,7 @@ class Estimator {
 
  private:
   Text dieValue_, editorText_, why_;
-  Generator generator_;
+  GeneratorSource random_;
   EstimateLimits limits_;
   Tally tally_;
   std::chrono::steady_clock::time_point start_;

@@ -30,7 +30,8 @@ void RollDieValue(RollWindow& window) {
   RollGuard guard;
   const bool addDice = On(CurrentSettings().AddDice);
 
-  window.SetBusyPointer(true);
+  Host& host = CurrentHost();
+  host.SetBusyPointer(true);
   RollTexts& texts = CurrentState().rollTexts;
   Text& dieValue = texts.dieValue;
   dieValue = window.DieValueText();
@@ -96,7 +97,7 @@ void RollDieValue(RollWindow& window) {
     if (toWindow) resultText.erase(0, kToWindowMarker.size());
     window.SetResultCaption(resultText);
     window.SetResultsText(results);
-    if (toWindow) window.ShowMessage(resultText);
+    if (toWindow) ShowMessage(resultText);
   } else {
     texts.caption.clear();
     AppendNumberText(texts.caption, resultNumber);
@@ -111,7 +112,7 @@ void RollDieValue(RollWindow& window) {
   sentence += window.DieValueText();
   window.SetClipboardText(sentence);
   GiveBack(texts);
-  window.SetBusyPointer(false);
+  host.SetBusyPointer(false);
 }
 
 }  // namespace zorvane

@@ -16,15 +16,14 @@ class RollWindow {
   virtual Text ResultCaption() = 0;
   virtual void SetResultsText(const Text& text) = 0;  // the long results box; CR LF line ends
   virtual void SetClipboardText(const Text& text) = 0;
-  virtual void SetBusyPointer(bool busy) = 0;
   virtual void AddDieValue(const Text& dieValue) = 0;  // the die value list
   virtual Text ScriptEditorText() = 0;
-  virtual void ShowMessage(const Text& text) = 0;  // modal, OK only, the program's title
 };
 
 // Rolls the die value box's text: a dice expression, a one-line script ("=..." or "@..."), or
-// the editor's script (a value containing ".die", or "<current script>"). Does nothing while a
-// roll or a run is under way.
+// the editor's script (a value containing ".die", or "<current script>"). The host's busy
+// pointer is on meanwhile, and a result marked for a message box is shown through the host.
+// Does nothing while a roll or a run is under way.
 void RollDieValue(RollWindow& window);
 
 }  // namespace zorvane

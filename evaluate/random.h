@@ -1,0 +1,55 @@
+// Where the dice come from, apart from the host that talks to the person.
+//
+// The core draws every uniform value through the random source installed in the state
+// (CurrentRandom in evaluate/state.h). A host that only forwards to a Generator installs a
+// GeneratorSource; tests install sources that give chosen faces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "evaluate/generator.h"
+
+namespace zorvane {
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+
+  // Reseeds from the time of day. Sources mix the value into the running state; they never
+  // restart a sequence.
+  virtual void Reseed(float timeOfDay) = 0;
+
+  // Fills `out` with `n` uniform single-precision values, each with 0 <= u < 1, in drawing
+  // order. Every die consumes exactly one value.
+  virtual void DrawUniform(float* out, std::size_t n) = 0;
+};
+
+// What a GeneratorSource does with a reseed.
+enum class Reseeding {
+  MixTimeOfDay,  // as the roller's own dice: the time of day is mixed in
+  Ignore,        // the sequence depends on the seed alone (the odds estimates)
+};
+
+// A random source that draws straight from a generator of its own.
+class GeneratorSource final : public RandomSource {
+ public:
+  explicit GeneratorSource(std::uint64_t seed, Reseeding reseeding = Reseeding::MixTimeOfDay)
+      : generator_(seed), reseeding_(reseeding) {}
+
+  void Reseed(float timeOfDay) override {
+    if (reseeding_ == Reseeding::MixTimeOfDay) generator_.Mix(timeOfDay);
+  }
+  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+
+  Generator& generator() { return generator_; }
+
+ private:
+  Generator generator_;
+  Reseeding reseeding_;
+};
+
+// A seed from the monotonic clock: its tick count now.
+std::uint64_t ClockSeed();
+
+}  // namespace zorvane
