@@ -119,8 +119,9 @@ inline double Floor(double x) {
   return t > x ? t - 1 : t;
 }
 
-// How many dice are drawn from the host at a time; the host is yielded to once per batch (it
-// throttles its own event processing).
+// Room kept behind a term's rolls for the end of its trace line and the "Calc:" line, in UTF-16
+// units.
+constexpr std::size_t kTraceSlack = 256;
 
 // "+" and the canonical text of one roll, with the common small whole faces written directly.
 inline void AppendRoll(Text& rolls, double value) {
@@ -160,6 +161,75 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
     if (!std::isfinite(total)) RaiseOverflow();
     remaining -= static_cast<double>(n);
   }
+}
+
+// Standard dice whose faces the host's generator gives directly. A uniform value u = m / 2^24
+// makes the face floor(u * sides + 1) = (m * sides >> 24) + 1 exactly while sides stays at most
+// 2^28, and the faces are summed as integers, exactly, while the sum stays below 2^53: the
+// dice, the rolls text and the total are those of RollDice.
+constexpr double kMaxWholeSides = 268435456.0;  // 2^28
+constexpr double kMaxExactSum = 9007199254740992.0;  // 2^53
+
+bool RollsWhole(const TermReading& reading) {
+  return reading.sides >= 0 && reading.sides <= kMaxWholeSides &&
+         reading.sides == Floor(reading.sides) && reading.count >= 0 &&
+         reading.count * (reading.sides + 1) < kMaxExactSum;
+}
+
+// "+" and the decimal digits of a face (at most 2^28 + 1, nine digits) at `p`; returns the end.
+inline char16_t* WriteRoll(char16_t* p, std::uint64_t face) {
+  *p++ = u'+';
+  if (face < 10) {
+    *p++ = static_cast<char16_t>(u'0' + face);
+    return p;
+  }
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + face % 10);
+    face /= 10;
+  } while (face != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+inline std::uint64_t WholeFace(Generator& generator, std::uint64_t sides) {
+  return ((generator.NextBits24() * sides) >> 24) + 1;
+}
+
+// One batch of n dice written to the rolls text; its own frame, so that rolls without a trace
+// do not pay for the buffer.
+[[gnu::noinline]] std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides,
+                                               std::size_t n, Text& rolls) {
+  char16_t written[kDiceBatch * 10];  // "+" and nine digits at most per die
+  char16_t* p = written;
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t face = WholeFace(generator, sides);
+    sum += face;
+    p = WriteRoll(p, face);
+  }
+  rolls.append(written, static_cast<std::size_t>(p - written));
+  return sum;
+}
+
+void RollWholeDice(Generator& generator, const TermReading& reading, double& total, Text* rolls) {
+  Host& host = CurrentHost();
+  const auto sides = static_cast<std::uint64_t>(reading.sides);
+  auto remaining = static_cast<std::uint64_t>(reading.count);
+  std::uint64_t sum = 0;
+  while (remaining > 0) {
+    const std::size_t n = remaining < kDiceBatch ? static_cast<std::size_t>(remaining) : kDiceBatch;
+    host.Yield();
+    if (rolls) {
+      if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
+      sum += RollWholeBatch(generator, sides, n, *rolls);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) sum += WholeFace(generator, sides);
+    }
+    remaining -= n;
+  }
+  total += static_cast<double>(sum);
 }
 
 // One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
@@ -229,8 +299,20 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
 void RollSpec(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
-  if (out && reading.count > 0)
-    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7)) * 2 + 16);
+  Generator* generator = reading.kind == Kind::Standard && RollsWhole(reading)
+                             ? CurrentHost().DiceGenerator()
+                             : nullptr;
+  if (out && reading.count > 0) {
+    // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
+    // so that a trace of millions of dice is allocated once.
+    const double perDie = generator ? static_cast<double>(NumberTextLength(std::fmax(reading.sides, 1))) + 1 : 2;
+    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7) * perDie) +
+                 kTraceSlack);
+  }
+  if (generator) {
+    RollWholeDice(*generator, reading, state.total, out);
+    return;
+  }
   try {
     switch (reading.kind) {
       case Kind::Range:
