@@ -23,6 +23,7 @@ class QuietWindow final : public RollWindow {
   Text ResultCaption() override { return result_; }
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
+  bool WantsClipboardText() override { return false; }
   void SetBusyPointer(bool) override {}
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }

@@ -98,21 +98,23 @@ void RollDieValue(RollWindow& window) {
     const bool toWindow = StartsWith(resultText, kToWindowMarker);
     if (toWindow) resultText.erase(0, kToWindowMarker.size());
     window.SetResultCaption(resultText);
-    window.SetResultsText(results);
+    window.TakeResultsText(results);
     if (toWindow) window.ShowMessage(resultText);
   } else {
     texts.caption.clear();
     AppendNumberText(texts.caption, resultNumber);
     window.SetResultCaption(texts.caption);
-    window.SetResultsText(results);
+    window.TakeResultsText(results);
   }
 
-  Text& sentence = texts.sentence;
-  sentence.assign(u" rolls ");
-  sentence += window.ResultCaption();
-  sentence += u" on ";
-  sentence += window.DieValueText();
-  window.SetClipboardText(sentence);
+  if (window.WantsClipboardText()) {
+    Text& sentence = texts.sentence;
+    sentence.assign(u" rolls ");
+    sentence += window.ResultCaption();
+    sentence += u" on ";
+    sentence += window.DieValueText();
+    window.SetClipboardText(sentence);
+  }
   GiveBack(texts);
   window.SetBusyPointer(false);
 }
