@@ -25,13 +25,11 @@ class TerminalWindow final : public RollWindow {
   const Text& results() const { return results_; }  // CR LF line ends
   const Text& clipboard() const { return clipboard_; }
 
-  Text DieValueText() override { return dieValue_; }
-  void SetDieValueText(const Text& text) override {
-    if (text != dieValue_) dieValue_ = text;
-  }
+  const Text& DieValueText() override { return dieValue_; }
+  void SetDieValueText(const Text& text) override { dieValue_ = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result_ = caption; }
-  Text ResultCaption() override { return result_; }
+  const Text& ResultCaption() override { return result_; }
   void SetResultsText(const Text& text) override { results_ = text; }
   void TakeResultsText(Text& text) override { results_.swap(text); }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }

@@ -1,5 +1,6 @@
 #include "engine/calc.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/definitions.h"
@@ -19,10 +20,23 @@ void Reseed() {
   host.Reseed(static_cast<float>(host.SecondsSinceMidnight()));
 }
 
+// The value of a text that is a whole number as the dice write their totals (1 to 15 digits, no
+// leading 0), or -1. Most rolls leave just such a text, and its value needs no evaluation.
+double PlainTotal(const Text& text) {
+  if (text.empty() || text.size() > 15 || (text[0] == u'0' && text.size() > 1)) return -1;
+  std::int64_t value = 0;
+  for (char16_t c : text) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return static_cast<double>(value);
+}
+
 // Steps 3 and 4 of a calculation: evaluate, turn a failure into "<calc error>", and write the
 // "Calc:" line (no line end of its own).
 double Finish(Text& expression, Text& results) {
-  const double value = Evaluate(expression);
+  const double plain = PlainTotal(expression);
+  const double value = plain >= 0 ? plain : Evaluate(expression);
   if (!expression.empty() && expression[0] == u'%') {
     expression = kCalcErrorMarker;
     return value;

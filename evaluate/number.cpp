@@ -138,11 +138,6 @@ void AppendInteger(Text& out, long long v) {
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v)
                                   : static_cast<unsigned long long>(v);
-  if (!negative && u < 100) {
-    if (u >= 10) out.push_back(static_cast<char16_t>(u'0' + u / 10));
-    out.push_back(static_cast<char16_t>(u'0' + u % 10));
-    return;
-  }
   char16_t buf[24];
   std::size_t at = sizeof buf / sizeof buf[0];
   do {
@@ -218,9 +213,12 @@ void AppendNumberText(Text& out, double value) {
     out.push_back(u'0');
     return;
   }
-  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    AppendInteger(out, static_cast<long long>(value));
-    return;
+  if (std::fabs(value) < 1e15) {
+    const auto whole = static_cast<long long>(value);
+    if (static_cast<double>(whole) == value) {
+      AppendInteger(out, whole);
+      return;
+    }
   }
   if (!std::isfinite(value)) {
     // Never written by the core: every computation checks its range first.

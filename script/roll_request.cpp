@@ -79,7 +79,8 @@ void RollDieValue(RollWindow& window) {
   } else if (dieValue[0] != u'=') {
     ExpandDice(dieValue);
     if (addDice) window.AddDieValue(dieValue);
-    window.SetDieValueText(dieValue);
+    // A box that holds the text already keeps it (a repeated roll changes nothing).
+    if (dieValue != window.DieValueText()) window.SetDieValueText(dieValue);
     resultNumber = Calc(dieValue, results);
   } else {
     if (addDice) window.AddDieValue(dieValue);

@@ -9,11 +9,12 @@ namespace zorvane {
 class RollWindow {
  public:
   virtual ~RollWindow() = default;
-  virtual Text DieValueText() = 0;
+  // The box's text as it is now; the reference stays valid until the window's next call.
+  virtual const Text& DieValueText() = 0;
   virtual void SetDieValueText(const Text& text) = 0;
   virtual void SelectAllDieValue() = 0;  // selection start 0, length the text's length
   virtual void SetResultCaption(const Text& caption) = 0;
-  virtual Text ResultCaption() = 0;
+  virtual const Text& ResultCaption() = 0;
   virtual void SetResultsText(const Text& text) = 0;  // the long results box; CR LF line ends
   // As SetResultsText; a window that keeps the text itself may take its buffer instead of
   // copying it (a trace of millions of dice), leaving `text` with any content.
