@@ -1,6 +1,5 @@
 #include "engine/calc.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/definitions.h"
@@ -20,23 +19,10 @@ void Reseed() {
   host.Reseed(static_cast<float>(host.SecondsSinceMidnight()));
 }
 
-// The value of a text that is a whole number as the dice write their totals (1 to 15 digits, no
-// leading 0), or -1. Most rolls leave just such a text, and its value needs no evaluation.
-double PlainTotal(const Text& text) {
-  if (text.empty() || text.size() > 15 || (text[0] == u'0' && text.size() > 1)) return -1;
-  std::int64_t value = 0;
-  for (char16_t c : text) {
-    if (!IsDigit(c)) return -1;
-    value = value * 10 + (c - u'0');
-  }
-  return static_cast<double>(value);
-}
-
 // Steps 3 and 4 of a calculation: evaluate, turn a failure into "<calc error>", and write the
 // "Calc:" line (no line end of its own).
 double Finish(Text& expression, Text& results) {
-  const double plain = PlainTotal(expression);
-  const double value = plain >= 0 ? plain : Evaluate(expression);
+  const double value = Evaluate(expression);
   if (!expression.empty() && expression[0] == u'%') {
     expression = kCalcErrorMarker;
     return value;
@@ -204,10 +190,11 @@ void ReplaceVars(Text& expression, const VariableTables& tables) {
   for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
     const Text& name = tables.VarNames[v];
     if (name.empty()) continue;
+    std::size_t p = FindLower(expression, name, 0);
+    if (p == kNoPos) continue;  // most variables of a script are not in a given line
     const Text value = NumberText(tables.TmpVal[v]);
     std::size_t from = 0;
-    for (std::size_t p = FindLower(expression, name, from); p != kNoPos;
-         p = FindLower(expression, name, from)) {
+    for (; p != kNoPos; p = FindLower(expression, name, from)) {
       expression.replace(p, name.size(), value);
       from = p + value.size();
     }

@@ -412,18 +412,38 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   }
 }
 
-bool PlanFits(const Text& text) {
+// Whether a reading made against `kept` still holds for the current die type tables.
+bool SameTables(const DieTables& kept) {
   const DieTables& tables = CurrentDieTables();
-  const DicePlan& plan = CurrentEngineState().dicePlan;
-  if (!plan.valid || plan.text != text) return false;
   auto sameRange = [](const Define& a, const Define& b) {
     return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
   };
   auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
-  return std::equal(tables.ranges.begin(), tables.ranges.end(), plan.tables.ranges.begin(),
-                    plan.tables.ranges.end(), sameRange) &&
-         std::equal(tables.lists.begin(), tables.lists.end(), plan.tables.lists.begin(),
-                    plan.tables.lists.end(), sameList);
+  return std::equal(tables.ranges.begin(), tables.ranges.end(), kept.ranges.begin(),
+                    kept.ranges.end(), sameRange) &&
+         std::equal(tables.lists.begin(), tables.lists.end(), kept.lists.begin(),
+                    kept.lists.end(), sameList);
+}
+
+bool PlanFits(const Text& text) {
+  const DicePlan& plan = CurrentEngineState().dicePlan;
+  return plan.valid && plan.text == text && SameTables(plan.tables);
+}
+
+// The reading of a term as the last text not kept read it, when it is the same term.
+bool LastTermFits(TextView passed, TermReading& reading) {
+  const LastTermReading& last = CurrentEngineState().lastTerm;
+  if (!last.valid || TextView(last.passed) != passed || !SameTables(last.tables)) return false;
+  reading = last.reading;
+  return true;
+}
+
+void KeepLastTerm(TextView passed, const TermReading& reading) {
+  LastTermReading& last = CurrentEngineState().lastTerm;
+  last.valid = true;
+  last.passed.assign(passed);
+  last.tables = CurrentDieTables();
+  last.reading = reading;
 }
 
 // Rolls one term of a text for its total: reads it (unless `read` says `reading` holds its reading
@@ -503,10 +523,12 @@ void GenerateAllDice(Text& text, Text& results) {
     const Text passed = text.substr(bounds.start, bounds.end - bounds.start + 1);
     TermReading reading;
     double value = 0;
-    if (!RollForTotal(passed, reading, false, results, value)) {
+    const bool known = LastTermFits(passed, reading);
+    if (!RollForTotal(passed, reading, known, results, value)) {
       text = kErrorMarker;
       return;
     }
+    if (!known) KeepLastTerm(passed, reading);
     if (bounds.start < writtenEnd) plan.valid = false;  // its count ran into a written total
     if (plan.valid) {
       const auto start = static_cast<std::size_t>(static_cast<long long>(bounds.start) - shift);

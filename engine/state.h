@@ -29,6 +29,7 @@ struct EngineState : EvaluateState {
   DieValueList dieValueList;  // the main window's list
   Margin margin;
   DicePlan dicePlan;
+  LastTermReading lastTerm;
   int functionNesting = 0;  // dice function handlers running now; the outermost one is 1
   IniState profile;         // the profile file operations' section, file and update
   FilesAsRead filesAsRead;  // what the last settings load found
