@@ -512,9 +512,18 @@ void GenerateAllDice(Text& text, Text& results) {
     RollPlanned(text, results);
     return;
   }
-  DicePlan plan;
-  plan.text = text;
+  // The new plan is built in the old one's buffers (a loop line makes a new text every pass);
+  // meanwhile the state holds no plan, so a roll made while a message box is up finds none.
+  DicePlan plan = std::move(CurrentEngineState().dicePlan);
+  CurrentEngineState().dicePlan.valid = false;
+  plan.text.assign(text);
   plan.valid = true;
+  std::size_t planned = 0;  // terms of the new plan in plan.terms
+  auto keep = [&] {
+    plan.terms.resize(planned);
+    if (plan.valid) plan.tables = CurrentDieTables();
+    CurrentEngineState().dicePlan = std::move(plan);
+  };
   std::size_t writtenEnd = 0;     // the end of the last total written, in the text as it is now
   long long shift = 0;            // how far the text as it is now has moved from the text given
   std::size_t pos = FindDiceD(text);
@@ -526,6 +535,8 @@ void GenerateAllDice(Text& text, Text& results) {
     const bool known = LastTermFits(passed, reading);
     if (!RollForTotal(passed, reading, known, results, value)) {
       text = kErrorMarker;
+      plan.valid = false;
+      keep();
       return;
     }
     if (!known) KeepLastTerm(passed, reading);
@@ -533,7 +544,12 @@ void GenerateAllDice(Text& text, Text& results) {
     if (plan.valid) {
       const auto start = static_cast<std::size_t>(static_cast<long long>(bounds.start) - shift);
       const auto end = static_cast<std::size_t>(static_cast<long long>(bounds.end) - shift);
-      plan.terms.push_back(PlannedTerm{start, end, passed, std::move(reading)});
+      if (planned == plan.terms.size()) plan.terms.emplace_back();
+      PlannedTerm& term = plan.terms[planned++];
+      term.start = start;
+      term.end = end;
+      term.passed = passed;
+      term.reading = std::move(reading);
     }
     const Text written = NumberText(value);
     text.replace(bounds.start, bounds.end - bounds.start + 1, written);
@@ -543,10 +559,7 @@ void GenerateAllDice(Text& text, Text& results) {
     // Nothing before the term holds a dice "d", and a number text holds none.
     pos = FindDiceD(text, writtenEnd);
   }
-  if (plan.valid) {
-    plan.tables = CurrentDieTables();
-    CurrentEngineState().dicePlan = std::move(plan);
-  }
+  keep();
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {
