@@ -357,10 +357,26 @@ void ReportTermFailure(const std::exception& failure, Text& term) {
   term = kErrorMarker;
 }
 
-// Rolls a read term and, with LongResults on, puts its long-results line in front of `detail`:
-// the term as passed, "= ", the rolls, "= ", the total, CR LF. `rolls`, when given, receives
-// the rolls text whatever LongResults says; otherwise the line is written straight into one
-// buffer, which a trace of millions of dice needs.
+// Appends a read term's long-results line to `out`: the term as passed, "= ", the rolls, "= ",
+// the total, CR LF. With `rolls` the term is rolled already and these are its rolls; otherwise
+// it is rolled now, its rolls written straight into `out`, which a trace of millions of dice
+// needs.
+void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, const Text* rolls,
+                     TermState& state) {
+  out += passed;
+  out += u"= ";
+  if (rolls) {
+    out += *rolls;
+  } else {
+    RollSpec(reading, &out, state);
+  }
+  out += u"= ";
+  AppendNumberText(out, state.total);
+  out += u"\r\n";
+}
+
+// Rolls a read term and, with LongResults on, puts its long-results line in front of `detail`.
+// `rolls`, when given, receives the rolls text whatever LongResults says.
 double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, Text* rolls,
                     TermState& state) {
   const bool longResults = On(CurrentSettings().LongResults);
@@ -372,19 +388,11 @@ double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, T
     if (!rolls) RollSpec(reading, nullptr, state);
     return state.total;
   }
-  Text line(passed);
-  line += u"= ";
-  if (rolls) {
-    line += *rolls;
-  } else {
-    RollSpec(reading, &line, state);
-  }
-  line += u"= ";
-  AppendNumberText(line, state.total);
-  line += u"\r\n";
   if (detail.empty()) {
-    detail.swap(line);
+    AppendTraceLine(reading, passed, detail, rolls, state);
   } else {
+    Text line;
+    AppendTraceLine(reading, passed, line, rolls, state);
     detail.insert(0, line);
   }
   return state.total;
@@ -449,28 +457,40 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // Rolls one term of a text for its total: reads it (unless `read` says `reading` holds its reading
 // already), rolls it, and adds its long-results line to `results`. Returns false when the term
 // failed, after its message.
+// The long-results line is written straight into an empty `results` (no copy of a trace of
+// millions of dice, no buffer of its own); behind other lines it is built apart, since the
+// length limit of a trace counts from the start of the term's own line. A term that fails adds
+// nothing.
 bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& results, double& value) {
   Text marker;  // what would become "<error>": only whether it failed matters here
-  Text detail;
   TermState state{marker};
+  const std::size_t before = results.size();
   value = 0;
   try {
     if (!read && !ParseTerm(passed, true, reading, state)) return true;
-    value = RollAndTrace(reading, passed, detail, nullptr, state);
+    if (!On(CurrentSettings().LongResults)) {
+      RollSpec(reading, nullptr, state);
+    } else if (results.empty()) {
+      AppendTraceLine(reading, passed, results, nullptr, state);
+    } else {
+      Text line;
+      AppendTraceLine(reading, passed, line, nullptr, state);
+      if (!state.failed) results += line;
+    }
+    value = state.total;
   } catch (const RunTimeError& failure) {
     if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
+    results.resize(before);
     ReportTermFailure(failure, marker);
     return false;
   } catch (const std::exception& failure) {
+    results.resize(before);
     ReportTermFailure(failure, marker);
     return false;
   }
-  if (state.failed) return false;
-  if (detail.empty()) return true;
-  if (results.empty()) {
-    results.swap(detail);  // a trace of millions of dice is not copied
-  } else {
-    results += detail;
+  if (state.failed) {
+    results.resize(before);
+    return false;
   }
   return true;
 }
