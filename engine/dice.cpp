@@ -504,10 +504,15 @@ void RollPlanned(Text& text, Text& results) {
       text = kErrorMarker;
       return;
     }
-    written.clear();
-    AppendNumberText(written, value);
     const auto start = static_cast<std::size_t>(static_cast<long long>(planned.start) + shift);
     const std::size_t length = planned.end - planned.start + 1;
+    if (start == 0 && length == text.size()) {  // the text is one term ("4d6")
+      text.clear();
+      AppendNumberText(text, value);
+      return;
+    }
+    written.clear();
+    AppendNumberText(written, value);
     text.replace(start, length, written);
     shift += static_cast<long long>(written.size()) - static_cast<long long>(length);
   }

@@ -138,6 +138,11 @@ void AppendInteger(Text& out, long long v) {
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v)
                                   : static_cast<unsigned long long>(v);
+  if (!negative && u < 100) {
+    if (u >= 10) out.push_back(static_cast<char16_t>(u'0' + u / 10));
+    out.push_back(static_cast<char16_t>(u'0' + u % 10));
+    return;
+  }
   char16_t buf[24];
   std::size_t at = sizeof buf / sizeof buf[0];
   do {
