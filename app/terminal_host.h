@@ -55,6 +55,7 @@ class TerminalHost final : public Host {
   double SecondsSinceMidnight() override;
   void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
   void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+  Generator* DiceGenerator() override { return &generator_; }
 
   // "prompt (now 5): " on standard error, one line read: the number read from it as the
   // number box is read (an empty line, or no number, gives 0); end of input or Ctrl-C answer

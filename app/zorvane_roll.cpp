@@ -427,6 +427,7 @@ int Main(int argc, char** argv) {
   }
 
   TerminalWindow window;
+  window.KeepClipboardText(options.sentence);
   if (options.script) {
     Text editorText;
     std::string error;

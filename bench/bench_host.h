@@ -21,6 +21,7 @@ class BenchHost final : public Host {
   double SecondsSinceMidnight() override { return ClockSecondsSinceMidnight(); }
   void Reseed(float timeOfDay) override { generator.Mix(timeOfDay); }
   void DrawUniform(float* out, std::size_t n) override { generator.Fill(out, n); }
+  Generator* DiceGenerator() override { return &generator; }
 
   OwnedState state;  // first: installed before the constructor installs the host
   Generator generator{0x5EED};

@@ -47,6 +47,11 @@ class Host {
   // order. Every die consumes exactly one value.
   virtual void DrawUniform(float* out, std::size_t n) = 0;
 
+  // A host whose DrawUniform is exactly its generator's Fill may hand the generator out, so
+  // that big rolls draw from it in their own loop: the same values in the same order. Hosts
+  // that choose or count their values keep the default.
+  virtual Generator* DiceGenerator() { return nullptr; }
+
   // The main window's busy pointer goes back to the default pointer (after a dice failure).
   virtual void ResetBusyPointer() {}
   // The main window's busy pointer while a script runs.
@@ -95,6 +100,7 @@ class QuietHost final : public Host {
   double SecondsSinceMidnight() override;
   void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
   void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+  Generator* DiceGenerator() override { return &generator_; }
 
  private:
   Generator generator_;

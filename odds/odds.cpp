@@ -17,13 +17,14 @@ namespace {
 class QuietWindow final : public RollWindow {
  public:
   explicit QuietWindow(const Text& editorText) : editor_(editorText) {}
-  Text DieValueText() override { return dieValue_; }
+  const Text& DieValueText() override { return dieValue_; }
   void SetDieValueText(const Text& text) override { dieValue_ = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result_ = caption; }
-  Text ResultCaption() override { return result_; }
+  const Text& ResultCaption() override { return result_; }
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
+  bool WantsClipboardText() override { return false; }
   void SetBusyPointer(bool) override {}
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }

@@ -293,3 +293,42 @@ TEST_F(Dice, ATraceBeyondMemoryFailsTheTerm) {
 
 }  // namespace
 }  // namespace zorvane
+
+namespace zorvane {
+namespace {
+
+// A host that hands its generator to the dice, as the command line's does.
+class DirectHost final : public testing::TestHost {
+ public:
+  Generator* DiceGenerator() override { return &generator; }
+};
+
+// Dice drawn straight from the generator give the dice, texts and traces of dice drawn through
+// DrawUniform from the same sequence, and leave the sequence at the same place.
+TEST(DiceGenerator, DirectDrawsMatchDrawUniform) {
+  const char* texts[] = {"4d6",     "3d20+1d100", "d1",  "5d0",          "2.5d6",
+                         "3d6.5",   "1000d6",     "7d10", "2d268435456", "2d268435457",
+                         "4d999999", "0d6"};
+  for (const bool longResults : {false, true}) {
+    for (const char* source : texts) {
+      Text text[2], trace[2];
+      std::uint64_t next[2];
+      for (int direct = 0; direct < 2; ++direct) {
+        std::unique_ptr<testing::TestHost> host =
+            direct ? std::make_unique<DirectHost>() : std::make_unique<testing::TestHost>();
+        CurrentSettings().LongResults = longResults ? -1 : 0;
+        host->generator = Generator(11);
+        text[direct] = T(source);
+        GenerateAllDice(text[direct], trace[direct]);
+        next[direct] = host->generator.Next();
+        EXPECT_TRUE(host->messages.empty()) << source;
+      }
+      EXPECT_EQ(text[1], text[0]) << source;
+      EXPECT_EQ(trace[1], trace[0]) << source;
+      EXPECT_EQ(next[1], next[0]) << source;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorvane
