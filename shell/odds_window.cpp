@@ -104,7 +104,7 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblMethod = new QLabel(this);
   lblMethod->setWordWrap(true);
   estimateTimer = new QTimer(this);
-  estimateTimer->setInterval(0);
+  estimateTimer->setInterval(100);  // how often an estimate's progress is shown, in ms
 
   auto* views = new QHBoxLayout;
   views->addWidget(optExactly);
@@ -124,7 +124,7 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
           [this](bool on) { if (on) chart->SetView(OddsChart::View::AtLeast); });
   connect(optAtMost, &QRadioButton::toggled, this,
           [this](bool on) { if (on) chart->SetView(OddsChart::View::AtMost); });
-  connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateStep);
+  connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateProgress);
   resize(520, 360);
 }
 
@@ -208,13 +208,16 @@ void OddsWindow::StartEstimate(Text why) {
   estimateTimer->start();
 }
 
-void OddsWindow::EstimateStep() {
+void OddsWindow::EstimateProgress() {
   if (!estimator_) return;
-  const bool done = estimator_->Step();
-  Show(estimator_->Result());
+  const bool done = estimator_->Done();  // before the result, which is then the final one
+  const odds::Odds result = estimator_->Result();
+  Show(result);
   if (done) {
     estimateTimer->stop();
     estimator_.reset();
+  } else {
+    lblMethod->setText(tr("Estimating: %1 rolls so far...").arg(result.rolls));
   }
 }
 
@@ -222,7 +225,9 @@ void OddsWindow::Show(const odds::Odds& result) {
   shown_ = result;
   const odds::Distribution& d = result.outcomes;
   chart->SetOdds(d, lastResult_);
-  if (!result.failure.empty()) {
+  if (!result.refused.empty()) {
+    lblSummary->setText(tr("not estimated: %1").arg(ToQString(result.refused)));
+  } else if (!result.failure.empty()) {
     lblSummary->setText(tr("every roll gives %1").arg(ToQString(result.failure)));
   } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")

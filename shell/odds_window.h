@@ -46,7 +46,8 @@ class OddsWindow final : public QWidget {
 
   // Starts computing the odds of `dieValue` (the previous request is cancelled). `lastResult`
   // is marked in the chart when it is one of the outcomes. Exact odds are computed in a worker
-  // thread; estimates roll on this thread between events, since the roller's state is shared.
+  // thread, estimates on every core, each worker with a copy of this thread's roller state;
+  // estimateTimer shows an estimate's progress while it rolls.
   void ShowOdds(const Text& dieValue, const Text& editorText, const Text& lastResult);
   // Marks `result` as the last rolled result, when `dieValue` is the one shown.
   void MarkResult(const Text& dieValue, const Text& result);
@@ -67,7 +68,7 @@ class OddsWindow final : public QWidget {
   void Cancel();
   void Finished(std::uint64_t request, std::optional<odds::Odds> result);
   void StartEstimate(Text why);
-  void EstimateStep();
+  void EstimateProgress();
   void Show(const odds::Odds& result);
 
   std::uint64_t request_ = 0;
