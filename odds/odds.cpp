@@ -229,9 +229,11 @@ std::vector<double> AtLeast(const Distribution& d) {
 
 
 // Rolls as RollMany does until `rolls` are counted or `stop` holds; a roll that `stop`
-// broke off is not counted. Returns true when all were rolled.
+// broke off is not counted. Each roll counted is added to `rolled` too, when given. Returns
+// true when all were rolled.
 bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
-               Generator& generator, Tally& tally, const std::function<bool()>* stop) {
+               Generator& generator, Tally& tally, const std::function<bool()>* stop,
+               std::atomic<std::uint64_t>* rolled) {
   GeneratorHost host(generator, stop);
   RollerScope scope(host);
   QuietWindow window(editorText);
@@ -240,6 +242,7 @@ bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls
     const Text result = window.Roll(dieValue);
     if (stop && (*stop)()) return false;
     ++tally.rolls;
+    if (rolled) rolled->fetch_add(1, std::memory_order_relaxed);
     std::size_t used = 0;
     double v = 0;
     try {
@@ -366,7 +369,7 @@ void Tally::Merge(const Tally& other) {
 
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
               Generator& generator, Tally& tally) {
-  RollBlock(dieValue, editorText, rolls, generator, tally, nullptr);
+  RollBlock(dieValue, editorText, rolls, generator, tally, nullptr, nullptr);
 }
 
 unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -399,6 +402,7 @@ struct Estimator::Shared {
       std::chrono::steady_clock::now() + limits.time;
   std::atomic<bool> stop{false};  // cancelled, complete or out of time
   std::atomic<std::uint64_t> nextBlock{0};
+  std::atomic<std::uint64_t> rolled{0};  // rolls made, counted in the estimate or not yet
   // Stops the rolling: set, or the time limit has passed.
   const std::function<bool()> stopped = [this] {
     if (stop.load(std::memory_order_relaxed)) return true;
@@ -476,7 +480,8 @@ void Estimator::Work(unsigned) {
     Generator generator(BlockSeed(shared.seed, block));
     Tally tally;
     const bool whole =
-        RollBlock(dieValue_, editorText_, shared.limits.block, generator, tally, &shared.stopped);
+        RollBlock(dieValue_, editorText_, shared.limits.block, generator, tally, &shared.stopped,
+                  &shared.rolled);
     shared.Finish(block, std::move(tally), whole);
   }
   shared.Leave();
@@ -491,6 +496,8 @@ void Estimator::Wait() {
   for (std::thread& worker : workers_)
     if (worker.joinable()) worker.join();
 }
+
+std::uint64_t Estimator::Rolled() const { return shared_->rolled.load(std::memory_order_relaxed); }
 
 bool Estimator::Done() const {
   std::lock_guard lock(shared_->mutex);

@@ -100,6 +100,8 @@ class Estimator {
   void Cancel();
   void Wait();
   bool Done() const;
+  // Rolls made so far, also those of blocks not yet in the result: the estimate's progress.
+  std::uint64_t Rolled() const;
   // The estimate from the blocks counted so far; the final one once Done.
   Odds Result() const;
 

@@ -217,7 +217,7 @@ void OddsWindow::EstimateProgress() {
     estimateTimer->stop();
     estimator_.reset();
   } else {
-    lblMethod->setText(tr("Estimating: %1 rolls so far...").arg(result.rolls));
+    lblMethod->setText(tr("Estimating: %1 rolls so far...").arg(estimator_->Rolled()));
   }
 }
 
