@@ -6,11 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "evaluate/host.h"
@@ -105,6 +105,8 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblMethod->setWordWrap(true);
   estimateTimer = new QTimer(this);
   estimateTimer->setInterval(100);  // how often an estimate's progress is shown, in ms
+  exactTimer_ = new QTimer(this);
+  exactTimer_->setInterval(5);  // how often a finished exact computation is looked for, in ms
 
   auto* views = new QHBoxLayout;
   views->addWidget(optExactly);
@@ -125,15 +127,16 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(optAtMost, &QRadioButton::toggled, this,
           [this](bool on) { if (on) chart->SetView(OddsChart::View::AtMost); });
   connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateProgress);
+  connect(exactTimer_, &QTimer::timeout, this, &OddsWindow::ExactProgress);
   resize(520, 360);
 }
 
 OddsWindow::~OddsWindow() { Cancel(); }
 
 void OddsWindow::Cancel() {
-  ++request_;
-  if (cancel_) cancel_->store(true);
-  cancel_.reset();
+  if (exact_) exact_->cancel = true;
+  exact_.reset();
+  exactTimer_->stop();
   estimateTimer->stop();
   estimator_.reset();
 }
@@ -179,23 +182,28 @@ void OddsWindow::ShowOdds(const Text& dieValue, const Text& editorText, const Te
   Text why;
   std::optional<odds::ExactPlan> plan = odds::ExactPlan::Make(dieValue, why);
   if (!plan) return StartEstimate(why);
-  const std::uint64_t request = request_;
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
-  QPointer<OddsWindow> self(this);
-  std::thread([self, request, cancel = cancel_, plan = std::move(*plan)] {
-    std::optional<odds::Odds> result = plan.Compute(cancel.get());
-    if (cancel->load()) return;
-    QMetaObject::invokeMethod(
-        qApp, [self, request, result = std::move(result)] {
-          if (self) self->Finished(request, result);
-        },
-        Qt::QueuedConnection);
+  // The thread hands its result over through the job alone: it never touches the window,
+  // which may be gone by the time it finishes.
+  exact_ = std::make_shared<ExactJob>();
+  std::thread([job = exact_, plan = std::move(*plan)] {
+    std::optional<odds::Odds> result = plan.Compute(&job->cancel);
+    std::lock_guard lock(job->mutex);
+    job->result = std::move(result);
+    job->finished = true;
   }).detach();
+  exactTimer_->start();
 }
 
-void OddsWindow::Finished(std::uint64_t request, std::optional<odds::Odds> result) {
-  if (request != request_) return;
-  cancel_.reset();
+void OddsWindow::ExactProgress() {
+  if (!exact_) return;
+  std::optional<odds::Odds> result;
+  {
+    std::lock_guard lock(exact_->mutex);
+    if (!exact_->finished) return;
+    result = std::move(exact_->result);
+  }
+  exact_.reset();
+  exactTimer_->stop();
   if (!result) return StartEstimate(T("an exact computation too large"));
   Show(*result);
 }

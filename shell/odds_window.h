@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -65,14 +66,22 @@ class OddsWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // An exact computation in its thread: the thread and the window share it.
+  struct ExactJob {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;  // guards the two below
+    bool finished = false;
+    std::optional<odds::Odds> result;  // nullopt: too large (or cancelled)
+  };
+
   void Cancel();
-  void Finished(std::uint64_t request, std::optional<odds::Odds> result);
+  void ExactProgress();
   void StartEstimate(Text why);
   void EstimateProgress();
   void Show(const odds::Odds& result);
 
-  std::uint64_t request_ = 0;
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<ExactJob> exact_;
+  QTimer* exactTimer_;
   std::unique_ptr<odds::Estimator> estimator_;
   Text dieValue_, editorText_;
   std::optional<double> lastResult_;
