@@ -466,12 +466,12 @@ Estimator::Estimator(Text dieValue, Text editorText, Text why, std::uint64_t see
   const unsigned count = limits.workers > 0 ? limits.workers : DefaultWorkers();
   shared_->running = count;
   workers_.reserve(count);
-  for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&Estimator::Work, this, i);
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&Estimator::Work, this);
 }
 
 Estimator::~Estimator() { Cancel(); }
 
-void Estimator::Work(unsigned) {
+void Estimator::Work() {
   Shared& shared = *shared_;
   while (!shared.stopped()) {
     const std::uint64_t block = shared.nextBlock.fetch_add(1);

@@ -98,6 +98,7 @@ class Estimator {
   // Stops the workers soon (within the roll each is making: a script or a dice loop stops at
   // its next yield) and waits for them; the result keeps what was counted.
   void Cancel();
+  // Returns once the estimate is done (the stop rule held, the time limit passed or Cancel).
   void Wait();
   bool Done() const;
   // Rolls made so far, also those of blocks not yet in the result: the estimate's progress.
@@ -107,7 +108,7 @@ class Estimator {
 
  private:
   struct Shared;
-  void Work(unsigned worker);
+  void Work();
 
   Text dieValue_, editorText_, why_, refused_;
   std::unique_ptr<Shared> shared_;
