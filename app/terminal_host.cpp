@@ -117,15 +117,17 @@ InputLine ReadInputLine(std::string& line, StandardOutput* output) {
   // Standard input is read straight from its descriptor, with a poll that wakes every 100 ms:
   // a Ctrl-C that lands just before a blocking read would otherwise leave the read waiting for
   // a line that never comes.
-  static std::string pending;  // read but not yet handed out
+  static std::string pending;  // read; from `start` on not yet handed out
+  static std::size_t start = 0;
   static bool ended = false;
   for (;;) {
-    const std::size_t end = pending.find('\n');
-    if (end != std::string::npos || (ended && !pending.empty())) {
-      std::string_view read(pending.data(), end == std::string::npos ? pending.size() : end);
+    const std::size_t end = pending.find('\n', start);
+    if (end != std::string::npos || (ended && start < pending.size())) {
+      const std::size_t stop = end == std::string::npos ? pending.size() : end;
+      std::string_view read(pending.data() + start, stop - start);
       if (read.ends_with('\r')) read.remove_suffix(1);
       line.assign(read);
-      pending.erase(0, end == std::string::npos ? pending.size() : end + 1);
+      start = end == std::string::npos ? pending.size() : end + 1;
       return InputLine::Read;
     }
     if (ended) return InputLine::End;
@@ -138,6 +140,9 @@ InputLine ReadInputLine(std::string& line, StandardOutput* output) {
     }
     if (ready < 0 && errno != EINTR) return InputLine::End;
     if (ready <= 0) continue;
+    // What was handed out goes once per read, not once per line.
+    pending.erase(0, start);
+    start = 0;
     char chunk[4096];
     const ssize_t length = read(STDIN_FILENO, chunk, sizeof chunk);
     if (length > 0) {

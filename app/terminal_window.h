@@ -14,6 +14,8 @@ class TerminalWindow final : public RollWindow {
  public:
   // What the person typed into the die value box.
   void TypeDieValue(Text dieValue) { dieValue_ = std::move(dieValue); }
+  // Whether rolls leave the clipboard sentence (printed with --sentence); off, none is built.
+  void KeepClipboardText(bool keep) { keepClipboard_ = keep; }
   // The script editor's text, as loading a script file leaves it: lines joined by CR LF.
   void SetScriptEditorText(Text text) { scriptEditor_ = std::move(text); }
 
@@ -22,13 +24,15 @@ class TerminalWindow final : public RollWindow {
   const Text& results() const { return results_; }  // CR LF line ends
   const Text& clipboard() const { return clipboard_; }
 
-  Text DieValueText() override { return dieValue_; }
+  const Text& DieValueText() override { return dieValue_; }
   void SetDieValueText(const Text& text) override { dieValue_ = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result_ = caption; }
-  Text ResultCaption() override { return result_; }
+  const Text& ResultCaption() override { return result_; }
   void SetResultsText(const Text& text) override { results_ = text; }
+  void TakeResultsText(Text& text) override { results_.swap(text); }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }
+  bool WantsClipboardText() override { return keepClipboard_; }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return scriptEditor_; }
 
@@ -38,6 +42,7 @@ class TerminalWindow final : public RollWindow {
   Text results_;
   Text clipboard_;
   Text scriptEditor_;
+  bool keepClipboard_ = true;
 };
 
 }  // namespace zorvane

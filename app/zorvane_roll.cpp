@@ -430,6 +430,7 @@ int Main(int argc, char** argv) {
   }
 
   TerminalWindow window;
+  window.KeepClipboardText(options.sentence);
   if (options.script) {
     Text editorText;
     std::string error;
@@ -457,7 +458,7 @@ int Main(int argc, char** argv) {
     StandardOutput output;
     for (const std::string& value : options.dieValues) {
       const odds::Odds odds = odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), seed);
-      if (IsFailureMarker(odds.failure)) status = 1;
+      if (IsFailureMarker(odds.failure) || !odds.refused.empty()) status = 1;
       output.buffer().append(odds::FormatOdds(odds, options.oddsFormat));
       output.MaybeFlush();
     }

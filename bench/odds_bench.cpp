@@ -1,9 +1,14 @@
-// Exact odds in-process: reading and checking a die value against the roller (Plan), and
-// computing its distribution (Compute), for the die values of the odds targets.
+// Odds in-process: reading and checking a die value against the roller (Plan) and computing
+// its distribution (Compute), for the die values of the exact targets; and the estimate of
+// twenty_lines.die from 100,000 rolls on one worker and on every core, side by side.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "bench/bench_host.h"
 #include "engine/settings.h"
+#include "evaluate/failure.h"
 #include "odds/odds.h"
 
 namespace zorvane::odds {
@@ -34,6 +39,35 @@ void BM_OddsCompute(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plan->Compute());
 }
 BENCHMARK(BM_OddsCompute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The script of the estimate target, read from beside this file's source.
+Text TwentyLines() {
+  std::ifstream in(ZORVANE_BENCH_DIR "/twenty_lines.die", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return FromUtf8(bytes.str());
+}
+
+// Argument: the number of workers; 0 is one per core. The time limit is far off, so each
+// estimate is the same 100,000 rolls whatever the workers.
+void BM_OddsEstimate(benchmark::State& state) {
+  bench::BenchHost host;
+  const Text script = TwentyLines();
+  if (script.empty()) state.SkipWithError("twenty_lines.die not found");
+  EstimateLimits limits;
+  limits.time = std::chrono::minutes(10);
+  limits.workers = static_cast<unsigned>(state.range(0));
+  state.SetLabel(limits.workers == 0 ? std::to_string(DefaultWorkers()) + " workers (every core)"
+                                     : "1 worker");
+  for (auto _ : state) {
+    Estimator estimator(kCurrentScriptName, script, T("a script"), 1, limits);
+    estimator.Wait();
+    const Odds odds = estimator.Result();
+    if (odds.rolls != limits.rolls || odds.failedRolls != 0) state.SkipWithError("rolls failed");
+    benchmark::DoNotOptimize(odds);
+  }
+}
+BENCHMARK(BM_OddsEstimate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zorvane::odds

@@ -190,10 +190,11 @@ void ReplaceVars(Text& expression, const VariableTables& tables) {
   for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
     const Text& name = tables.VarNames[v];
     if (name.empty()) continue;
+    std::size_t p = FindLower(expression, name, 0);
+    if (p == kNoPos) continue;  // most variables of a script are not in a given line
     const Text value = NumberText(tables.TmpVal[v]);
     std::size_t from = 0;
-    for (std::size_t p = FindLower(expression, name, from); p != kNoPos;
-         p = FindLower(expression, name, from)) {
+    for (; p != kNoPos; p = FindLower(expression, name, from)) {
       expression.replace(p, name.size(), value);
       from = p + value.size();
     }

@@ -119,8 +119,9 @@ inline double Floor(double x) {
   return t > x ? t - 1 : t;
 }
 
-// How many dice are drawn from the host at a time; the host is yielded to once per batch (it
-// throttles its own event processing).
+// Room kept behind a term's rolls for the end of its trace line and the "Calc:" line, in UTF-16
+// units.
+constexpr std::size_t kTraceSlack = 256;
 
 // "+" and the canonical text of one roll, with the common small whole faces written directly.
 inline void AppendRoll(Text& rolls, double value) {
@@ -165,6 +166,78 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
     if (!std::isfinite(total)) RaiseOverflow();
     remaining -= static_cast<double>(n);
   }
+}
+
+// Standard dice whose faces the host's generator gives directly. A uniform value u = m / 2^24
+// makes the face floor(u * sides + 1) = (m * sides >> 24) + 1 exactly while sides stays at most
+// 2^28, and the faces are summed as integers, exactly, while the sum stays below 2^53: the
+// dice, the rolls text and the total are those of RollDice.
+constexpr double kMaxWholeSides = 268435456.0;  // 2^28
+constexpr double kMaxExactSum = 9007199254740992.0;  // 2^53
+
+bool RollsWhole(const TermReading& reading) {
+  return reading.sides >= 0 && reading.sides <= kMaxWholeSides &&
+         reading.sides == Floor(reading.sides) && reading.count >= 0 &&
+         reading.count * (reading.sides + 1) < kMaxExactSum;
+}
+
+// "+" and the decimal digits of a face (at most 2^28 + 1, nine digits) at `p`; returns the end.
+inline char16_t* WriteRoll(char16_t* p, std::uint64_t face) {
+  *p++ = u'+';
+  if (face < 10) {
+    *p++ = static_cast<char16_t>(u'0' + face);
+    return p;
+  }
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + face % 10);
+    face /= 10;
+  } while (face != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+inline std::uint64_t WholeFace(Generator& generator, std::uint64_t sides) {
+  return ((generator.NextBits24() * sides) >> 24) + 1;
+}
+
+// One batch of n dice written to the rolls text; its own frame, so that rolls without a trace
+// do not pay for the buffer.
+[[gnu::noinline]] std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides,
+                                               std::size_t n, Text& rolls) {
+  char16_t written[kDiceBatch * 10];  // "+" and nine digits at most per die
+  char16_t* p = written;
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t face = WholeFace(generator, sides);
+    sum += face;
+    p = WriteRoll(p, face);
+  }
+  rolls.append(written, static_cast<std::size_t>(p - written));
+  return sum;
+}
+
+void RollWholeDice(Generator& generator, const TermReading& reading, double& total, Text* rolls) {
+  Host& host = CurrentHost();
+  const ScriptFlags& flags = RunFlags();
+  const auto sides = static_cast<std::uint64_t>(reading.sides);
+  auto remaining = static_cast<std::uint64_t>(reading.count);
+  std::uint64_t sum = 0;
+  while (remaining > 0) {
+    const std::size_t n = remaining < kDiceBatch ? static_cast<std::size_t>(remaining) : kDiceBatch;
+    host.Yield();
+    // As in RollDice: Esc stops a roll of dice alone at once, with the dice rolled so far.
+    if (flags.breakFlag && !flags.scriptRunning) break;
+    if (rolls) {
+      if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
+      sum += RollWholeBatch(generator, sides, n, *rolls);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) sum += WholeFace(generator, sides);
+    }
+    remaining -= n;
+  }
+  total += static_cast<double>(sum);
 }
 
 // One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
@@ -234,8 +307,20 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
 void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
-  if (out && reading.count > 0)
-    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7)) * 2 + 16);
+  Generator* generator = reading.kind == Kind::Standard && RollsWhole(reading)
+                             ? CurrentRandom().DiceGenerator()
+                             : nullptr;
+  if (out && reading.count > 0) {
+    // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
+    // so that a trace of millions of dice is allocated once.
+    const double perDie = generator ? static_cast<double>(NumberTextLength(std::fmax(reading.sides, 1))) + 1 : 2;
+    out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7) * perDie) +
+                 kTraceSlack);
+  }
+  if (generator) {
+    RollWholeDice(*generator, reading, state.total, out);
+    return;
+  }
   try {
     switch (reading.kind) {
       case Kind::Range:
@@ -280,10 +365,26 @@ void ReportTermFailure(const std::exception& failure, Text& term) {
   term = kErrorMarker;
 }
 
-// Rolls a read term and, with LongResults on, puts its long-results line in front of `detail`:
-// the term as passed, "= ", the rolls, "= ", the total, CR LF. `rolls`, when given, receives
-// the rolls text whatever LongResults says; otherwise the line is written straight into one
-// buffer, which a trace of millions of dice needs.
+// Appends a read term's long-results line to `out`: the term as passed, "= ", the rolls, "= ",
+// the total, CR LF. With `rolls` the term is rolled already and these are its rolls; otherwise
+// it is rolled now, its rolls written straight into `out`, which a trace of millions of dice
+// needs.
+void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, const Text* rolls,
+                     TermState& state) {
+  out += passed;
+  out += u"= ";
+  if (rolls) {
+    out += *rolls;
+  } else {
+    RollTermDice(reading, &out, state);
+  }
+  out += u"= ";
+  AppendNumberText(out, state.total);
+  out += u"\r\n";
+}
+
+// Rolls a read term and, with LongResults on, puts its long-results line in front of `detail`.
+// `rolls`, when given, receives the rolls text whatever LongResults says.
 double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, Text* rolls,
                     TermState& state) {
   const bool longResults = On(CurrentSettings().LongResults);
@@ -295,19 +396,11 @@ double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, T
     if (!rolls) RollTermDice(reading, nullptr, state);
     return state.total;
   }
-  Text line(passed);
-  line += u"= ";
-  if (rolls) {
-    line += *rolls;
-  } else {
-    RollTermDice(reading, &line, state);
-  }
-  line += u"= ";
-  AppendNumberText(line, state.total);
-  line += u"\r\n";
   if (detail.empty()) {
-    detail.swap(line);
+    AppendTraceLine(reading, passed, detail, rolls, state);
   } else {
+    Text line;
+    AppendTraceLine(reading, passed, line, rolls, state);
     detail.insert(0, line);
   }
   return state.total;
@@ -335,45 +428,77 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   }
 }
 
-bool PlanFits(const Text& text) {
+// Whether a reading made against `kept` still holds for the current die type tables.
+bool SameTables(const DieTables& kept) {
   const DieTables& tables = CurrentDieTables();
-  const DicePlan& plan = CurrentEngineState().dicePlan;
-  if (!plan.valid || plan.text != text) return false;
   auto sameRange = [](const Define& a, const Define& b) {
     return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
   };
   auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
-  return std::equal(tables.ranges.begin(), tables.ranges.end(), plan.tables.ranges.begin(),
-                    plan.tables.ranges.end(), sameRange) &&
-         std::equal(tables.lists.begin(), tables.lists.end(), plan.tables.lists.begin(),
-                    plan.tables.lists.end(), sameList);
+  return std::equal(tables.ranges.begin(), tables.ranges.end(), kept.ranges.begin(),
+                    kept.ranges.end(), sameRange) &&
+         std::equal(tables.lists.begin(), tables.lists.end(), kept.lists.begin(),
+                    kept.lists.end(), sameList);
+}
+
+bool PlanFits(const Text& text) {
+  const DicePlan& plan = CurrentEngineState().dicePlan;
+  return plan.valid && plan.text == text && SameTables(plan.tables);
+}
+
+// The reading of a term as the last text not kept read it, when it is the same term.
+bool LastTermFits(TextView passed, TermReading& reading) {
+  const LastTermReading& last = CurrentEngineState().lastTerm;
+  if (!last.valid || TextView(last.passed) != passed || !SameTables(last.tables)) return false;
+  reading = last.reading;
+  return true;
+}
+
+void KeepLastTerm(TextView passed, const TermReading& reading) {
+  LastTermReading& last = CurrentEngineState().lastTerm;
+  last.valid = true;
+  last.passed.assign(passed);
+  last.tables = CurrentDieTables();
+  last.reading = reading;
 }
 
 // Rolls one term of a text for its total: reads it (unless `read` says `reading` holds its reading
 // already), rolls it, and adds its long-results line to `results`. Returns false when the term
 // failed, after its message.
+// The long-results line is written straight into an empty `results` (no copy of a trace of
+// millions of dice, no buffer of its own); behind other lines it is built apart, since the
+// length limit of a trace counts from the start of the term's own line. A term that fails adds
+// nothing.
 bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& results, double& value) {
   Text marker;  // what would become "<error>": only whether it failed matters here
-  Text detail;
   TermState state{marker};
+  const std::size_t before = results.size();
   value = 0;
   try {
     if (!read && !ParseTerm(passed, true, reading, state)) return true;
-    value = RollAndTrace(reading, passed, detail, nullptr, state);
+    if (!On(CurrentSettings().LongResults)) {
+      RollTermDice(reading, nullptr, state);
+    } else if (results.empty()) {
+      AppendTraceLine(reading, passed, results, nullptr, state);
+    } else {
+      Text line;
+      AppendTraceLine(reading, passed, line, nullptr, state);
+      if (!state.failed) results += line;
+    }
+    value = state.total;
   } catch (const RunTimeError& failure) {
     if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
+    results.resize(before);
     ReportTermFailure(failure, marker);
     return false;
   } catch (const std::exception& failure) {
+    results.resize(before);
     ReportTermFailure(failure, marker);
     return false;
   }
-  if (state.failed) return false;
-  if (detail.empty()) return true;
-  if (results.empty()) {
-    results.swap(detail);  // a trace of millions of dice is not copied
-  } else {
-    results += detail;
+  if (state.failed) {
+    results.resize(before);
+    return false;
   }
   return true;
 }
@@ -387,10 +512,15 @@ void RollPlanned(Text& text, Text& results) {
       text = kErrorMarker;
       return;
     }
-    written.clear();
-    AppendNumberText(written, value);
     const auto start = static_cast<std::size_t>(static_cast<long long>(planned.start) + shift);
     const std::size_t length = planned.end - planned.start + 1;
+    if (start == 0 && length == text.size()) {  // the text is one term ("4d6")
+      text.clear();
+      AppendNumberText(text, value);
+      return;
+    }
+    written.clear();
+    AppendNumberText(written, value);
     text.replace(start, length, written);
     shift += static_cast<long long>(written.size()) - static_cast<long long>(length);
   }
@@ -415,9 +545,18 @@ void GenerateAllDice(Text& text, Text& results) {
     RollPlanned(text, results);
     return;
   }
-  DicePlan plan;
-  plan.text = text;
+  // The new plan is built in the old one's buffers (a loop line makes a new text every pass);
+  // meanwhile the state holds no plan, so a roll made while a message box is up finds none.
+  DicePlan plan = std::move(CurrentEngineState().dicePlan);
+  CurrentEngineState().dicePlan.valid = false;
+  plan.text.assign(text);
   plan.valid = true;
+  std::size_t planned = 0;  // terms of the new plan in plan.terms
+  auto keep = [&] {
+    plan.terms.resize(planned);
+    if (plan.valid) plan.tables = CurrentDieTables();
+    CurrentEngineState().dicePlan = std::move(plan);
+  };
   std::size_t writtenEnd = 0;     // the end of the last total written, in the text as it is now
   long long shift = 0;            // how far the text as it is now has moved from the text given
   std::size_t pos = FindDiceD(text);
@@ -426,15 +565,24 @@ void GenerateAllDice(Text& text, Text& results) {
     const Text passed = text.substr(bounds.start, bounds.end - bounds.start + 1);
     TermReading reading;
     double value = 0;
-    if (!RollForTotal(passed, reading, false, results, value)) {
+    const bool known = LastTermFits(passed, reading);
+    if (!RollForTotal(passed, reading, known, results, value)) {
       text = kErrorMarker;
+      plan.valid = false;
+      keep();
       return;
     }
+    if (!known) KeepLastTerm(passed, reading);
     if (bounds.start < writtenEnd) plan.valid = false;  // its count ran into a written total
     if (plan.valid) {
       const auto start = static_cast<std::size_t>(static_cast<long long>(bounds.start) - shift);
       const auto end = static_cast<std::size_t>(static_cast<long long>(bounds.end) - shift);
-      plan.terms.push_back(PlannedTerm{start, end, passed, std::move(reading)});
+      if (planned == plan.terms.size()) plan.terms.emplace_back();
+      PlannedTerm& term = plan.terms[planned++];
+      term.start = start;
+      term.end = end;
+      term.passed = passed;
+      term.reading = std::move(reading);
     }
     const Text written = NumberText(value);
     text.replace(bounds.start, bounds.end - bounds.start + 1, written);
@@ -444,10 +592,7 @@ void GenerateAllDice(Text& text, Text& results) {
     // Nothing before the term holds a dice "d", and a number text holds none.
     pos = FindDiceD(text, writtenEnd);
   }
-  if (plan.valid) {
-    plan.tables = CurrentDieTables();
-    CurrentEngineState().dicePlan = std::move(plan);
-  }
+  keep();
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {

@@ -40,4 +40,14 @@ struct DicePlan {
   std::vector<PlannedTerm> terms;
 };
 
+// The last term read in a text that was not kept: a loop line whose numbers change every pass
+// ("5 + 1d6", then "9 + 1d6") reads the same term each time. Kept only when it read without
+// failing.
+struct LastTermReading {
+  bool valid = false;
+  Text passed;
+  DieTables tables;
+  TermReading reading;
+};
+
 }  // namespace zorvane

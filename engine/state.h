@@ -25,6 +25,7 @@ struct EngineState : EvaluateState {
   DieTables dieTables;
   Margin margin;
   DicePlan dicePlan;
+  LastTermReading lastTerm;
   int functionNesting = 0;  // dice function handlers running now; the outermost one is 1
 };
 

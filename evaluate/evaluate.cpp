@@ -391,9 +391,46 @@ bool PlainWholeNumber(const Text& text, double& value) {
   return true;
 }
 
+// The commonest text a script line leaves, a sum of whole numbers ("5 + 4", "12-3+6"): numbers
+// of up to 15 digits without a leading zero, one "+" or "-" between each two, whitespace
+// anywhere (it is removed before anything else). While every partial sum stays below 1E15 the
+// additive level writes each step's result as its exact digits and reads it back unchanged, so
+// the sum taken left to right in integers is the value it gives.
+bool PlainWholeSum(const Text& text, double& value) {
+  constexpr std::int64_t kLimit = 1'000'000'000'000'000;  // 1E15
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  std::int64_t sum = 0;
+  int sign = 1;
+  int operators = 0;
+  for (;;) {
+    std::int64_t number = 0;
+    int digits = 0;
+    while (i < n && (blank(text[i]) || IsDigit(text[i]))) {
+      if (IsDigit(text[i])) {
+        if ((digits == 1 && number == 0) || ++digits > 15) return false;
+        number = number * 10 + (text[i] - u'0');
+      }
+      ++i;
+    }
+    if (digits == 0) return false;
+    sum += sign * number;
+    if (sum >= kLimit || sum <= -kLimit) return false;
+    if (i == n) break;
+    if (text[i] != u'+' && text[i] != u'-') return false;
+    sign = text[i] == u'+' ? 1 : -1;
+    ++operators;
+    ++i;
+  }
+  if (operators == 0) return false;
+  value = static_cast<double>(sum);
+  return true;
+}
+
 double EvaluateText(const Text& expression) {
   double value = 0;
-  if (PlainWholeNumber(expression, value)) return value;
+  if (PlainWholeNumber(expression, value) || PlainWholeSum(expression, value)) return value;
   // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
   // test, and the parenthesis count (a group's text is always balanced).
   Text s = expression.find_first_of(u" \t\r\n") == kNoPos ? expression

@@ -42,8 +42,11 @@ class Generator {
     return result;
   }
 
+  // The top 24 bits of the next word: the uniform value NextUniform makes of it, times 2^24.
+  std::uint32_t NextBits24() { return static_cast<std::uint32_t>(Next() >> 40); }
+
   // A single-precision value with 0 <= u < 1: the top 24 bits, exactly representable.
-  float NextUniform() { return static_cast<float>(Next() >> 40) * 0x1.0p-24f; }
+  float NextUniform() { return static_cast<float>(NextBits24()) * 0x1.0p-24f; }
 
   void Fill(float* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = NextUniform();

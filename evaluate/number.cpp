@@ -218,9 +218,12 @@ void AppendNumberText(Text& out, double value) {
     out.push_back(u'0');
     return;
   }
-  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    AppendInteger(out, static_cast<long long>(value));
-    return;
+  if (std::fabs(value) < 1e15) {
+    const auto whole = static_cast<long long>(value);
+    if (static_cast<double>(whole) == value) {
+      AppendInteger(out, whole);
+      return;
+    }
   }
   if (!std::isfinite(value)) {
     // Never written by the core: every computation checks its range first.

@@ -23,6 +23,11 @@ class RandomSource {
   // Fills `out` with `n` uniform single-precision values, each with 0 <= u < 1, in drawing
   // order. Every die consumes exactly one value.
   virtual void DrawUniform(float* out, std::size_t n) = 0;
+
+  // A source whose DrawUniform is exactly its generator's Fill may hand the generator out, so
+  // that big rolls draw from it in their own loop: the same values in the same order. Sources
+  // that choose or count their values keep the default.
+  virtual Generator* DiceGenerator() { return nullptr; }
 };
 
 // What a GeneratorSource does with a reseed.
@@ -41,6 +46,7 @@ class GeneratorSource final : public RandomSource {
     if (reseeding_ == Reseeding::MixTimeOfDay) generator_.Mix(timeOfDay);
   }
   void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+  Generator* DiceGenerator() override { return &generator_; }
 
   Generator& generator() { return generator_; }
 

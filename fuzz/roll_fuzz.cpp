@@ -15,11 +15,11 @@ namespace {
 
 class Window final : public RollWindow {
  public:
-  Text DieValueText() override { return dieValue; }
+  const Text& DieValueText() override { return dieValue; }
   void SetDieValueText(const Text& text) override { dieValue = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result = caption; }
-  Text ResultCaption() override { return result; }
+  const Text& ResultCaption() override { return result; }
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
   void AddDieValue(const Text& value) override { CurrentDieValueList().AddDieValue(value, CurrentSettings()); }

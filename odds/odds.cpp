@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <mutex>
 
 #include "engine/settings.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "script/roll_request.h"
+#include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane::odds {
 namespace {
@@ -17,13 +21,14 @@ namespace {
 class QuietWindow final : public RollWindow {
  public:
   explicit QuietWindow(const Text& editorText) : editor_(editorText) {}
-  Text DieValueText() override { return dieValue_; }
+  const Text& DieValueText() override { return dieValue_; }
   void SetDieValueText(const Text& text) override { dieValue_ = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result_ = caption; }
-  Text ResultCaption() override { return result_; }
+  const Text& ResultCaption() override { return result_; }
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
+  bool WantsClipboardText() override { return false; }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }
 
@@ -39,13 +44,20 @@ class QuietWindow final : public RollWindow {
 };
 
 // A host with no one to talk to: message boxes are counted, never shown; the clock reads
-// midnight.
+// midnight. With a stop predicate, a roll under way breaks off at its next yield once the
+// predicate holds, as after Esc: the break flag is the installed state's own.
 class CountingHost final : public CloseBoxDialogs {
  public:
+  explicit CountingHost(const std::function<bool()>* stop = nullptr) : stop_(stop) {}
   void ShowMessage(const Text&, const Text&) override { ++messages; }
-  void Yield() override {}
+  void Yield() override {
+    if (stop_ && (*stop_)()) RunFlags().breakFlag = true;
+  }
   double SecondsSinceMidnight() override { return 0; }
   int messages = 0;
+
+ private:
+  const std::function<bool()>* stop_;
 };
 
 // Feeds a recorded stream; counts what was drawn beyond it. Reseeding changes nothing.
@@ -212,6 +224,104 @@ std::vector<double> AtLeast(const Distribution& d) {
   return out;
 }
 
+
+// Rolls as RollMany does until `rolls` are counted or `stop` holds; a roll that `stop`
+// broke off is not counted. Each roll counted is added to `rolled` too, when given. Returns
+// true when all were rolled.
+bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
+               RandomSource& random, Tally& tally, const std::function<bool()>* stop,
+               std::atomic<std::uint64_t>* rolled) {
+  CountingHost host(stop);
+  RollerScope scope(host, random);
+  QuietWindow window(editorText);
+  for (std::uint64_t i = 0; i < rolls; ++i) {
+    if (stop && (*stop)()) return false;
+    const Text result = window.Roll(dieValue);
+    if (stop && (*stop)()) return false;
+    ++tally.rolls;
+    if (rolled) rolled->fetch_add(1, std::memory_order_relaxed);
+    std::size_t used = 0;
+    double v = 0;
+    try {
+      v = ReadNumberPrefix(result, used);
+    } catch (...) {
+      used = 0;
+    }
+    if (result.empty() || used != result.size()) {
+      ++tally.failed;  // a failure marker or a text result
+      if (tally.firstFailure.empty()) tally.firstFailure = result;
+    } else {
+      ++tally.counts[v];
+    }
+  }
+  return true;
+}
+
+// The largest 95% half-width of a probability estimated from `tally` (normal approximation).
+double HalfWidth(const Tally& tally) {
+  const double n = static_cast<double>(std::max<std::uint64_t>(tally.rolls, 1));
+  double widest = 0;
+  for (const auto& [v, count] : tally.counts) {
+    const double p = static_cast<double>(count) / n;
+    widest = std::max(widest, 1.96 * std::sqrt(p * (1 - p) / n));
+  }
+  return widest;
+}
+
+// The seed of block `block` of an estimate seeded with `seed`: both through the splitmix64
+// finaliser, so that neighbouring seeds and neighbouring blocks give unrelated streams.
+std::uint64_t BlockSeed(std::uint64_t seed, std::uint64_t block) {
+  auto mix = [](std::uint64_t z) {
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  return mix(mix(seed) ^ block);
+}
+
+// Does rolling `dieValue` run the editor's script (as the roll request decides it)?
+bool RunsEditorScript(const Text& dieValue) {
+  const Text trimmed = Trim(dieValue);
+  return FindLower(trimmed, u".die") != kNoPos || trimmed == kCurrentScriptName;
+}
+
+// Does the editor's script hold a file statement that opens a file? Tokenized in a scratch
+// copy of `state`, as the roll would tokenize it.
+bool OpensFile(const Text& editorText, const State& state) {
+  State scratch(state);
+  StateScope installed(scratch);
+  CountingHost host;
+  RollerScope scope(host, CurrentRandom());
+  ScriptLines lines = SplitScriptText(editorText);
+  Text error;
+  TokenizeScript(lines, error);
+  return std::any_of(lines.begin(), lines.end(),
+                     [](const Text& line) { return !line.empty() && line[0] == kOpenFile; });
+}
+
+Odds OddsOf(const Tally& tally, const Text& dieValue, const Text& why) {
+  Odds odds;
+  odds.dieValue = dieValue;
+  odds.method = Method::Estimated;
+  odds.rolls = tally.rolls;
+  odds.failedRolls = tally.failed;
+  odds.why = why;
+  odds.halfWidth = HalfWidth(tally);
+  const double n = static_cast<double>(std::max<std::uint64_t>(tally.rolls, 1));
+  for (const auto& [v, count] : tally.counts) {
+    odds.outcomes.values.push_back(v);
+    odds.outcomes.probs.push_back(static_cast<double>(count) / n);
+  }
+  if (tally.counts.empty()) {
+    odds.failure = tally.firstFailure;
+  } else {
+    odds.minimum = tally.counts.begin()->first;
+    odds.maximum = tally.counts.rbegin()->first;
+  }
+  return odds;
+}
+
 }  // namespace
 
 std::optional<ExactPlan> ExactPlan::Make(const Text& dieValue, Text& why) {
@@ -255,63 +365,151 @@ void Tally::Merge(const Tally& other) {
 
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
               RandomSource& random, Tally& tally) {
-  CountingHost host;
-  RollerScope scope(host, random);
-  QuietWindow window(editorText);
-  for (std::uint64_t i = 0; i < rolls; ++i) {
-    const Text result = window.Roll(dieValue);
-    ++tally.rolls;
-    std::size_t used = 0;
-    double v = 0;
-    try {
-      v = ReadNumberPrefix(result, used);
-    } catch (...) {
-      used = 0;
+  RollBlock(dieValue, editorText, rolls, random, tally, nullptr, nullptr);
+}
+
+unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// What the workers share. Blocks are handed out in order; a finished block waits until every
+// block before it is counted, and the stop rule is checked after each block counted, so the
+// blocks an estimate is made of depend on the seed and the limits alone.
+struct Estimator::Shared {
+  Shared(std::uint64_t s, EstimateLimits l, const State& caller)
+      : seed(s), limits(l), snapshot(Snapshot(caller)) {}
+
+  // What a roll reads of the caller's state; what belongs to the caller's window and to a
+  // roll it may be making stays behind.
+  static State Snapshot(const State& caller) {
+    State state(caller);
+    state.host = nullptr;
+    state.random = nullptr;
+    state.runFlags = {};
+    state.rolling = false;
+    state.rollTexts = {};
+    state.dicePlan = {};
+    state.dieValueList.Clear();
+    state.writeStep = {};
+    return state;
+  }
+
+  const std::uint64_t seed;
+  const EstimateLimits limits;
+  const State snapshot;
+  const std::chrono::steady_clock::time_point deadline =
+      std::chrono::steady_clock::now() + limits.time;
+  std::atomic<bool> stop{false};  // cancelled, complete or out of time
+  std::atomic<std::uint64_t> nextBlock{0};
+  std::atomic<std::uint64_t> rolled{0};  // rolls made, counted in the estimate or not yet
+  // Stops the rolling: set, or the time limit has passed.
+  const std::function<bool()> stopped = [this] {
+    if (stop.load(std::memory_order_relaxed)) return true;
+    if (std::chrono::steady_clock::now() < deadline) return false;
+    stop = true;
+    return true;
+  };
+
+  mutable std::mutex mutex;  // guards the rest
+  Tally counted;             // the blocks before nextToCount, or all rolled once stopped early
+  std::uint64_t nextToCount = 0;
+  std::map<std::uint64_t, Tally> waiting;  // finished blocks behind an unfinished one
+  bool complete = false;     // the stop rule held: counted is the estimate
+  unsigned running = 0;
+  bool done = false;
+
+  // Counts a block. A block cut short (by Cancel or the time limit) and everything waiting
+  // is counted as it comes once the estimate cannot be complete any more.
+  void Finish(std::uint64_t block, Tally tally, bool whole) {
+    std::lock_guard lock(mutex);
+    if (complete) return;
+    if (!whole) {
+      counted.Merge(tally);
+      return;
     }
-    if (result.empty() || used != result.size()) {
-      ++tally.failed;  // a failure marker or a text result
-      if (tally.firstFailure.empty()) tally.firstFailure = result;
-    } else {
-      ++tally.counts[v];
+    waiting.emplace(block, std::move(tally));
+    for (auto next = waiting.begin(); next != waiting.end() && next->first == nextToCount;
+         next = waiting.erase(next)) {
+      counted.Merge(next->second);
+      ++nextToCount;
+      if (counted.rolls >= limits.rolls && HalfWidth(counted) <= limits.halfWidth) {
+        complete = true;
+        stop = true;
+        waiting.clear();
+        return;
+      }
     }
   }
-}
+  void Leave() {
+    std::lock_guard lock(mutex);
+    if (--running > 0) return;
+    if (!complete)
+      for (const auto& [block, tally] : waiting) counted.Merge(tally);
+    waiting.clear();
+    done = true;
+  }
+};
 
 Estimator::Estimator(Text dieValue, Text editorText, Text why, std::uint64_t seed,
                      EstimateLimits limits)
     : dieValue_(std::move(dieValue)),
       editorText_(std::move(editorText)),
       why_(std::move(why)),
-      random_(seed, Reseeding::Ignore),
-      limits_(limits),
-      start_(std::chrono::steady_clock::now()) {}
+      shared_(std::make_unique<Shared>(seed, limits, CurrentState())) {
+  if (RunsEditorScript(dieValue_) && OpensFile(editorText_, shared_->snapshot)) {
+    refused_ = T("the script opens a file, which an estimate would write on every roll");
+    shared_->done = true;
+    return;
+  }
+  if (limits.block == 0) shared_->stop = true;
+  const unsigned count = limits.workers > 0 ? limits.workers : DefaultWorkers();
+  shared_->running = count;
+  workers_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&Estimator::Work, this);
+}
 
-bool Estimator::Step() {
-  RollMany(dieValue_, editorText_, limits_.batch, random_, tally_);
-  if (std::chrono::steady_clock::now() - start_ >= limits_.time) return true;
-  return tally_.rolls >= limits_.rolls && Result().halfWidth <= limits_.halfWidth;
+Estimator::~Estimator() { Cancel(); }
+
+void Estimator::Work() {
+  Shared& shared = *shared_;
+  while (!shared.stopped()) {
+    const std::uint64_t block = shared.nextBlock.fetch_add(1);
+    State state(shared.snapshot);
+    StateScope installed(state);
+    // The block's dice depend on its seed alone: reseeds are ignored.
+    GeneratorSource random(BlockSeed(shared.seed, block), Reseeding::Ignore);
+    Tally tally;
+    const bool whole =
+        RollBlock(dieValue_, editorText_, shared.limits.block, random, tally, &shared.stopped,
+                  &shared.rolled);
+    shared.Finish(block, std::move(tally), whole);
+  }
+  shared.Leave();
+}
+
+void Estimator::Cancel() {
+  shared_->stop = true;
+  Wait();
+}
+
+void Estimator::Wait() {
+  for (std::thread& worker : workers_)
+    if (worker.joinable()) worker.join();
+}
+
+std::uint64_t Estimator::Rolled() const { return shared_->rolled.load(std::memory_order_relaxed); }
+
+bool Estimator::Done() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->done;
 }
 
 Odds Estimator::Result() const {
   Odds odds;
-  odds.dieValue = dieValue_;
-  odds.method = Method::Estimated;
-  odds.rolls = tally_.rolls;
-  odds.failedRolls = tally_.failed;
-  odds.why = why_;
-  const double n = static_cast<double>(std::max<std::uint64_t>(tally_.rolls, 1));
-  for (const auto& [v, count] : tally_.counts) {
-    const double p = static_cast<double>(count) / n;
-    odds.outcomes.values.push_back(v);
-    odds.outcomes.probs.push_back(p);
-    odds.halfWidth = std::max(odds.halfWidth, 1.96 * std::sqrt(p * (1 - p) / n));
+  {
+    std::lock_guard lock(shared_->mutex);
+    odds = OddsOf(shared_->counted, dieValue_, why_);
   }
-  if (tally_.counts.empty()) {
-    odds.failure = tally_.firstFailure;
-  } else {
-    odds.minimum = tally_.counts.begin()->first;
-    odds.maximum = tally_.counts.rbegin()->first;
-  }
+  odds.refused = refused_;
+  if (!refused_.empty()) odds.failure.clear();
   return odds;
 }
 
@@ -323,8 +521,7 @@ Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t see
     why = T("an exact computation too large");
   }
   Estimator estimator(dieValue, editorText, why, seed, limits);
-  while (!estimator.Step()) {
-  }
+  estimator.Wait();
   return estimator.Result();
 }
 
@@ -382,6 +579,7 @@ std::string FormatCsv(const Odds& odds) {
 }
 
 std::string FormatOdds(const Odds& odds, const std::string& format) {
+  if (!odds.refused.empty()) return "not estimated: " + ToUtf8(odds.refused) + "\n";
   if (!odds.failure.empty()) return ToUtf8(odds.failure) + "\n";  // as the roll shows it
   if (format == "csv") return FormatCsv(odds);
   if (format == "json") return FormatJson(odds);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "evaluate/random.h"
 #include "evaluate/text.h"
@@ -31,6 +33,7 @@ struct Odds {
   double halfWidth = 0;        // estimated: the largest 95% half-width of a probability
   Text why;                    // estimated: what the exact engine does not cover
   Text failure;                // estimated, no roll a number: what the first roll showed
+  Text refused;                // not rolled at all: why ("the script opens a file ...")
 };
 
 // The plan for exact odds: the die value read and checked against the real roller. Made on
@@ -49,8 +52,7 @@ class ExactPlan {
   std::shared_ptr<Model> model_;
 };
 
-// Rolls the real roller, one state at a time: the seam for spreading estimates over threads,
-// each with a roller state of its own, once the roller's state is one object.
+// What rolls of the real roller gave: each number with its count, and the rolls that gave none.
 struct Tally {
   std::map<double, std::uint64_t> counts;
   std::uint64_t rolls = 0;
@@ -70,23 +72,48 @@ struct EstimateLimits {
   std::uint64_t rolls = 100000;     // at least this many
   double halfWidth = 0.005;         // then until every 95% half-width is within this
   std::chrono::milliseconds time{10000};  // or until this much time has passed
-  std::uint64_t batch = 5000;
+  // Rolls are made in blocks of this many, each from its own seed and its own copy of the
+  // caller's roller state, and counted in block order: the same seed gives the same estimate
+  // on any number of workers (unless the time limit ends it).
+  std::uint64_t block = 1000;
+  unsigned workers = 0;             // threads rolling; 0: one per core
 };
 
-// Estimates step by step, so a window can roll between its events.
+// The threads an estimate rolls on by default: one per core, at least one.
+unsigned DefaultWorkers();
+
+// An estimate rolling in worker threads from the moment it is made. Each worker owns a roller
+// state copied from the one installed on the making thread (settings, die tables, ...) and a
+// host of its own that shows nothing; the making thread's state is not touched afterwards.
+//
+// A die value that runs the editor's script is not rolled when the script opens a file: the
+// file statements write real files, and an estimate would write them on every roll. The
+// result then says so in `refused`.
 class Estimator {
  public:
   Estimator(Text dieValue, Text editorText, Text why, std::uint64_t seed, EstimateLimits limits);
-  // Rolls one batch; returns true when the estimate is done.
-  bool Step();
+  ~Estimator();  // cancels and waits for the workers
+  Estimator(const Estimator&) = delete;
+  Estimator& operator=(const Estimator&) = delete;
+
+  // Stops the workers soon (within the roll each is making: a script or a dice loop stops at
+  // its next yield) and waits for them; the result keeps what was counted.
+  void Cancel();
+  // Returns once the estimate is done (the stop rule held, the time limit passed or Cancel).
+  void Wait();
+  bool Done() const;
+  // Rolls made so far, also those of blocks not yet in the result: the estimate's progress.
+  std::uint64_t Rolled() const;
+  // The estimate from the blocks counted so far; the final one once Done.
   Odds Result() const;
 
  private:
-  Text dieValue_, editorText_, why_;
-  GeneratorSource random_;
-  EstimateLimits limits_;
-  Tally tally_;
-  std::chrono::steady_clock::time_point start_;
+  struct Shared;
+  void Work();
+
+  Text dieValue_, editorText_, why_, refused_;
+  std::unique_ptr<Shared> shared_;
+  std::vector<std::thread> workers_;
 };
 
 // Exact when the plan holds, estimated otherwise.

@@ -72,7 +72,8 @@ void RollDieValue(RollWindow& window) {
   } else if (dieValue[0] != u'=') {
     ExpandDice(dieValue);
     if (addDice) window.AddDieValue(dieValue);
-    window.SetDieValueText(dieValue);
+    // A box that holds the text already keeps it (a repeated roll changes nothing).
+    if (dieValue != window.DieValueText()) window.SetDieValueText(dieValue);
     RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
     resultNumber = Calc(dieValue, results);
     broken = RunFlags().breakFlag;
@@ -96,21 +97,23 @@ void RollDieValue(RollWindow& window) {
     const bool toWindow = StartsWith(resultText, kToWindowMarker);
     if (toWindow) resultText.erase(0, kToWindowMarker.size());
     window.SetResultCaption(resultText);
-    window.SetResultsText(results);
+    window.TakeResultsText(results);
     if (toWindow) ShowMessage(resultText);
   } else {
     texts.caption.clear();
     AppendNumberText(texts.caption, resultNumber);
     window.SetResultCaption(texts.caption);
-    window.SetResultsText(results);
+    window.TakeResultsText(results);
   }
 
-  Text& sentence = texts.sentence;
-  sentence.assign(u" rolls ");
-  sentence += window.ResultCaption();
-  sentence += u" on ";
-  sentence += window.DieValueText();
-  window.SetClipboardText(sentence);
+  if (window.WantsClipboardText()) {
+    Text& sentence = texts.sentence;
+    sentence.assign(u" rolls ");
+    sentence += window.ResultCaption();
+    sentence += u" on ";
+    sentence += window.DieValueText();
+    window.SetClipboardText(sentence);
+  }
   GiveBack(texts);
   host.SetBusyPointer(false);
 }

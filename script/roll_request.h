@@ -9,13 +9,21 @@ namespace zorvane {
 class RollWindow {
  public:
   virtual ~RollWindow() = default;
-  virtual Text DieValueText() = 0;
+  // The box's text as it is now; the reference stays valid until the window's next call.
+  virtual const Text& DieValueText() = 0;
   virtual void SetDieValueText(const Text& text) = 0;
   virtual void SelectAllDieValue() = 0;  // selection start 0, length the text's length
   virtual void SetResultCaption(const Text& caption) = 0;
-  virtual Text ResultCaption() = 0;
+  virtual const Text& ResultCaption() = 0;
   virtual void SetResultsText(const Text& text) = 0;  // the long results box; CR LF line ends
+  // As SetResultsText; a window that keeps the text itself may take its buffer instead of
+  // copying it (a trace of millions of dice), leaving `text` with any content.
+  virtual void TakeResultsText(Text& text) { SetResultsText(text); }
   virtual void SetClipboardText(const Text& text) = 0;
+  // Whether the roll gives the window its clipboard sentence (' rolls 13 on 3d6+2'): the main
+  // window's clipboard gets it on every roll; a window that shows it only on request says no
+  // when it is not asked for.
+  virtual bool WantsClipboardText() { return true; }
   virtual void AddDieValue(const Text& dieValue) = 0;  // the die value list
   virtual Text ScriptEditorText() = 0;
 };

@@ -450,7 +450,10 @@ void frmMain::RollFromDieValueBox() {
   Roll();
 }
 
-Text frmMain::DieValueText() { return ToText(comboDieValue->currentText()); }
+const Text& frmMain::DieValueText() {
+  dieValueText_ = ToText(comboDieValue->currentText());
+  return dieValueText_;
+}
 
 void frmMain::SetDieValueText(const Text& text) { comboDieValue->setEditText(ToQString(text)); }
 

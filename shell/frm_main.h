@@ -45,11 +45,11 @@ class frmMain final : public QWidget, public RollWindow {
   void StartUp();
 
   // RollWindow
-  Text DieValueText() override;
+  const Text& DieValueText() override;
   void SetDieValueText(const Text& text) override;
   void SelectAllDieValue() override;
   void SetResultCaption(const Text& caption) override;
-  Text ResultCaption() override { return resultCaption_; }
+  const Text& ResultCaption() override { return resultCaption_; }
   void SetResultsText(const Text& text) override;
   void SetClipboardText(const Text& text) override;
   void AddDieValue(const Text& dieValue) override;
@@ -160,6 +160,7 @@ class frmMain final : public QWidget, public RollWindow {
   std::function<void(QWidget*)> aboutBox_;
   MainLayout layout_;
   Text resultCaption_;
+  Text dieValueText_;  // what DieValueText last read from the box
   QString scriptFileName_;
   bool scriptModified_ = false;
   bool startingUp_ = false;

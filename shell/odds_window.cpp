@@ -6,11 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "evaluate/host.h"
@@ -104,7 +104,9 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblMethod = new QLabel(this);
   lblMethod->setWordWrap(true);
   estimateTimer = new QTimer(this);
-  estimateTimer->setInterval(0);
+  estimateTimer->setInterval(100);  // how often an estimate's progress is shown, in ms
+  exactTimer_ = new QTimer(this);
+  exactTimer_->setInterval(5);  // how often a finished exact computation is looked for, in ms
 
   auto* views = new QHBoxLayout;
   views->addWidget(optExactly);
@@ -124,16 +126,17 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
           [this](bool on) { if (on) chart->SetView(OddsChart::View::AtLeast); });
   connect(optAtMost, &QRadioButton::toggled, this,
           [this](bool on) { if (on) chart->SetView(OddsChart::View::AtMost); });
-  connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateStep);
+  connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateProgress);
+  connect(exactTimer_, &QTimer::timeout, this, &OddsWindow::ExactProgress);
   resize(520, 360);
 }
 
 OddsWindow::~OddsWindow() { Cancel(); }
 
 void OddsWindow::Cancel() {
-  ++request_;
-  if (cancel_) cancel_->store(true);
-  cancel_.reset();
+  if (exact_) exact_->cancel = true;
+  exact_.reset();
+  exactTimer_->stop();
   estimateTimer->stop();
   estimator_.reset();
 }
@@ -179,23 +182,28 @@ void OddsWindow::ShowOdds(const Text& dieValue, const Text& editorText, const Te
   Text why;
   std::optional<odds::ExactPlan> plan = odds::ExactPlan::Make(dieValue, why);
   if (!plan) return StartEstimate(why);
-  const std::uint64_t request = request_;
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
-  QPointer<OddsWindow> self(this);
-  std::thread([self, request, cancel = cancel_, plan = std::move(*plan)] {
-    std::optional<odds::Odds> result = plan.Compute(cancel.get());
-    if (cancel->load()) return;
-    QMetaObject::invokeMethod(
-        qApp, [self, request, result = std::move(result)] {
-          if (self) self->Finished(request, result);
-        },
-        Qt::QueuedConnection);
+  // The thread hands its result over through the job alone: it never touches the window,
+  // which may be gone by the time it finishes.
+  exact_ = std::make_shared<ExactJob>();
+  std::thread([job = exact_, plan = std::move(*plan)] {
+    std::optional<odds::Odds> result = plan.Compute(&job->cancel);
+    std::lock_guard lock(job->mutex);
+    job->result = std::move(result);
+    job->finished = true;
   }).detach();
+  exactTimer_->start();
 }
 
-void OddsWindow::Finished(std::uint64_t request, std::optional<odds::Odds> result) {
-  if (request != request_) return;
-  cancel_.reset();
+void OddsWindow::ExactProgress() {
+  if (!exact_) return;
+  std::optional<odds::Odds> result;
+  {
+    std::lock_guard lock(exact_->mutex);
+    if (!exact_->finished) return;
+    result = std::move(exact_->result);
+  }
+  exact_.reset();
+  exactTimer_->stop();
   if (!result) return StartEstimate(T("an exact computation too large"));
   Show(*result);
 }
@@ -208,13 +216,16 @@ void OddsWindow::StartEstimate(Text why) {
   estimateTimer->start();
 }
 
-void OddsWindow::EstimateStep() {
+void OddsWindow::EstimateProgress() {
   if (!estimator_) return;
-  const bool done = estimator_->Step();
-  Show(estimator_->Result());
+  const bool done = estimator_->Done();  // before the result, which is then the final one
+  const odds::Odds result = estimator_->Result();
+  Show(result);
   if (done) {
     estimateTimer->stop();
     estimator_.reset();
+  } else {
+    lblMethod->setText(tr("Estimating: %1 rolls so far...").arg(estimator_->Rolled()));
   }
 }
 
@@ -222,7 +233,9 @@ void OddsWindow::Show(const odds::Odds& result) {
   shown_ = result;
   const odds::Distribution& d = result.outcomes;
   chart->SetOdds(d, lastResult_);
-  if (!result.failure.empty()) {
+  if (!result.refused.empty()) {
+    lblSummary->setText(tr("not estimated: %1").arg(ToQString(result.refused)));
+  } else if (!result.failure.empty()) {
     lblSummary->setText(tr("every roll gives %1").arg(ToQString(result.failure)));
   } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")

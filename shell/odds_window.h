@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,8 @@ class OddsWindow final : public QWidget {
 
   // Starts computing the odds of `dieValue` (the previous request is cancelled). `lastResult`
   // is marked in the chart when it is one of the outcomes. Exact odds are computed in a worker
-  // thread; estimates roll on this thread between events, since the roller's state is shared.
+  // thread, estimates on every core, each worker with a copy of this thread's roller state;
+  // estimateTimer shows an estimate's progress while it rolls.
   void ShowOdds(const Text& dieValue, const Text& editorText, const Text& lastResult);
   // Marks `result` as the last rolled result, when `dieValue` is the one shown.
   void MarkResult(const Text& dieValue, const Text& result);
@@ -64,14 +66,22 @@ class OddsWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // An exact computation in its thread: the thread and the window share it.
+  struct ExactJob {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;  // guards the two below
+    bool finished = false;
+    std::optional<odds::Odds> result;  // nullopt: too large (or cancelled)
+  };
+
   void Cancel();
-  void Finished(std::uint64_t request, std::optional<odds::Odds> result);
+  void ExactProgress();
   void StartEstimate(Text why);
-  void EstimateStep();
+  void EstimateProgress();
   void Show(const odds::Odds& result);
 
-  std::uint64_t request_ = 0;
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<ExactJob> exact_;
+  QTimer* exactTimer_;
   std::unique_ptr<odds::Estimator> estimator_;
   Text dieValue_, editorText_;
   std::optional<double> lastResult_;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/settings.h"
+#include "evaluate/number.h"
 #include "support/gtest_text.h"
 #include "support/test_host.h"
 
@@ -289,6 +290,81 @@ TEST_F(Dice, ATraceBeyondMemoryFailsTheTerm) {
             u"I'm sorry, but the following error has occurred:\rOut of memory\r\r"
             u"If rolling a huge die, or number of dice, please use something smaller.");
   EXPECT_EQ(host.busyResets, 1);
+}
+
+}  // namespace
+}  // namespace zorvane
+
+namespace zorvane {
+namespace {
+
+// A test host whose random source hands its generator to the dice, as the command line's does.
+class DirectHost final : public testing::TestHost {
+ public:
+  Generator* DiceGenerator() override { return &generator; }
+};
+
+// Dice drawn straight from the generator give the dice, texts and traces of dice drawn through
+// DrawUniform from the same sequence, and leave the sequence at the same place.
+TEST(DiceGenerator, DirectDrawsMatchDrawUniform) {
+  const char* texts[] = {"4d6",     "3d20+1d100", "d1",  "5d0",          "2.5d6",
+                         "3d6.5",   "1000d6",     "7d10", "2d268435456", "2d268435457",
+                         "4d999999", "0d6"};
+  for (const bool longResults : {false, true}) {
+    for (const char* source : texts) {
+      Text text[2], trace[2];
+      std::uint64_t next[2];
+      for (int direct = 0; direct < 2; ++direct) {
+        std::unique_ptr<testing::TestHost> host =
+            direct ? std::make_unique<DirectHost>() : std::make_unique<testing::TestHost>();
+        CurrentSettings().LongResults = longResults ? -1 : 0;
+        host->generator = Generator(11);
+        text[direct] = T(source);
+        GenerateAllDice(text[direct], trace[direct]);
+        next[direct] = host->generator.Next();
+        EXPECT_TRUE(host->messages.empty()) << source;
+      }
+      EXPECT_EQ(text[1], text[0]) << source;
+      EXPECT_EQ(trace[1], trace[0]) << source;
+      EXPECT_EQ(next[1], next[0]) << source;
+    }
+  }
+}
+
+// Esc stops a roll of dice alone at its next batch whichever way the dice are drawn: the same
+// first batch of dice, its total, and the sequence left at the same place.
+TEST(DiceGenerator, EscStopsDirectDrawsAsItStopsDrawUniform) {
+  constexpr std::uint64_t kSeed = 5;
+  // Presses Esc at the first yield after a die was drawn.
+  class BreakingHost final : public testing::TestHost {
+   public:
+    explicit BreakingHost(bool direct) : direct_(direct) { generator = Generator(kSeed); }
+    Generator* DiceGenerator() override { return direct_ ? &generator : nullptr; }
+    void Yield() override {
+      Generator now = generator, start(kSeed);
+      if (now.Next() != start.Next()) RunFlags().breakFlag = true;
+    }
+
+   private:
+    bool direct_;
+  };
+  Generator dice(kSeed);
+  double firstBatch = 0;
+  for (std::size_t i = 0; i < kDiceBatch; ++i)
+    firstBatch += std::floor(static_cast<double>(dice.NextUniform()) * 6) + 1;
+  const std::uint64_t nextAfter = dice.Next();
+
+  for (const bool longResults : {false, true}) {
+    for (const bool direct : {false, true}) {
+      BreakingHost host(direct);
+      RunFlags() = {};
+      CurrentSettings().LongResults = longResults ? -1 : 0;
+      Text text = u"100000d6", trace;
+      GenerateAllDice(text, trace);
+      EXPECT_EQ(text, NumberText(firstBatch)) << direct << longResults;
+      EXPECT_EQ(host.generator.Next(), nextAfter) << direct << longResults;
+    }
+  }
 }
 
 }  // namespace

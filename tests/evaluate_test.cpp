@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "evaluate/failure.h"
@@ -220,6 +221,33 @@ TEST(NumberText, MatchesTheGeneralFormOfTheCLocale) {
   }
   EXPECT_EQ(GeneralNumberText(8.25f, 7), u"8.25");
   EXPECT_EQ(GeneralNumberText(0, 7), u"0");
+}
+
+}  // namespace
+}  // namespace zorvane
+
+namespace zorvane {
+namespace {
+
+// Sums of whole numbers, the texts script lines leave, give what the same sum gives as a group
+// (which always goes through the operator levels): near the 1E15 bound, with leading zeros,
+// blanks inside numbers and signs doubled.
+TEST(Evaluate, SumsOfWholeNumbersAgreeWithTheLevels) {
+  TestHost host;
+  const char* numbers[] = {"0", "7", "05", "42", "1 2", "999999999999999", "500000000000000",
+                           "1000000000000000", "3\t"};
+  const char* signs[] = {"+", "-", " + ", "- ", "--", "+-"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    Text sum = T(numbers[random() % std::size(numbers)]);
+    for (int n = static_cast<int>(random() % 5); n > 0; --n)
+      sum += T(signs[random() % std::size(signs)]) + T(numbers[random() % std::size(numbers)]);
+    Text text = sum, group = u"(" + sum + u")";
+    const double value = Evaluate(text);
+    EXPECT_EQ(value, Evaluate(group)) << ToUtf8(sum);
+    EXPECT_EQ(text, sum) << ToUtf8(sum);
+  }
+  EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace

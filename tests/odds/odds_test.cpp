@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "app/terminal_window.h"
 #include "engine/definitions.h"
 #include "engine/settings.h"
 #include "engine/state.h"
+#include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "odds/keep.h"
@@ -355,6 +360,81 @@ TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
   EXPECT_EQ(estimate.outcomes.values.front(), -7);
   EXPECT_EQ(estimate.outcomes.values.back(), 5);
   EXPECT_NE(MethodText(estimate).find("estimated from 20000 rolls"), std::string::npos);
+}
+
+// The estimator, on workers that copy this thread's die tables (d4 is 1, 2, 3, 10 here).
+class EstimateTest : public OddsTest {
+ protected:
+  static constexpr char16_t kScript[] = u"var x\nx = @best(2,3d6) + 1d4\nresult = x";
+  static Odds Estimate(const Text& dieValue, const Text& editorText, std::uint64_t seed,
+                       unsigned workers) {
+    Estimator estimator(dieValue, editorText, u"a script", seed,
+                        EstimateLimits{40000, 0.005, std::chrono::seconds(60), 1000, workers});
+    estimator.Wait();
+    EXPECT_TRUE(estimator.Done());
+    return estimator.Result();
+  }
+};
+
+TEST_F(EstimateTest, AgreesWithTheExactDistributionWithinItsInterval) {
+  const Odds exact = Exact(u"@best(2,3d6)+1d4");
+  const Odds estimate = Estimate(kCurrentScriptName, kScript, 11, 4);
+  EXPECT_EQ(estimate.rolls, 40000u);
+  EXPECT_EQ(estimate.failedRolls, 0u);
+  EXPECT_GT(estimate.halfWidth, 0);
+  EXPECT_LE(estimate.halfWidth, 0.005);
+  ASSERT_EQ(estimate.outcomes.values, exact.outcomes.values);
+  for (std::size_t i = 0; i < exact.outcomes.size(); ++i)
+    EXPECT_NEAR(estimate.outcomes.probs[i], exact.outcomes.probs[i], estimate.halfWidth)
+        << estimate.outcomes.values[i];
+  EXPECT_EQ(MethodText(estimate).rfind("estimated from 40000 rolls (95% interval within", 0), 0u);
+}
+
+TEST_F(EstimateTest, TheSameSeedGivesTheSameEstimateOnAnyNumberOfWorkers) {
+  const Odds one = Estimate(kCurrentScriptName, kScript, 3, 1);
+  for (unsigned workers : {2u, 7u}) {
+    const Odds many = Estimate(kCurrentScriptName, kScript, 3, workers);
+    EXPECT_EQ(many.rolls, one.rolls) << workers;
+    EXPECT_EQ(many.outcomes.values, one.outcomes.values) << workers;
+    EXPECT_EQ(many.outcomes.probs, one.outcomes.probs) << workers;
+  }
+  EXPECT_NE(Estimate(kCurrentScriptName, kScript, 4, 2).outcomes.probs, one.outcomes.probs);
+}
+
+// Cancelled in the middle of long rolls: the rolls under way break off at once and are not
+// counted as rolls that gave no number; taking an estimate down cancels it too.
+TEST_F(EstimateTest, CancelStopsTheRollsUnderWay) {
+  const Text slow = u"var x\nvar i\nx = 0\nfor i = 1 to 30000000\nx = x + 1d6\nnext\nresult = x";
+  const EstimateLimits limits{100000, 0.005, std::chrono::seconds(600), 1000, 3};
+  Estimator estimator(kCurrentScriptName, slow, Text(), 1, limits);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  estimator.Cancel();
+  EXPECT_TRUE(estimator.Done());
+  const Odds odds = estimator.Result();
+  EXPECT_EQ(odds.failedRolls, 0u);
+  EXPECT_LT(odds.rolls, 100000u);
+  { Estimator dropped(kCurrentScriptName, slow, Text(), 1, limits); }
+}
+
+// Rolling a script that opens a file would write it on every roll: such a script is not
+// estimated. Other die values with that script in the editor are.
+TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("odds_estimate_" + std::to_string(::getpid()));
+  std::filesystem::remove(file);
+  const Text script = T("open file out, ") + FromUtf8(file.string()) +
+                      u"\nprintnl out, 1d6\nclose file out\nresult = 1d6";
+  for (const char16_t* dieValue : {u"<current script>", u" roll.DIE", u"=@x.die"}) {
+    const Odds odds = Estimate(dieValue, script, 1, 2);
+    EXPECT_EQ(odds.rolls, 0u) << ToUtf8(dieValue);
+    EXPECT_EQ(FormatOdds(odds, "csv"),
+              "not estimated: the script opens a file, which an estimate would write on every "
+              "roll\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(Estimate(u"2*@best(2,3d6)", script, 1, 2).rolls, 40000u);
+  EXPECT_EQ(Estimate(kCurrentScriptName, u"open window w\nprint w, 1\nresult = 1d6", 1, 2).rolls,
+            40000u);
 }
 
 TEST_F(OddsTest, OutputFormats) {

@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -168,6 +170,32 @@ TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
   EXPECT_FALSE(odds->lblMethod->text().contains(QStringLiteral("marked")));
 }
 
+// Estimates roll in worker threads: the window shows their progress, then the estimate; a
+// script that opens a file is not rolled.
+TEST_F(OddsWindowTest, EstimatesShowTheirProgressAndTheirRolls) {
+  OddsWindow w(nullptr);
+  w.ShowOdds(u"<current script>", u"var x\nx = 1d6\nresult = x", Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  EXPECT_TRUE(w.lblMethod->text().startsWith(QStringLiteral("estimated from 100000 rolls")));
+  EXPECT_EQ(w.chart->Outcomes().values, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(w.estimateTimer->isActive());
+
+  w.ShowOdds(u"<current script>",
+             u"var x\nvar i\nfor i = 1 to 3000\nx = x + 1d6\nnext\nresult = x", Text());
+  const QRegularExpression progress(QStringLiteral("^Estimating: [1-9][0-9]* rolls so far"));
+  ASSERT_TRUE(WaitFor([&] { return progress.match(w.lblMethod->text()).hasMatch(); }));
+  w.close();
+  EXPECT_FALSE(w.estimateTimer->isActive());
+
+  const QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("odds.txt"));
+  w.ShowOdds(u"<current script>", u"open file f, " + ToText(file) + u"\nresult = 1", Text());
+  ASSERT_TRUE(WaitFor([&] { return !w.lblSummary->text().isEmpty(); }));
+  EXPECT_EQ(w.lblSummary->text(),
+            "not estimated: the script opens a file, which an estimate would write on every roll");
+  EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 // A newer request or closing the window cancels the one computing: its result never shows.
 TEST_F(OddsWindowTest, ANewRequestOrClosingCancelsTheComputation) {
   const Text slow = u"@best(200,400d6)";
@@ -186,7 +214,7 @@ TEST_F(OddsWindowTest, ANewRequestOrClosingCancelsTheComputation) {
     EXPECT_TRUE(w.chart->Outcomes().empty());
     EXPECT_FALSE(Computed(w));
 
-    // Estimates roll between events; a newer request stops them.
+    // A newer request stops an estimate's workers.
     w.ShowOdds(u"<current script>", u"x = 1d6\nresult = x", Text());
     EXPECT_TRUE(w.estimateTimer->isActive());
     w.ShowOdds(u"1d2", Text(), Text());

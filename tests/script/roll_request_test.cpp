@@ -12,11 +12,11 @@ namespace {
 // The main window as a record of what the roll request did to it.
 class FakeWindow : public RollWindow {
  public:
-  Text DieValueText() override { return dieValue; }
+  const Text& DieValueText() override { return dieValue; }
   void SetDieValueText(const Text& text) override { dieValue = text; }
   void SelectAllDieValue() override { selected = dieValue.size(); }
   void SetResultCaption(const Text& caption) override { result = caption; }
-  Text ResultCaption() override { return result; }
+  const Text& ResultCaption() override { return result; }
   void SetResultsText(const Text& text) override { results = text; }
   void SetClipboardText(const Text& text) override { clipboard = text; }
   void AddDieValue(const Text& value) override { added.push_back(value); }
