@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
   zorvane::OwnedState state;
   zorvane::QtHost host;
   zorvane::SetHost(&host);
+  zorvane::GeneratorSource random(zorvane::ClockSeed());
+  zorvane::SetRandom(&random);
   int rc = 0;
   {
     const zorvane::SettingsFolder settingsFolder = zorvane::SettingsDirectory();
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
     window.StartUp();
     rc = QApplication::exec();
   }
+  zorvane::SetRandom(nullptr);
   zorvane::SetHost(nullptr);
   return rc;
 }

@@ -1,8 +1,8 @@
 // Where the dice come from, apart from the host that talks to the person.
 //
 // The core draws every uniform value through the random source installed in the state
-// (CurrentRandom in evaluate/state.h). A host that only forwards to a Generator installs a
-// GeneratorSource; tests install sources that give chosen faces.
+// (CurrentRandom in evaluate/state.h). A program whose dice come from a plain Generator
+// installs a GeneratorSource; tests install sources that give chosen faces.
 #pragma once
 
 #include <cstddef>

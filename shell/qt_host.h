@@ -1,6 +1,6 @@
 // The host of the desktop program: message boxes with the program's title, the busy pointer,
 // yielding to the event loop, the clock, and the script dialogs and output windows. The dice
-// come from the state's own random source.
+// come from the random source installed beside it.
 #pragma once
 
 #include <cstdint>
