@@ -22,6 +22,8 @@ class OutputWindow {
   virtual ~OutputWindow() = default;
   virtual Text GetText() const = 0;   // the text box's whole text
   virtual void SetText(const Text& text) = 0;
+  // Adds `piece` at the end of the text box's text; costs the piece's length, not the text's.
+  virtual void AppendText(const Text& piece) = 0;
   virtual void Close() = 0;           // closing twice is harmless
 };
 

@@ -85,7 +85,7 @@ void Print(RunState& state, bool newLine) {
   if (newLine) out += u"\r\n";
 
   if (WindowEntry* entry = Named(state.windows, target); entry && entry->window)
-    entry->window->SetText(entry->window->GetText() + out);
+    entry->window->AppendText(out);
   if (FileEntry* entry = Named(state.files, target); entry && entry->file) {
     const std::string bytes = ToUtf8(out);
     entry->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

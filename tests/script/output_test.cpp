@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"OtherTargetIgnored", true, "b, 1", ""}),
     [](const ::testing::TestParamInfo<PrintCase>& row) { return std::string(row.param.name); });
 
+// The window is handed each piece once: a long output is not written again with every line.
+TEST_F(Output, PrintHandsTheWindowOnlyTheNewText) {
+  Exec(StatementOpenWindow, "a");
+  for (int i = 0; i < 2000; ++i) Exec(StatementPrintNl, "a, \"line\"");
+  EXPECT_EQ(host.windows[0]->text.size(), 2000u * 6);
+  EXPECT_EQ(host.windows[0]->handed, host.windows[0]->text.size());
+}
+
 TEST_F(Output, ClearWindowEmptiesOnlyANamedWindow) {
   Exec(StatementOpenWindow, "a");
   Exec(StatementPrint, "a, 1");

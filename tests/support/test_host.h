@@ -25,13 +25,21 @@ struct TestWindow {
   Text caption;
   Text text;
   bool closed = false;
+  std::size_t handed = 0;  // characters handed over by SetText and AppendText
 };
 
 class TestWindowHandle final : public OutputWindow {
  public:
   explicit TestWindowHandle(std::shared_ptr<TestWindow> w) : window_(std::move(w)) {}
   Text GetText() const override { return window_->text; }
-  void SetText(const Text& text) override { window_->text = text; }
+  void SetText(const Text& text) override {
+    window_->text = text;
+    window_->handed += text.size();
+  }
+  void AppendText(const Text& piece) override {
+    window_->text += piece;
+    window_->handed += piece.size();
+  }
   void Close() override { window_->closed = true; }
 
  private:
