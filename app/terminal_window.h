@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "evaluate/host.h"
+#include "evaluate/state.h"
 #include "evaluate/text.h"
 #include "script/roll_request.h"
 
@@ -30,7 +31,8 @@ class TerminalWindow final : public RollWindow {
   Text ResultCaption() override { return result_; }
   void SetResultsText(const Text& text) override { results_ = text; }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }
-  void SetBusyPointer(bool) override {}
+  // A roll under way takes Ctrl-C as its break key, as a running script does.
+  void SetBusyPointer(bool busy) override { CurrentHost().SetBusyPointer(busy); }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return scriptEditor_; }
   // Through the host: standard error.

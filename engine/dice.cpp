@@ -138,7 +138,7 @@ inline void AppendRoll(Text& rolls, double value) {
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
-  const ScriptFlags& flags = RunFlags();
+  ScriptFlags& flags = RunFlags();
   float u[kDiceBatch];
   double remaining = count;
   while (remaining >= 1) {
@@ -146,9 +146,12 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
                               ? static_cast<std::size_t>(remaining)
                               : kDiceBatch;
     host.Yield();
-    // Esc stops a roll of dice alone at once; inside a script the runner stops at the next
-    // line, where BREAK OFF can hold it. The roll request reports the break.
-    if (flags.breakFlag && !flags.scriptRunning) return;
+    // Esc stops a roll at once, unless a script's BREAK OFF holds the break back. The roll
+    // request, or the runner at the end of the line, reports the break.
+    if (flags.breakFlag && !flags.breakHeld) {
+      flags.rollCut = true;
+      return;
+    }
     host.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
