@@ -29,6 +29,7 @@ class TerminalWindow final : public RollWindow {
   void SetDieValueText(const Text& text) override { dieValue_ = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result_ = caption; }
+  void TakeResultCaption(Text& caption) override { result_.swap(caption); }
   const Text& ResultCaption() override { return result_; }
   void SetResultsText(const Text& text) override { results_ = text; }
   void TakeResultsText(Text& text) override { results_.swap(text); }

@@ -315,6 +315,7 @@ bool LoadScriptFile(const std::string& path, Text& editorText, std::string& erro
 }
 
 bool IsFailureMarker(const Text& result) {
+  if (result.empty() || result[0] != u'<') return false;  // every marker begins with '<'
   return result == kCalcErrorMarker || result == kErrorMarker || result == kScriptErrorMarker ||
          result == kBreakMarker;
 }
