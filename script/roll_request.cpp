@@ -122,7 +122,7 @@ void RollDieValue(RollWindow& window) {
   } else {
     texts.caption.clear();
     AppendNumberText(texts.caption, resultNumber);
-    window.TakeResultCaption(texts.caption);
+    window.SetResultCaption(texts.caption);
     window.TakeResultsText(results);
   }
 

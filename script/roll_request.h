@@ -14,9 +14,6 @@ class RollWindow {
   virtual void SetDieValueText(const Text& text) = 0;
   virtual void SelectAllDieValue() = 0;  // selection start 0, length the text's length
   virtual void SetResultCaption(const Text& caption) = 0;
-  // As SetResultCaption; a window that keeps the text itself may take its buffer instead,
-  // leaving `caption` with any content.
-  virtual void TakeResultCaption(Text& caption) { SetResultCaption(caption); }
   virtual const Text& ResultCaption() = 0;
   virtual void SetResultsText(const Text& text) = 0;  // the long results box; CR LF line ends
   // As SetResultsText; a window that keeps the text itself may take its buffer instead of
