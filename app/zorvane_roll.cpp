@@ -54,7 +54,7 @@ constexpr std::string_view kHelpClosing =
     "Scripts ask their questions (GET, PICKLIST, PAUSE) and show message boxes and DISPLAY\n"
     "on standard error and read the answers from standard input; output windows print to\n"
     "standard output, each line tagged with the window's caption. Ctrl-C stops a running\n"
-    "script with <break>; a second Ctrl-C ends zorvane-roll.\n"
+    "roll or script with <break>; a second Ctrl-C ends zorvane-roll.\n"
     "\n"
     "At a terminal the roll> prompt has line editing and a history, kept in\n"
     "$XDG_STATE_HOME/zorvane/history (~/.local/state/zorvane/history).\n"
@@ -345,6 +345,8 @@ class Roller {
       }
       if (IsFailureMarker(window_.result())) failed_ = true;
       Write();
+      // Ctrl-C stops the repeat with the roll it broke.
+      if (window_.result() == kBreakMarker) return;
     }
   }
 

@@ -134,12 +134,20 @@ inline void AppendRoll(Text& rolls, double value) {
   AppendNumberText(rolls, value);
 }
 
+// Esc stops a roll at once, unless a script's BREAK OFF holds the break back. The roll
+// request, or the runner at the end of the line, reports the break.
+bool BreakCutsRoll(ScriptFlags& flags) {
+  if (!flags.breakFlag || flags.breakHeld) return false;
+  flags.rollCut = true;
+  return true;
+}
+
 // Rolls `count` dice, each face computed by `face` from its uniform value, adding them into
 // `total` and, when `rolls` is given, writing each as "+" and its canonical text.
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
-  const ScriptFlags& flags = RunFlags();
+  ScriptFlags& flags = RunFlags();
   float u[kDiceBatch];
   double remaining = count;
   while (remaining >= 1) {
@@ -147,9 +155,7 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
                               ? static_cast<std::size_t>(remaining)
                               : kDiceBatch;
     host.Yield();
-    // Esc stops a roll of dice alone at once; inside a script the runner stops at the next
-    // line, where BREAK OFF can hold it. The roll request reports the break.
-    if (flags.breakFlag && !flags.scriptRunning) return;
+    if (BreakCutsRoll(flags)) return;
     host.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
@@ -219,12 +225,14 @@ inline std::uint64_t WholeFace(Generator& generator, std::uint64_t sides) {
 
 void RollWholeDice(Generator& generator, const TermReading& reading, double& total, Text* rolls) {
   Host& host = CurrentHost();
+  ScriptFlags& flags = RunFlags();
   const auto sides = static_cast<std::uint64_t>(reading.sides);
   auto remaining = static_cast<std::uint64_t>(reading.count);
   std::uint64_t sum = 0;
   while (remaining > 0) {
     const std::size_t n = remaining < kDiceBatch ? static_cast<std::size_t>(remaining) : kDiceBatch;
     host.Yield();
+    if (BreakCutsRoll(flags)) break;
     if (rolls) {
       if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
       sum += RollWholeBatch(generator, sides, n, *rolls);
