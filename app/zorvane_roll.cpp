@@ -315,6 +315,7 @@ bool LoadScriptFile(const std::string& path, Text& editorText, std::string& erro
 }
 
 bool IsFailureMarker(const Text& result) {
+  if (result.empty() || result[0] != u'<') return false;  // every marker begins with '<'
   return result == kCalcErrorMarker || result == kErrorMarker || result == kScriptErrorMarker ||
          result == kBreakMarker;
 }
@@ -328,7 +329,7 @@ class Roller {
   // each roll shows. The box keeps what the roll left in it (the normalised dice expression,
   // "=" before "@") for the next press, as in the window.
   void RollAll(std::string_view dieValueUtf8) {
-    window_.TypeDieValue(FromUtf8(dieValueUtf8));
+    window_.TypeDieValue(dieValueUtf8);
     for (std::uint64_t n = 0; n < options_.repeat && !output_.failed(); ++n) {
       try {
         RollDieValue(window_);

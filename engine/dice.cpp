@@ -305,15 +305,14 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
       break;
   }
   if (reading.spanTooBig) state.Overflowed();
+  reading.whole = reading.kind == Kind::Standard && RollsWhole(reading);
   return true;
 }
 
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
 void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
-  Generator* generator = reading.kind == Kind::Standard && RollsWhole(reading)
-                             ? CurrentHost().DiceGenerator()
-                             : nullptr;
+  Generator* generator = reading.whole ? CurrentHost().DiceGenerator() : nullptr;
   if (out && reading.count > 0) {
     // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
     // so that a trace of millions of dice is allocated once.
@@ -432,28 +431,17 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   }
 }
 
-// Whether a reading made against `kept` still holds for the current die type tables.
-bool SameTables(const DieTables& kept) {
-  const DieTables& tables = CurrentDieTables();
-  auto sameRange = [](const Define& a, const Define& b) {
-    return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
-  };
-  auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
-  return std::equal(tables.ranges.begin(), tables.ranges.end(), kept.ranges.begin(),
-                    kept.ranges.end(), sameRange) &&
-         std::equal(tables.lists.begin(), tables.lists.end(), kept.lists.begin(),
-                    kept.lists.end(), sameList);
-}
-
 bool PlanFits(const Text& text) {
   const DicePlan& plan = CurrentEngineState().dicePlan;
-  return plan.valid && plan.text == text && SameTables(plan.tables);
+  return plan.valid && plan.text == text && SameDieTables(CurrentDieTables(), plan.tables);
 }
 
 // The reading of a term as the last text not kept read it, when it is the same term.
 bool LastTermFits(TextView passed, TermReading& reading) {
   const LastTermReading& last = CurrentEngineState().lastTerm;
-  if (!last.valid || TextView(last.passed) != passed || !SameTables(last.tables)) return false;
+  if (!last.valid || TextView(last.passed) != passed ||
+      !SameDieTables(CurrentDieTables(), last.tables))
+    return false;
   reading = last.reading;
   return true;
 }
