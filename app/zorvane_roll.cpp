@@ -382,7 +382,7 @@ class Roller {
 // line after its die value. At a terminal each die value is typed at the roll> prompt.
 void RollStandardInput(Roller& roller, StandardOutput& output) {
   std::optional<LineEditor> editor;
-  if (isatty(STDIN_FILENO) != 0) editor.emplace(HistoryFilePath());
+  if (isatty(STDIN_FILENO) != 0 && LineEditor::Available()) editor.emplace(HistoryFilePath());
   std::string line;
   for (;;) {
     if (editor) {
