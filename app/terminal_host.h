@@ -38,9 +38,10 @@ class TerminalHost final : public Host {
   // failed, every Yield raises the break flag, so that a running script stops.
   void SetOutput(StandardOutput* output) { output_ = output; }
 
-  // Makes Ctrl-C the break key. While a run is under way (see RunUnderWay) the first Ctrl-C raises the break flag at the next Yield and puts the default
-  // action back, so a second Ctrl-C ends the program; outside a run Ctrl-C ends it at once.
-  // Does nothing when SIGINT is ignored (a background job).
+  // Makes Ctrl-C the break key. While a roll or a run is under way (see RunUnderWay) the first
+  // Ctrl-C raises the break flag at the next Yield and puts the default action back, so a
+  // second Ctrl-C ends the program; otherwise Ctrl-C ends it at once. Does nothing when SIGINT
+  // is ignored (a background job).
   static void InstallInterruptHandler();
 
   // The text in UTF-8 with its carriage returns as line breaks, and one line end after it. The
@@ -49,8 +50,8 @@ class TerminalHost final : public Host {
 
   // No window events to let through; copies a pending Ctrl-C into the break flag.
   void Yield() override;
-  // A terminal has no pointer; a run under way makes Ctrl-C break it instead of ending the
-  // program.
+  // A terminal has no pointer; a roll or a run under way makes Ctrl-C break it instead of
+  // ending the program.
   void RunUnderWay(bool underWay) override;
 
   double SecondsSinceMidnight() override;

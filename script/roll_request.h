@@ -30,7 +30,8 @@ class RollWindow {
 
 // Rolls the die value box's text: a dice expression, a one-line script ("=..." or "@..."), or
 // the editor's script (a value containing ".die", or "<current script>"). The host's busy
-// pointer is on meanwhile, and a result marked for a message box is shown through the host.
+// pointer is on and the roll counts as under way meanwhile (the break key stops it), and a
+// result marked for a message box is shown through the host.
 // Does nothing while a roll or a run is under way.
 void RollDieValue(RollWindow& window);
 

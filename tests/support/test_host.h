@@ -26,13 +26,21 @@ struct TestWindow {
   Text caption;
   Text text;
   bool closed = false;
+  std::size_t handed = 0;  // characters handed over by SetText and AppendText
 };
 
 class TestWindowHandle final : public OutputWindow {
  public:
   explicit TestWindowHandle(std::shared_ptr<TestWindow> w) : window_(std::move(w)) {}
   Text GetText() const override { return window_->text; }
-  void SetText(const Text& text) override { window_->text = text; }
+  void SetText(const Text& text) override {
+    window_->text = text;
+    window_->handed += text.size();
+  }
+  void AppendText(const Text& piece) override {
+    window_->text += piece;
+    window_->handed += piece.size();
+  }
   void Close() override { window_->closed = true; }
 
  private:
@@ -47,7 +55,10 @@ class TestHost : public CloseBoxDialogs, public TestRandom {
   void ShowMessage(const Text& text, const Text& title) override {
     messages.push_back({text, title});
   }
-  void Yield() override { ++yields; }
+  // The break key is pressed at the yield numbered breakAtYield (when it is above 0).
+  void Yield() override {
+    if (++yields == breakAtYield) RunFlags().breakFlag = true;
+  }
   void ResetBusyPointer() override { ++busyResets; }
   void SetBusyPointer(bool busy) override { busyChanges.push_back(busy); }
   void RunUnderWay(bool underWay) override { runChanges.push_back(underWay); }
@@ -109,6 +120,7 @@ class TestHost : public CloseBoxDialogs, public TestRandom {
   std::vector<Message> messages;
   double clock = 45296.5;  // 12:34:56.5
   long yields = 0;
+  long breakAtYield = 0;
   long busyResets = 0;
   std::vector<bool> busyChanges;  // SetBusyPointer's arguments in order
   std::vector<bool> runChanges;   // RunUnderWay's arguments in order
