@@ -8,6 +8,9 @@ namespace zorvane::cli {
 
 class LineEditor {
  public:
+  // Whether libedit can be loaded; without it there is no line editing (plain lines are read).
+  static bool Available();
+
   // `historyPath`: the history file, read now and rewritten after each new line; its folder is
   // created when the first line is kept. Empty: a history for this run only.
   explicit LineEditor(std::string historyPath);

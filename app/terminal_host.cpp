@@ -71,14 +71,15 @@ class TerminalOutputWindow final : public OutputWindow {
 
   Text GetText() const override { return text_; }
 
-  // The runner appends by setting the old text plus the piece: only the piece is printed. A
-  // text that does not continue the old one (CLEAR WINDOW gives "") is printed whole unless
-  // it is empty.
-  void SetText(const Text& text) override {
-    const bool continues =
-        text.size() >= text_.size() && TextView(text).substr(0, text_.size()) == text_;
-    const TextView piece = continues ? TextView(text).substr(text_.size()) : TextView(text);
+  // PRINT appends: only the piece is printed.
+  void AppendText(const Text& piece) override {
     if (!closed_ && !piece.empty() && output_) Print(piece);
+    text_ += piece;
+  }
+
+  // A new text is printed whole (CLEAR WINDOW sets "", which prints nothing).
+  void SetText(const Text& text) override {
+    if (!closed_ && !text.empty() && output_) Print(text);
     text_ = text;
   }
 

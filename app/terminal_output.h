@@ -38,12 +38,16 @@ class StandardOutput {
 
 // Appends the text in UTF-8; ASCII, the common case, without a converted copy.
 inline void AppendUtf8(std::string& out, TextView text) {
-  bool ascii = true;
-  for (char16_t c : text) ascii = ascii && c < 0x80;
-  if (ascii) {
-    for (char16_t c : text) out.push_back(static_cast<char>(c));
-  } else {
-    out += ToUtf8(text);
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char* p = out.data() + start;
+  for (char16_t c : text) {
+    if (c >= 0x80) {
+      out.resize(start);
+      out += ToUtf8(text);
+      return;
+    }
+    *p++ = static_cast<char>(c);
   }
 }
 

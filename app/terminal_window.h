@@ -3,9 +3,11 @@
 // million rolls reuse their buffers and the output is written straight from them.
 #pragma once
 
+#include <string_view>
 #include <utility>
 
 #include "evaluate/host.h"
+#include "evaluate/state.h"
 #include "evaluate/text.h"
 #include "script/roll_request.h"
 
@@ -15,6 +17,18 @@ class TerminalWindow final : public RollWindow {
  public:
   // What the person typed into the die value box.
   void TypeDieValue(Text dieValue) { dieValue_ = std::move(dieValue); }
+  // The same in UTF-8, written into the box's own buffer, since standard input types a line a roll.
+  void TypeDieValue(std::string_view utf8) {
+    dieValue_.resize(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(utf8[i]);
+      if (byte >= 0x80) {
+        dieValue_ = FromUtf8(utf8);
+        return;
+      }
+      dieValue_[i] = byte;
+    }
+  }
   // Whether rolls leave the clipboard sentence (printed with --sentence); off, none is built.
   void KeepClipboardText(bool keep) { keepClipboard_ = keep; }
   // The script editor's text, as loading a script file leaves it: lines joined by CR LF.
@@ -34,7 +48,8 @@ class TerminalWindow final : public RollWindow {
   void TakeResultsText(Text& text) override { results_.swap(text); }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }
   bool WantsClipboardText() override { return keepClipboard_; }
-  void SetBusyPointer(bool) override {}
+  // A roll under way takes Ctrl-C as its break key, as a running script does.
+  void SetBusyPointer(bool busy) override { CurrentHost().SetBusyPointer(busy); }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return scriptEditor_; }
   // Through the host: standard error.

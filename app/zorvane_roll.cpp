@@ -54,7 +54,7 @@ constexpr std::string_view kHelpClosing =
     "Scripts ask their questions (GET, PICKLIST, PAUSE) and show message boxes and DISPLAY\n"
     "on standard error and read the answers from standard input; output windows print to\n"
     "standard output, each line tagged with the window's caption. Ctrl-C stops a running\n"
-    "script with <break>; a second Ctrl-C ends zorvane-roll.\n"
+    "roll or script with <break>; a second Ctrl-C ends zorvane-roll.\n"
     "\n"
     "At a terminal the roll> prompt has line editing and a history, kept in\n"
     "$XDG_STATE_HOME/zorvane/history (~/.local/state/zorvane/history).\n"
@@ -315,6 +315,7 @@ bool LoadScriptFile(const std::string& path, Text& editorText, std::string& erro
 }
 
 bool IsFailureMarker(const Text& result) {
+  if (result.empty() || result[0] != u'<') return false;  // every marker begins with '<'
   return result == kCalcErrorMarker || result == kErrorMarker || result == kScriptErrorMarker ||
          result == kBreakMarker;
 }
@@ -328,7 +329,7 @@ class Roller {
   // each roll shows. The box keeps what the roll left in it (the normalised dice expression,
   // "=" before "@") for the next press, as in the window.
   void RollAll(std::string_view dieValueUtf8) {
-    window_.TypeDieValue(FromUtf8(dieValueUtf8));
+    window_.TypeDieValue(dieValueUtf8);
     for (std::uint64_t n = 0; n < options_.repeat && !output_.failed(); ++n) {
       try {
         RollDieValue(window_);
@@ -344,6 +345,8 @@ class Roller {
       }
       if (IsFailureMarker(window_.result())) failed_ = true;
       Write();
+      // Ctrl-C stops the repeat with the roll it broke.
+      if (window_.result() == kBreakMarker) return;
     }
   }
 
@@ -379,7 +382,7 @@ class Roller {
 // line after its die value. At a terminal each die value is typed at the roll> prompt.
 void RollStandardInput(Roller& roller, StandardOutput& output) {
   std::optional<LineEditor> editor;
-  if (isatty(STDIN_FILENO) != 0) editor.emplace(HistoryFilePath());
+  if (isatty(STDIN_FILENO) != 0 && LineEditor::Available()) editor.emplace(HistoryFilePath());
   std::string line;
   for (;;) {
     if (editor) {

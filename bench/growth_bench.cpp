@@ -1,8 +1,10 @@
 // How the cost of each kind of large input grows: the cost of an input of size 2n over the cost
 // of size n (for dice letters: n + 2 letters over n), both measured in one run, side by side,
 // five times (the median ratio is printed).
-// A ratio near 2 is linear growth, near 4 quadratic, near 8 cubic. The memory row counts the
-// peak of bytes held through operator new instead of time.
+// A ratio near 2 is linear growth, near 4 quadratic, near 8 cubic. The memory rows count the
+// peak of bytes held through operator new instead of time. "per unit" is cost(2n) / 2n. A row
+// with a peer also times the peer's work on the input of size n, in turn with its own, and
+// prints the median of (row's cost / peer's cost).
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,11 +84,13 @@ struct Row {
   std::function<std::function<void()>(long)> prepare;
   bool memory = false;
   long step = 0;  // the larger input is n + step; 0 doubles n
+  const char* peerName = nullptr;
+  std::function<std::function<void()>(long)> peer;
 };
 
-double Measure(const Row& row, long n) {
+double Measure(const Row& row, long n, bool peer = false) {
   fuzz::ResetCoreState();
-  const auto work = row.prepare(n);
+  const auto work = peer ? row.peer(n) : row.prepare(n);
   if (!row.memory) return Seconds(work);
   gPeak = gHeld;
   const std::size_t base = gHeld;
@@ -103,12 +107,44 @@ Text RunScriptText(const Text& text) {
   return result;
 }
 
+// zorvane.ini with one value of n bytes; the load reads it as a start does.
+std::function<void()> LongProfileValue(long n) {
+  fs::create_directories(Scratch() / "ini");
+  WriteFile(Scratch() / "ini" / kProfileFileName,
+            "[Settings]\r\nDieType=" + std::string(static_cast<std::size_t>(n), '7') + "\r\n");
+  return [] { LoadSettingsReadOnly((Scratch() / "ini").string()); };
+}
+
+// The floor of any load of that file: its bytes read into memory.
+std::function<void()> ReadLongProfileValue(long n) {
+  LongProfileValue(n);
+  return [] {
+    std::string bytes;
+    int error = 0;
+    ReadFileBytes((Scratch() / "ini" / kProfileFileName).string(), bytes, error);
+  };
+}
+
 std::vector<Row> Rows() {
   return {
       {"quoted parts on one script line", 20'000, "parts",
        [](long n) {
          std::string line = "logoff\nresult = ";
          for (long i = 0; i < n; ++i) line += "\"ab\" ";
+         const Text script = T(line + "\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"list references on one script line", 20'000, "refs",
+       [](long n) {
+         std::string line = "list w\nlistbegin w\nitem 1\nlistend\nlogoff\nresult = w(1)";
+         for (long i = 1; i < n; ++i) line += "+w(1)";
+         const Text script = T(line + "\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"variable references on one script line", 20'000, "refs",
+       [](long n) {
+         std::string line = "var x\nx = 1\nlogoff\nresult = x";
+         for (long i = 1; i < n; ++i) line += "+x";
          const Text script = T(line + "\n");
          return [script] { RunScriptText(script); };
        }},
@@ -132,13 +168,9 @@ std::vector<Row> Rows() {
          WriteFile(Scratch() / "items.def", file);
          return [] { std::string error; ReadDefinitionsFile((Scratch() / "items.def").string(), error); };
        }},
-      {"one long value in zorvane.ini (read-only load)", 1'000'000, "bytes",
-       [](long n) {
-         fs::create_directories(Scratch() / "ini");
-         WriteFile(Scratch() / "ini" / kProfileFileName,
-                   "[Settings]\r\nDieType=" + std::string(static_cast<std::size_t>(n), '7') + "\r\n");
-         return [] { LoadSettingsReadOnly((Scratch() / "ini").string()); };
-       }},
+      {"one long value in zorvane.ini (read-only load)", 4'000'000, "bytes", LongProfileValue,
+       false, 0, "reading the file's bytes", ReadLongProfileValue},
+      {"the same, peak bytes held", 4'000'000, "bytes", LongProfileValue, true},
       {"@best(1,Nd6) with the trace off, peak bytes held", 200'000, "dice",
        [](long n) {
          CurrentSettings().LongResults = 0;
@@ -171,19 +203,27 @@ std::vector<Row> Rows() {
 int main() {
   using namespace zorvane::bench;
   BenchHost host;
-  std::printf("%-52s %10s %12s %12s %7s\n", "input", "n", "cost(n)", "cost(2n)", "ratio");
+  std::printf("%-52s %10s %12s %12s %7s %10s\n", "input", "n", "cost(n)", "cost(2n)", "ratio",
+              "per unit");
   for (const Row& row : Rows()) {
-    std::vector<double> ratios, small, large;
+    const long large_n = row.step ? row.n + row.step : 2 * row.n;
+    std::vector<double> ratios, small, large, versus;
     for (int repeat = 0; repeat < 5; ++repeat) {
       small.push_back(Measure(row, row.n));
-      large.push_back(Measure(row, row.step ? row.n + row.step : 2 * row.n));
+      large.push_back(Measure(row, large_n));
       ratios.push_back(large.back() / small.back());
+      if (row.peer) versus.push_back(small.back() / Measure(row, row.n, true));
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(small.begin(), small.end());
     std::sort(large.begin(), large.end());
-    std::printf("%-52s %8ld %-5s %12.4g %12.4g %7.2f\n", row.name, row.n, row.unit, small[2],
-                large[2], ratios[2]);
+    std::printf("%-52s %8ld %-5s %12.4g %12.4g %7.2f %10.3g\n", row.name, row.n, row.unit,
+                small[2], large[2], ratios[2], large[2] / static_cast<double>(large_n));
+    if (row.peer) {
+      std::sort(versus.begin(), versus.end());
+      std::printf("  at n, over %-40s %44.2f (%.2f-%.2f)\n", row.peerName, versus[2], versus[0],
+                  versus[4]);
+    }
   }
   std::filesystem::remove_all(Scratch());
 }

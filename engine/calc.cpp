@@ -44,18 +44,6 @@ double CalcUnquoted(Text& expression, Text& results) {
   return Finish(expression, results);
 }
 
-// The first quoted part of a text: from the first double quote to the next one, or to the end
-// of the text when there is no second one.
-struct QuoteSplit {
-  Text left, quoted, right;
-};
-
-QuoteSplit SplitAtQuotes(const Text& text, std::size_t p1) {
-  std::size_t p2 = text.find(u'"', p1 + 1);
-  if (p2 == kNoPos) p2 = text.size() - 1;
-  return {text.substr(0, p1), text.substr(p1, p2 - p1 + 1), text.substr(p2 + 1)};
-}
-
 }  // namespace
 
 // A text with quotes is calculated as left, quoted part, right, where left and right are each
@@ -63,29 +51,37 @@ QuoteSplit SplitAtQuotes(const Text& text, std::size_t p1) {
 // same way). The chain of right parts is walked iteratively, so any number of quoted parts
 // costs no stack; the reseeds and the trace lines that are kept happen in the same order.
 double Calc(Text& expression, Text& results) {
-  const std::size_t first = expression.find(u'"');
-  if (first == kNoPos) return CalcUnquoted(expression, results);
+  std::size_t p1 = expression.find(u'"');
+  if (p1 == kNoPos) return CalcUnquoted(expression, results);
   Reseed();
 
+  // The levels are walked as positions in the one text, so that each character is copied a
+  // bounded number of times however many quoted parts the text holds.
+  const Text& text = expression;
   std::vector<Text> heads;  // for each level: its left part's value and its quoted part
   Text tail;                // what the innermost right part became
-  Text current = expression;
-  std::size_t p1 = first;
+  std::size_t from = 0;     // where the current level's text begins
   for (;;) {
-    QuoteSplit split = SplitAtQuotes(current, p1);
+    // The quoted part runs to the next double quote, or to the end of the text.
+    std::size_t p2 = text.find(u'"', p1 + 1);
+    if (p2 == kNoPos) p2 = text.size() - 1;
     Text scratch;
     Text head;
-    if (!split.left.empty()) head = NumberWithBlank(CalcUnquoted(split.left, scratch));
-    head += split.quoted;
+    if (p1 > from) {
+      Text left = text.substr(from, p1 - from);
+      head = NumberWithBlank(CalcUnquoted(left, scratch));
+    }
+    head.append(text, p1, p2 - p1 + 1);
     heads.push_back(std::move(head));
-    if (split.right.empty()) break;
-    p1 = split.right.find(u'"');
+    from = p2 + 1;
+    if (from >= text.size()) break;
+    p1 = text.find(u'"', from);
     if (p1 == kNoPos) {
-      tail = NumberWithBlank(CalcUnquoted(split.right, scratch));
+      Text right = text.substr(from);
+      tail = NumberWithBlank(CalcUnquoted(right, scratch));
       break;
     }
     Reseed();  // the right part's own calculation begins
-    current = std::move(split.right);
   }
   // Each inner level is evaluated as its own calculation, innermost first; no dice are rolled
   // on the assembled texts.
@@ -187,42 +183,49 @@ void CalcAroundQuotes(Text& expression) {
   OutsideQuotes(expression, calculate);
 }
 
+// Each name is one pass over the text that builds the next text, so that a line with many
+// references costs its length once per name and not once per reference.
 void ReplaceVars(Text& expression, const VariableTables& tables) {
+  Text out;
   for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
     const Text& name = tables.VarNames[v];
     if (name.empty()) continue;
-    std::size_t p = FindLower(expression, name, 0);
+    std::size_t p = FindLower(expression, name);
     if (p == kNoPos) continue;  // most variables of a script are not in a given line
     const Text value = NumberText(tables.TmpVal[v]);
-    std::size_t from = 0;
-    for (; p != kNoPos; p = FindLower(expression, name, from)) {
-      expression.replace(p, name.size(), value);
-      from = p + value.size();
+    out.clear();
+    std::size_t copied = 0;
+    for (; p != kNoPos; p = FindLower(expression, name, copied)) {
+      out.append(expression, copied, p - copied);
+      out += value;
+      copied = p + name.size();
     }
+    out.append(expression, copied, kNoPos);
+    expression.swap(out);
   }
   for (std::size_t l = 0; l < tables.ListNames.size(); ++l) {
     const Text reference = tables.ListNames[l] + u"(";
-    std::vector<Text> items;
-    bool split = false;
-    std::size_t from = 0;
-    for (std::size_t p = FindLower(expression, reference, from); p != kNoPos;
-         p = FindLower(expression, reference, from)) {
+    std::size_t p = FindLower(expression, reference);
+    if (p == kNoPos) continue;
+    const std::vector<Text> items = SplitText(tables.ListItems[l], kItemSeparator);
+    const int n = static_cast<int>(items.size());
+    out.clear();
+    std::size_t copied = 0;
+    for (; p != kNoPos; p = FindLower(expression, reference, copied)) {
+      // With no ")" behind this reference there is none behind any later one either: the
+      // rest of the text is left as it is.
       const std::size_t q = expression.find(u')', p);
-      if (q == kNoPos) {
-        from = p + reference.size();
-        continue;
-      }
+      if (q == kNoPos) break;
+      // The last "(" before q is this reference's own or one behind it, never one in the part
+      // already written.
       const std::size_t o = LastOccurrence(q, expression, u"(");
       const int index = ToInt16(ReadNumber(TextView(expression).substr(o + 1, q - o - 1)));
-      if (!split) {
-        items = SplitText(tables.ListItems[l], kItemSeparator);
-        split = true;
-      }
-      const int n = static_cast<int>(items.size());
-      const Text& item = items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
-      expression.replace(p, q - p + 1, item);
-      from = p + item.size();
+      out.append(expression, copied, p - copied);
+      out += items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
+      copied = q + 1;
     }
+    out.append(expression, copied, kNoPos);
+    expression.swap(out);
   }
 }
 

@@ -101,6 +101,18 @@ void DefineList(Text& value, Text& name) {
   AddOrReplace(tables.lists, tables.listIndex, DefSeq{name, value});
 }
 
+bool SameDieTables(const DieTables& a, const DieTables& b) {
+  if (a.ranges.size() != b.ranges.size() || a.lists.size() != b.lists.size()) return false;
+  if (a.ranges.empty() && a.lists.empty()) return true;  // no die types: the usual case
+  auto sameRange = [](const Define& x, const Define& y) {
+    return x.Name == y.Name && x.Lo == y.Lo && x.Hi == y.Hi;
+  };
+  auto sameList = [](const DefSeq& x, const DefSeq& y) { return x.Name == y.Name && x.Dice == y.Dice; };
+  return std::equal(a.ranges.begin(), a.ranges.end(), b.ranges.begin(), b.ranges.end(),
+                    sameRange) &&
+         std::equal(a.lists.begin(), a.lists.end(), b.lists.begin(), b.lists.end(), sameList);
+}
+
 Text DefinitionText(const Define& define) {
   return define.Name + u" = " + NumberText(define.Lo) + u" to " + NumberText(define.Hi);
 }

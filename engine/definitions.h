@@ -38,6 +38,10 @@ struct DieTables {
 // (RunTimeError) to the caller, with no entry changed.
 void ParseDefineLine(Text& line);
 
+// Whether the two tables hold the same names with the same values, in the same order: a
+// reading of a die value made against one holds for the other.
+bool SameDieTables(const DieTables& a, const DieTables& b);
+
 // Adds or replaces a die type (names compared without regard to case), then sorts its table.
 void DefineRange(Text& value, Text& name);
 void DefineList(Text& value, Text& name);

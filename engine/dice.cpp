@@ -134,12 +134,20 @@ inline void AppendRoll(Text& rolls, double value) {
   AppendNumberText(rolls, value);
 }
 
+// Esc stops a roll at once, unless a script's BREAK OFF holds the break back. The roll
+// request, or the runner at the end of the line, reports the break.
+bool BreakCutsRoll(ScriptFlags& flags) {
+  if (!flags.breakFlag || flags.breakHeld) return false;
+  flags.rollCut = true;
+  return true;
+}
+
 // Rolls `count` dice, each face computed by `face` from its uniform value, adding them into
 // `total` and, when `rolls` is given, writing each as "+" and its canonical text.
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
-  const ScriptFlags& flags = RunFlags();
+  ScriptFlags& flags = RunFlags();
   float u[kDiceBatch];
   double remaining = count;
   while (remaining >= 1) {
@@ -147,9 +155,7 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
                               ? static_cast<std::size_t>(remaining)
                               : kDiceBatch;
     host.Yield();
-    // Esc stops a roll of dice alone at once; inside a script the runner stops at the next
-    // line, where BREAK OFF can hold it. The roll request reports the break.
-    if (flags.breakFlag && !flags.scriptRunning) return;
+    if (BreakCutsRoll(flags)) return;
     host.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
@@ -219,12 +225,14 @@ inline std::uint64_t WholeFace(Generator& generator, std::uint64_t sides) {
 
 void RollWholeDice(Generator& generator, const TermReading& reading, double& total, Text* rolls) {
   Host& host = CurrentHost();
+  ScriptFlags& flags = RunFlags();
   const auto sides = static_cast<std::uint64_t>(reading.sides);
   auto remaining = static_cast<std::uint64_t>(reading.count);
   std::uint64_t sum = 0;
   while (remaining > 0) {
     const std::size_t n = remaining < kDiceBatch ? static_cast<std::size_t>(remaining) : kDiceBatch;
     host.Yield();
+    if (BreakCutsRoll(flags)) break;
     if (rolls) {
       if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
       sum += RollWholeBatch(generator, sides, n, *rolls);
@@ -297,15 +305,14 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
       break;
   }
   if (reading.spanTooBig) state.Overflowed();
+  reading.whole = reading.kind == Kind::Standard && RollsWhole(reading);
   return true;
 }
 
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
 void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
-  Generator* generator = reading.kind == Kind::Standard && RollsWhole(reading)
-                             ? CurrentHost().DiceGenerator()
-                             : nullptr;
+  Generator* generator = reading.whole ? CurrentHost().DiceGenerator() : nullptr;
   if (out && reading.count > 0) {
     // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
     // so that a trace of millions of dice is allocated once.
@@ -424,28 +431,17 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   }
 }
 
-// Whether a reading made against `kept` still holds for the current die type tables.
-bool SameTables(const DieTables& kept) {
-  const DieTables& tables = CurrentDieTables();
-  auto sameRange = [](const Define& a, const Define& b) {
-    return a.Name == b.Name && a.Lo == b.Lo && a.Hi == b.Hi;
-  };
-  auto sameList = [](const DefSeq& a, const DefSeq& b) { return a.Name == b.Name && a.Dice == b.Dice; };
-  return std::equal(tables.ranges.begin(), tables.ranges.end(), kept.ranges.begin(),
-                    kept.ranges.end(), sameRange) &&
-         std::equal(tables.lists.begin(), tables.lists.end(), kept.lists.begin(),
-                    kept.lists.end(), sameList);
-}
-
 bool PlanFits(const Text& text) {
   const DicePlan& plan = CurrentEngineState().dicePlan;
-  return plan.valid && plan.text == text && SameTables(plan.tables);
+  return plan.valid && plan.text == text && SameDieTables(CurrentDieTables(), plan.tables);
 }
 
 // The reading of a term as the last text not kept read it, when it is the same term.
 bool LastTermFits(TextView passed, TermReading& reading) {
   const LastTermReading& last = CurrentEngineState().lastTerm;
-  if (!last.valid || TextView(last.passed) != passed || !SameTables(last.tables)) return false;
+  if (!last.valid || TextView(last.passed) != passed ||
+      !SameDieTables(CurrentDieTables(), last.tables))
+    return false;
   reading = last.reading;
   return true;
 }

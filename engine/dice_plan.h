@@ -20,6 +20,7 @@ struct TermReading {
   std::vector<double> values;      // list die types: the items read as numbers
   std::vector<bool> bad;           // items too big to read
   bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
+  bool whole = false;              // standard dice drawn straight from the host's generator
 };
 
 // GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and

@@ -36,6 +36,7 @@ class MemoryWindow final : public OutputWindow {
  public:
   Text GetText() const override { return text_; }
   void SetText(const Text& text) override { text_ = text; }
+  void AppendText(const Text& piece) override { text_ += piece; }
   void Close() override {}
 
  private:

@@ -22,6 +22,8 @@ class OutputWindow {
   virtual ~OutputWindow() = default;
   virtual Text GetText() const = 0;   // the text box's whole text
   virtual void SetText(const Text& text) = 0;
+  // Adds `piece` at the end of the text box's text; costs the piece's length, not the text's.
+  virtual void AppendText(const Text& piece) = 0;
   virtual void Close() = 0;           // closing twice is harmless
 };
 
@@ -84,9 +86,13 @@ class Host {
 // Plain flags where event handlers and a running script meet (no locks: a state belongs to one
 // thread). The break flag is raised by Esc (or Ctrl-C) and by the pause dialog's Cancel and
 // cleared at the start of each run; the paused flag is raised by PAUSE and cleared when the
-// pause dialog closes; the script running flag is up while a roll or a run is under way.
+// pause dialog closes; the script running flag is up while a roll or a run is under way. The
+// break held flag is up while a script's BREAK OFF holds a break back until BREAK ON; the roll
+// cut flag says that a break stopped a roll before all its dice were rolled.
 struct ScriptFlags {
   bool breakFlag = false;
+  bool breakHeld = false;
+  bool rollCut = false;
   bool paused = false;
   bool scriptRunning = false;
 };

@@ -138,9 +138,11 @@ void AppendInteger(Text& out, long long v) {
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v)
                                   : static_cast<unsigned long long>(v);
-  if (!negative && u < 100) {
-    if (u >= 10) out.push_back(static_cast<char16_t>(u'0' + u / 10));
-    out.push_back(static_cast<char16_t>(u'0' + u % 10));
+  if (!negative && u < 100) {  // one append: the usual dice total
+    const char16_t digits[2] = {static_cast<char16_t>(u'0' + u / 10),
+                                static_cast<char16_t>(u'0' + u % 10)};
+    if (u >= 10) out.append(digits, 2);
+    else out.append(digits + 1, 1);
     return;
   }
   char16_t buf[24];

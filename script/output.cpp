@@ -3,10 +3,15 @@
 // Window and handle names are trimmed and lowered; the file name is used as written (case and
 // separators kept), since on a case-sensitive file system another spelling is another file.
 // Files hold UTF-8 and are opened in binary mode, so PRINTNL's CR LF reaches the disk as is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "engine/calc.h"
@@ -85,7 +90,7 @@ void Print(RunState& state, bool newLine) {
   if (newLine) out += u"\r\n";
 
   if (WindowEntry* entry = Named(state.windows, target); entry && entry->window)
-    entry->window->SetText(entry->window->GetText() + out);
+    entry->window->AppendText(out);
   if (FileEntry* entry = Named(state.files, target); entry && entry->file) {
     const std::string bytes = ToUtf8(out);
     entry->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -146,8 +151,21 @@ void StatementOpenFile(RunState& state) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(ToUtf8(fileName), error);
   if (error || AlreadyOpen(state, path)) return FailFile(state);
+  // The name is opened once without waiting, and only a regular file or a character device
+  // (/dev/null, a terminal) is taken: a FIFO would hold the run, and with it the window, until
+  // a reader came, and its writes could wait again. The stream then opens that same file
+  // through the descriptor, so that nothing put in the name's place in between is written.
+  const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (probe < 0) return FailFile(state);
+  struct stat status{};
+  if (::fstat(probe, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(probe);
+    return FailFile(state);
+  }
   auto file = std::make_unique<std::ofstream>(
-      path, std::ios::binary | std::ios::out | (overwrite ? std::ios::trunc : std::ios::app));
+      "/proc/self/fd/" + std::to_string(probe),
+      std::ios::binary | std::ios::out | (overwrite ? std::ios::trunc : std::ios::app));
+  ::close(probe);
   if (!file->is_open()) return FailFile(state);
 
   FileEntry& entry = state.files[FreeSlot(state.files)];

@@ -1,6 +1,7 @@
 #include "script/roll_request.h"
 
 #include "engine/calc.h"
+#include "engine/definitions.h"
 #include "engine/dice.h"
 #include "engine/settings.h"
 #include "evaluate/host.h"
@@ -32,14 +33,8 @@ void RollDieValue(RollWindow& window) {
 
   window.SetBusyPointer(true);
   RollTexts& texts = CurrentState().rollTexts;
+  RollTexts::Kept& kept = texts.kept;
   Text& dieValue = texts.dieValue;
-  dieValue = window.DieValueText();
-  TrimInPlace(dieValue);
-  if (!dieValue.empty() && dieValue[0] == u'@') {
-    dieValue.insert(0, 1, u'=');
-    window.SetDieValueText(dieValue);
-  }
-
   bool isScript = false;
   bool broken = false;  // Esc stopped the dice
   double resultNumber = 0;
@@ -47,41 +42,67 @@ void RollDieValue(RollWindow& window) {
   Text& results = texts.results;
   resultText.clear();
   results.clear();
-  auto runEditorScript = [&] {
-    isScript = true;
-    ScriptLines lines = SplitScriptText(window.ScriptEditorText());
-    Text error;
-    RunFlags().scriptRunning = true;  // before tokenizing: it yields too
-    TokenizeScript(lines, error);
-    if (error.empty()) {
-      RunScript(lines, resultText, results);
-    } else {
-      dieValue = error;
-    }
-    RunFlags().scriptRunning = false;
-  };
-
-  if (FindLower(dieValue, u".die") != kNoPos) {
-    if (addDice) window.AddDieValue(dieValue);
-    runEditorScript();
-  } else if (dieValue.empty()) {
-    // Nothing to compute: the result is 0 with an empty trace.
-  } else if (dieValue == kCurrentScriptName) {
-    runEditorScript();
-  } else if (dieValue[0] != u'=') {
-    ExpandDice(dieValue);
-    if (addDice) window.AddDieValue(dieValue);
-    // A box that holds the text already keeps it (a repeated roll changes nothing).
-    if (dieValue != window.DieValueText()) window.SetDieValueText(dieValue);
+  auto rollDice = [&] {
     RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
     resultNumber = Calc(dieValue, results);
     broken = RunFlags().breakFlag;
-  } else {
+  };
+
+  const Settings& settings = CurrentSettings();
+  if (kept.valid && window.DieValueText() == kept.dieValue && settings.DieType == kept.dieType &&
+      SameDieTables(CurrentDieTables(), kept.tables)) {
+    dieValue = kept.dieValue;
     if (addDice) window.AddDieValue(dieValue);
-    isScript = true;
-    // An assignment to "result": the unrecognised statement code, then 'result=...'.
-    const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result" + dieValue};
-    RunScript(lines, resultText, results);
+    rollDice();
+  } else {
+    kept.valid = false;
+    dieValue = window.DieValueText();
+    TrimInPlace(dieValue);
+    if (!dieValue.empty() && dieValue[0] == u'@') {
+      dieValue.insert(0, 1, u'=');
+      window.SetDieValueText(dieValue);
+    }
+    auto runEditorScript = [&] {
+      isScript = true;
+      ScriptLines lines = SplitScriptText(window.ScriptEditorText());
+      Text error;
+      RunFlags().scriptRunning = true;  // before tokenizing: it yields too
+      TokenizeScript(lines, error);
+      if (error.empty()) {
+        RunScript(lines, resultText, results);
+      } else {
+        dieValue = error;
+      }
+      RunFlags().scriptRunning = false;
+    };
+
+    if (FindLower(dieValue, u".die") != kNoPos) {
+      if (addDice) window.AddDieValue(dieValue);
+      runEditorScript();
+    } else if (dieValue.empty()) {
+      // Nothing to compute: the result is 0 with an empty trace.
+    } else if (dieValue == kCurrentScriptName) {
+      runEditorScript();
+    } else if (dieValue[0] != u'=') {
+      ExpandDice(dieValue);
+      if (addDice) window.AddDieValue(dieValue);
+      // A box that holds the text already keeps it (a repeated roll changes nothing).
+      if (dieValue != window.DieValueText()) {
+        window.SetDieValueText(dieValue);
+      } else {
+        kept.dieValue = dieValue;
+        kept.dieType = settings.DieType;
+        kept.tables = CurrentDieTables();
+        kept.valid = true;
+      }
+      rollDice();
+    } else {
+      if (addDice) window.AddDieValue(dieValue);
+      isScript = true;
+      // An assignment to "result": the unrecognised statement code, then 'result=...'.
+      const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result" + dieValue};
+      RunScript(lines, resultText, results);
+    }
   }
 
   window.SelectAllDieValue();

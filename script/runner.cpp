@@ -99,6 +99,14 @@ void WaitWhilePaused(const RunState& state) {
   while (flags.paused && !(state.breakEnabled && flags.breakFlag)) CurrentHost().Yield();
 }
 
+// A break that may take effect ends the run with the break marker.
+bool Broken(RunState& state) {
+  if (!state.breakEnabled || !RunFlags().breakFlag) return false;
+  state.result = kBreakMarker;
+  state.log = kBreakLog;
+  return true;
+}
+
 void Fail(RunState& state, const Text& description) {
   state.result = kScriptErrorMarker;
   state.log = T("Error: ") + description + T("\r\nscript processing on line ") +
@@ -114,11 +122,7 @@ void RunLines(RunState& state) {
     host.Yield();
     if (flags.paused) WaitWhilePaused(state);
     state.skip = false;
-    if (state.breakEnabled && flags.breakFlag) {
-      state.result = kBreakMarker;
-      state.log = kBreakLog;
-      return;
-    }
+    if (Broken(state)) return;
     // Line 0 exists in the table's numbering and is always blank; below it there is nothing.
     if (state.index < 0) RaiseInvalidCall(T("Subscript out of range"));
     if (state.index == 0) continue;
@@ -134,6 +138,8 @@ void RunLines(RunState& state) {
       }
     }
     const char16_t code = line[0];
+    flags.breakHeld = !state.breakEnabled;
+    flags.rollCut = false;
     kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}](state);
     if (state.tmpLine == kScriptErrorMarker) {
       // FOR leaves its message in the result; every other statement has written the log.
@@ -141,6 +147,9 @@ void RunLines(RunState& state) {
       state.result = kScriptErrorMarker;
       return;
     }
+    // A break that cut a roll of this line short ends the run here: the line's values are not
+    // whole.
+    if (flags.rollCut && Broken(state)) return;
     // Bounded as a dice trace is: a loop without end fails here instead of taking all memory.
     if (state.log.size() > kMaxTraceLength) RaiseOutOfMemory();
   }
@@ -180,6 +189,8 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   // Only this run waits on the paused flag; a pause that a break cut short must not hold the
   // next run.
   flags.paused = false;
+  flags.breakHeld = false;
+  flags.rollCut = false;
   flags.scriptRunning = false;
 }
 

@@ -13,6 +13,15 @@ namespace zorvane {
 // The texts of one roll. A roll never runs inside another, so they are kept between rolls and
 // a roll repeated a million times reuses their buffers.
 struct RollTexts {
+  // A dice expression that trimming and expanding leave as it is, as the last roll found it in
+  // the box: while the die type and the die type tables that the expansion read are unchanged,
+  // a box that holds it again is rolled without trimming and expanding it again.
+  struct Kept {
+    bool valid = false;
+    Text dieValue;
+    Text dieType;
+    DieTables tables;
+  } kept;
   Text dieValue;
   Text resultText;
   Text results;

@@ -21,25 +21,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The line scans look into the lines without copying them: every key read walks the lines of
+// its section, and one value may be as long as the file.
+
 // A "[name]" line; `name` gets the trimmed text between "[" and the first "]".
-bool SectionLine(TextView line, Text& name) {
-  const Text trimmed = Trim(line);
+bool SectionLine(TextView line, TextView& name) {
+  const TextView trimmed = TrimView(line);
   if (trimmed.empty() || trimmed.front() != u'[') return false;
-  const std::size_t close = Find(trimmed, u']');
-  if (close == kNoPos) return false;
-  name = Trim(TextView(trimmed).substr(1, close - 1));
+  const std::size_t close = trimmed.find(u']');
+  if (close == TextView::npos) return false;
+  name = TrimView(trimmed.substr(1, close - 1));
   return true;
 }
 
 // A "key=value" line; both trimmed. A line that begins with ";" is a comment, never a key.
-bool KeyLine(TextView line, Text& key, Text& value) {
+bool KeyLine(TextView line, TextView& key, TextView& value) {
   const std::size_t start = line.find_first_not_of(u' ');
   if (start != TextView::npos && line[start] == u';') return false;
-  const std::size_t equals = Find(line, u'=');
-  if (equals == kNoPos) return false;
-  key = Trim(line.substr(0, equals));
+  const std::size_t equals = line.find(u'=');
+  if (equals == TextView::npos) return false;
+  key = TrimView(line.substr(0, equals));
   if (key.empty()) return false;
-  value = Trim(line.substr(equals + 1));
+  value = TrimView(line.substr(equals + 1));
   return true;
 }
 
@@ -304,17 +307,17 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
 std::optional<Text> ProfileDocument::Get(TextView section, TextView key) const {
   // Only the first section of a name counts, as with the platform's profile functions.
   const std::vector<Text>& lines = text_.lines;
-  Text name, lineKey, value;
+  TextView name, lineKey, value;
   std::size_t i = 0;
   while (i < lines.size() && !(SectionLine(lines[i], name) && EqualsNoCase(name, section))) ++i;
   for (++i; i < lines.size() && !SectionLine(lines[i], name); ++i)
-    if (KeyLine(lines[i], lineKey, value) && EqualsNoCase(lineKey, key)) return value;
+    if (KeyLine(lines[i], lineKey, value) && EqualsNoCase(lineKey, key)) return Text(value);
   return std::nullopt;
 }
 
 void ProfileDocument::Set(TextView section, TextView key, TextView value) {
   std::vector<Text>& lines = text_.lines;
-  Text name, lineKey, lineValue;
+  TextView name, lineKey, lineValue;
   std::size_t header = kNoPos;
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (SectionLine(lines[i], name) && EqualsNoCase(name, section)) {
@@ -330,10 +333,10 @@ void ProfileDocument::Set(TextView section, TextView key, TextView value) {
   std::size_t i = header + 1;
   for (; i < lines.size() && !SectionLine(lines[i], name); ++i) {
     if (KeyLine(lines[i], lineKey, lineValue) && EqualsNoCase(lineKey, key)) {
-      lines[i] = lineKey + u"=" + Text(value);
+      lines[i] = Text(lineKey) + u"=" + Text(value);
       return;
     }
-    if (!Trim(lines[i]).empty()) lastNonBlank = i;
+    if (!TrimView(TextView(lines[i])).empty()) lastNonBlank = i;
   }
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastNonBlank + 1),
                 Text(key) + u"=" + Text(value));

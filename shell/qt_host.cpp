@@ -54,31 +54,33 @@ class QtOutputWindow final : public OutputWindow {
 
   Text GetText() const override {
     if (!window_) return {};
-    if (!shownValid_) {
-      QString text = window_->txtWindow->toPlainText();
-      text.replace(u'\n', QStringLiteral("\r\n"));
-      shown_ = ToText(text);
-      shownValid_ = true;
-    }
-    return shown_;
+    return Shown();
   }
 
-  // PRINT writes the whole text back with its new end; only that end is added to the box, so
-  // a long output costs no more per line than a short one.
+  // PRINT: only the piece is added to the box. A CR LF split across two writes is one line
+  // end, so a piece that completes one is written with the whole text.
+  void AppendText(const Text& piece) override {
+    if (!window_ || piece.empty()) return;
+    const Text& shown = Shown();
+    if (!shown.empty() && shown.back() == u'\r') {
+      SetText(shown + piece);
+      return;
+    }
+    QPlainTextEdit* box = window_->txtWindow;
+    writing_ = true;
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(ToDisplayText(piece));
+    box->moveCursor(QTextCursor::End);
+    writing_ = false;
+    shown_ += piece;
+  }
+
   void SetText(const Text& text) override {
     if (!window_) return;
     QPlainTextEdit* box = window_->txtWindow;
     writing_ = true;
-    const bool appends = shownValid_ && text.size() >= shown_.size() &&
-                         TextView(text).substr(0, shown_.size()) == shown_ &&
-                         (shown_.empty() || shown_.back() != u'\r');
-    if (appends) {
-      QTextCursor end(box->document());
-      end.movePosition(QTextCursor::End);
-      end.insertText(ToDisplayText(TextView(text).substr(shown_.size())));
-    } else {
-      box->setPlainText(ToDisplayText(text));
-    }
+    box->setPlainText(ToDisplayText(text));
     box->moveCursor(QTextCursor::End);
     writing_ = false;
     shown_ = text;
@@ -91,6 +93,17 @@ class QtOutputWindow final : public OutputWindow {
   }
 
  private:
+  // The text as the script sees it; read from the box again after the person changed it.
+  const Text& Shown() const {
+    if (!shownValid_) {
+      QString text = window_->txtWindow->toPlainText();
+      text.replace(u'\n', QStringLiteral("\r\n"));
+      shown_ = ToText(text);
+      shownValid_ = true;
+    }
+    return shown_;
+  }
+
   QPointer<frmOutput> window_;
   QMetaObject::Connection edited_;
   mutable Text shown_;  // the text as the script sees it (CR LF line ends)

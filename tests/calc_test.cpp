@@ -162,7 +162,8 @@ TEST_F(CalcPipeline, ReplaceVarsVariablesThenLists) {
   const std::pair<const char*, const char*> rows[] = {
       {"x+stats(2)", "3+12"}, {"stats(9)", "14"},    {"stats(0)", "10"},
       {"STATS(x)", "14"},     {"y = stats(2", "y = stats(2"}, {"X*x", "3*3"},
-      {"stats((2)", "12"},
+      {"stats((2)", "12"},    {"x+x-x", "3+3-3"},   {"stats(1)*stats(3)", "10*14"},
+      {"stats(2)+stats(3", "12+stats(3"}, {"stats(1 stats(2", "stats(1 stats(2"},
   };
   for (auto [before, after] : rows) {
     Text text = T(before);

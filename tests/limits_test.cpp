@@ -6,6 +6,7 @@
 
 #include "engine/calc.h"
 #include "engine/dice.h"
+#include "engine/settings.h"
 #include "evaluate/evaluate.h"
 #include "script/script.h"
 #include "support/gtest_text.h"
@@ -96,6 +97,19 @@ TEST_F(Limits, ListDieTypeOfFortyThousandItems) {
   Calc(expression, results);
   EXPECT_EQ(expression, kCalcErrorMarker);
   EXPECT_EQ(CountMessages(kDieTooBig), 1u);
+}
+
+// Each chained letter rolls the count of dice that the letters before it gave, so 24 letters
+// would roll for hours: a break stops the roll inside its line, and the run ends with the break.
+TEST_F(Limits, ChainedDiceLettersStopAtABreak) {
+  CurrentSettings().LongResults = 0;
+  host.breakAtYield = 50;
+  EXPECT_EQ(Run("var x\nx = " + std::string(24, 'd') + "\nresult = 1"), kBreakMarker);
+  EXPECT_LT(host.yields, 1000);
+  // The break on the last line is not lost.
+  host.yields = 0;
+  EXPECT_EQ(Run("result = " + std::string(24, 'd')), kBreakMarker);
+  EXPECT_LT(host.yields, 1000);
 }
 
 TEST_F(Limits, WildOnADieOfOneSideEnds) {

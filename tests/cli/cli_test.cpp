@@ -604,6 +604,19 @@ TEST(ZorvaneRoll, CtrlCEndsAWaitForAnAnswer) {
   EXPECT_EQ(ended.out, "<break>\n");
 }
 
+// Chained dice letters roll for hours; the break ends that die value's repeat, and the next die
+// value is rolled.
+TEST(ZorvaneRoll, CtrlCBreaksARollAndItsRepeat) {
+  RunningRoll run({"--no-settings", "--long-results", "off", "--repeat", "3",
+                   std::string(24, 'd'), "1d1"});
+  usleep(500000);
+  run.Interrupt();
+  const RunResult ended = run.Finish();
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.out, "<break>\n1\n1\n1\n");
+}
+
 TEST(ZorvaneRoll, SecondCtrlCEndsTheProgram) {
   // With BREAKOFF the first Ctrl-C only leaves a break pending; the run goes on.
   const ScriptFile endless("var n\nbreakoff\ndisplay\n:again\nn = n + 1\ngoto again\n");

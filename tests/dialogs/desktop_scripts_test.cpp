@@ -199,7 +199,10 @@ TEST_F(DesktopScriptsTest, TheDialogsLeaveTheDieValueListAndTheEditorAlone) {
   DialogAnswerer answerer;
   QString focusWhileAsked;  // the title of the window that held the focus
   answerer.Then([&](QDialog& d) {
-    // Activation reaches the dialog through the event loop, later on a slow (sanitizer) build.
+    // The offscreen platform activates a new window late or not at all under load; a window
+    // manager would activate the dialog, so the test does, and the box loses the focus.
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
     (void)QTest::qWaitForWindowActive(&d);
     if (QWidget* focus = QApplication::focusWidget()) focusWhileAsked = focus->window()->windowTitle();
     As<frmGet>(d).txtGet->setText("5");

@@ -1,5 +1,6 @@
 // Output windows and script files, one statement at a time; files go to a fresh directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"OnlyTheFirstCommaSplits", false, "a, \"1,2\"", "1,2"},
                       PrintCase{"OtherTargetIgnored", true, "b, 1", ""}),
     [](const ::testing::TestParamInfo<PrintCase>& row) { return std::string(row.param.name); });
+
+// The window is handed each piece once: a long output is not written again with every line.
+TEST_F(Output, PrintHandsTheWindowOnlyTheNewText) {
+  Exec(StatementOpenWindow, "a");
+  for (int i = 0; i < 2000; ++i) Exec(StatementPrintNl, "a, \"line\"");
+  EXPECT_EQ(host.windows[0]->text.size(), 2000u * 6);
+  EXPECT_EQ(host.windows[0]->handed, host.windows[0]->text.size());
+}
 
 TEST_F(Output, ClearWindowEmptiesOnlyANamedWindow) {
   Exec(StatementOpenWindow, "a");
@@ -252,6 +261,24 @@ TEST_F(Output, OpenFileFailuresStopTheRunWithTheOpenFileMessage) {
     EXPECT_TRUE(state.files.empty());
   }
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A FIFO would hold the run (and the window) until a reader came, a folder cannot be written:
+// both fail at once. A character device is written as a file is.
+TEST_F(Output, OpenFileTakesRegularFilesAndCharacterDevicesOnly) {
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directories(dir / "folder");
+  for (const char* name : {"pipe", "folder"}) {
+    SCOPED_TRACE(name);
+    OpenFile("log", name);
+    EXPECT_EQ(state.tmpLine, kScriptErrorMarker);
+    EXPECT_EQ(log, kOpenFileFailure);
+    EXPECT_TRUE(state.files.empty());
+  }
+  state.tmpLine.clear();
+  Exec(StatementOpenFile, "null, /dev/null");
+  EXPECT_NE(state.tmpLine, kScriptErrorMarker);
+  EXPECT_EQ(state.files.size(), 1u);
 }
 
 // /dev/full accepts the open and fails every write with "no space left".

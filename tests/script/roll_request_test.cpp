@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include "engine/settings.h"
+#include "engine/state.h"
+#include "script/state.h"
 #include "support/test_host.h"
 
 namespace zorvane {
@@ -65,6 +67,37 @@ TEST_F(RollRequest, DieTypeNamesWithALaterD) {
   host.RangeValues(-1, 1, {-1, -1});
   EXPECT_EQ(Roll(u"=2dFudge+10"), u"8");
   EXPECT_TRUE(host.uniforms.empty());
+}
+
+// A box holding what its last roll left is rolled again as it is only while the die type and
+// the die types it was read with are the same: each row changes one between two rolls.
+TEST_F(RollRequest, ARepeatedDieValueIsExpandedAgainWhenItsDieTypesChange) {
+  struct Row {
+    const char* name;
+    Text dieType;
+    const char* define;  // before the first two rolls; empty for none
+    Text typed;
+    Text newDieType;
+    bool clearTables;
+    Text expanded;  // the box after the third roll
+  };
+  const Row rows[] = {
+      {"die type", u"", "", u"3d", u"6", false, u"3d6"},
+      {"die type tables", u"6", "define dF = -1 to 1", u"3dF", u"6", true, u"3d6F"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CurrentState().Reset();
+    CurrentSettings().DieType = row.dieType;
+    if (*row.define) testing::Define(row.define);
+    Roll(row.typed);
+    RollDieValue(window);
+    EXPECT_EQ(window.dieValue, row.typed);
+    CurrentSettings().DieType = row.newDieType;
+    if (row.clearTables) CurrentDieTables() = DieTables();
+    RollDieValue(window);
+    EXPECT_EQ(window.dieValue, row.expanded);
+  }
 }
 
 // The texts of a roll are kept for the next one, but not at the size a long trace gave them.

@@ -25,13 +25,21 @@ struct TestWindow {
   Text caption;
   Text text;
   bool closed = false;
+  std::size_t handed = 0;  // characters handed over by SetText and AppendText
 };
 
 class TestWindowHandle final : public OutputWindow {
  public:
   explicit TestWindowHandle(std::shared_ptr<TestWindow> w) : window_(std::move(w)) {}
   Text GetText() const override { return window_->text; }
-  void SetText(const Text& text) override { window_->text = text; }
+  void SetText(const Text& text) override {
+    window_->text = text;
+    window_->handed += text.size();
+  }
+  void AppendText(const Text& piece) override {
+    window_->text += piece;
+    window_->handed += piece.size();
+  }
   void Close() override { window_->closed = true; }
 
  private:
@@ -46,7 +54,10 @@ class TestHost : public Host {
   void ShowMessage(const Text& text, const Text& title) override {
     messages.push_back({text, title});
   }
-  void Yield() override { ++yields; }
+  // The break key is pressed at the yield numbered breakAtYield (when it is above 0).
+  void Yield() override {
+    if (++yields == breakAtYield) RunFlags().breakFlag = true;
+  }
   void ResetBusyPointer() override { ++busyResets; }
   double SecondsSinceMidnight() override { return clock; }
   void Reseed(float) override { ++reseeds; }
@@ -131,6 +142,7 @@ class TestHost : public Host {
   Generator generator{42};
   double clock = 45296.5;  // 12:34:56.5
   long yields = 0;
+  long breakAtYield = 0;
   long busyResets = 0;
   long reseeds = 0;
   long exhausted = 0;  // values drawn after the queue ran dry
