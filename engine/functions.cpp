@@ -249,14 +249,24 @@ void TotalLimit(const DiceFunction& self, LimitRule limit, Text& line, Text& res
 // ---- The three wild functions ----
 
 // A wild roll that can only show its maximum ('@wild(1d1)', a die type whose lowest value is
-// its highest) would roll again forever. After kWildRerollLimit re-rolls (per call for "@wild"
-// and "@swwild", per die for "@wilddice") the dice stop exploding and keep what they rolled,
-// and this line, after the function's own trace line, says so (once per stopped die):
-// margin, "Wild dice stopped after 1000 re-rolls", line end.
+// its highest) would roll again forever. The wild calls of one line share kWildRerollLimit
+// re-rolls, nested calls included: with a bound per call, an outer call would roll the long
+// outcome of an inner one (a thousand totals) again a thousand times, and each level of
+// nesting would multiply the work. Once the line's re-rolls are spent the dice stop exploding
+// and keep what they rolled, and this line, after the function's own trace line, says so
+// (once per stopped die): margin, "Wild dice stopped after 1000 re-rolls", line end.
 void NoteRerollLimit(Text& results) {
   AppendMargin(results);
   results += T("Wild dice stopped after ") + NumberText(kWildRerollLimit) +
              T(" re-rolls") + kLineEnd;
+}
+
+// Takes one re-roll from the line's share; false when none is left.
+bool TakeReroll() {
+  int& rerolls = CurrentEngineState().wildRerolls;
+  if (rerolls >= kWildRerollLimit) return false;
+  ++rerolls;
+  return true;
 }
 
 // The common frame: finds the call, replaces the calls nested in its arguments, substitutes
@@ -310,11 +320,11 @@ Text RollWild(TextView label, const Text& dice, Text& results) {
   const double highest = HighestTotal(dice);
   Text rolls;
   bool stopped = false;
-  for (int rerolls = 0;; ++rerolls) {
+  for (;;) {
     const double total = RollTotal(dice, results);
     rolls += u'+' + NumberText(total);
     if (total != highest) break;
-    if (rerolls == kWildRerollLimit) {
+    if (!TakeReroll()) {
       stopped = true;
       break;
     }
@@ -359,8 +369,8 @@ Text RollSWWild(TextView label, const Text& dice, Text& results) {
   // With no die rolled there is only the empty entry 0, and no wild die.
   if (entries.size() > 1) {
     if (ReadNumber(entries.back()) == top) {
-      for (int rerolls = 0; ReadNumber(entries.back()) == top; ++rerolls) {
-        if (rerolls == kWildRerollLimit) {
+      while (ReadNumber(entries.back()) == top) {
+        if (!TakeReroll()) {
           stopped = true;
           break;
         }
@@ -396,8 +406,8 @@ Text RollWildDice(TextView label, const Text& dice, Text& results) {
     // The empty text before the first "+" is no die, also when the top face is 0.
     if (entry.empty()) continue;
     Text current = entry;
-    for (int rerolls = 0; ReadNumber(current) == top; ++rerolls) {
-      if (rerolls == kWildRerollLimit) {
+    while (ReadNumber(current) == top) {
+      if (!TakeReroll()) {
         ++stopped;
         break;
       }
@@ -464,6 +474,8 @@ void FailLine(TextView what, Text& line, Text& results) {
 }  // namespace
 
 void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
+  // Outside every handler this is a line of its own, with the whole re-roll share.
+  if (CurrentEngineState().functionNesting == 0) CurrentEngineState().wildRerolls = 0;
   int calls = 0;
   for (std::size_t at = Find(line, u'@'); at != kNoPos; at = Find(line, u'@')) {
     const std::size_t paren = Find(line, u'(', at);

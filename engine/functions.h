@@ -18,7 +18,8 @@ void BreakOutArgs(TextView line, TextView name, Text& left, Text& args, Text& ri
 // Writes every "-" as "+-".
 void ExpandMinusSigns(Text& text);
 
-// How often a wild die may roll again before it stops exploding.
+// How often wild dice may roll again in one line (all its calls, nested ones too) before they
+// stop exploding.
 inline constexpr int kWildRerollLimit = 1000;
 
 }  // namespace zorvane

@@ -27,6 +27,7 @@ struct EngineState : EvaluateState {
   DicePlan dicePlan;
   LastTermReading lastTerm;
   int functionNesting = 0;  // dice function handlers running now; the outermost one is 1
+  int wildRerolls = 0;      // re-rolls the wild functions have made in the line ProcFunc works on
 };
 
 // The installed state is always a whole State (script/state.h), so the engine's view of it is

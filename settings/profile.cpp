@@ -248,6 +248,9 @@ std::string EncodeSettingsText(const SettingsText& text) {
       }
       bytes += "\r\n";
     }
+    // Bytes that are valid UTF-8 would be read back as UTF-8, and mean other characters once
+    // they hold one above 0x7F ("\xC3\xA9" reads as one "é"); the lines go out as UTF-8 then.
+    if (ValidUtf8(bytes)) return EncodeSettingsText({text.lines, TextEncoding::Utf8, false});
     return bytes;
   }
   if (text.byteOrderMark) bytes = "\xEF\xBB\xBF";

@@ -48,7 +48,8 @@ std::vector<std::string_view> SplitLineBytes(std::string_view bytes);
 SettingsText DecodeSettingsText(std::string_view bytes);
 
 // The lines, each ended with CR LF, in `text.encoding`; in UTF-8 (no byte order mark) when a
-// line holds a character that Windows-1252 lacks.
+// line holds a character that Windows-1252 lacks, or when the Windows-1252 bytes would be valid
+// UTF-8, so that DecodeSettingsText gives the same lines back.
 std::string EncodeSettingsText(const SettingsText& text);
 
 enum class ReadStatus {

@@ -261,8 +261,9 @@ TEST_F(Functions, EndlessWildRollsStopAtTheBound) {
        u"Wild(2dZ)=(" + Repeat("+4", 1001) + u")", 1, 2002},
       {"swwild", "@swwild(2d1)", u"+1+1" + Repeat("+1", 1000),
        u"SWWild(2d1)=(+1+1" + Repeat("+1", 1000) + u")", 1, 1002},
-      {"wilddice_per_die", "@wilddice(3d1)", u"+" + die + u"+" + die + u"+" + die,
-       u"WildDice(3d1)=(+" + die + u"+" + die + u"+" + die + u")", 3, 3003},
+      // The first die takes the line's whole bound; the others stop at once.
+      {"wilddice_per_die", "@wilddice(3d1)", u"+" + die + u"+1+1",
+       u"WildDice(3d1)=(+" + die + u"+1+1)", 3, 1003},
   };
   for (const EndlessCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +272,33 @@ TEST_F(Functions, EndlessWildRollsStopAtTheBound) {
     EXPECT_EQ(Run(c.line), c.outcome);
     EXPECT_EQ(results, c.trace + u"\r\n" +
                            Repeat("Wild dice stopped after 1000 re-rolls\r\n", c.stops));
+    EXPECT_EQ(host.exhausted, c.dice);
+  }
+}
+
+// The bound holds for a whole line: nested calls and calls beside them share it, so that an
+// outer call does not roll an inner call's long outcome again a thousand times over.
+TEST_F(Functions, OneLineSharesTheRerollBound) {
+  const struct {
+    const char* name;
+    const char* line;
+    Text outcome;
+    int stops;  // "stopped" lines in the trace
+    long dice;  // dice rolled in all
+  } cases[] = {
+      {"nested", "@wild(1d1+@wild(1d1))", u"+1002", 2, 1002},
+      {"nested_in_wilddice", "@wilddice(2d1+@wild(1d1))", u"+1+1", 3, 1003},
+      {"side_by_side", "@wild(1d1)+@swwild(1d1)", Repeat("+1", 1001) + u"++1", 2, 1002},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    results.clear();
+    host.exhausted = 0;
+    EXPECT_EQ(Run(c.line), c.outcome);
+    std::size_t stops = 0;
+    for (std::size_t at = 0; (at = results.find(u"Wild dice stopped", at)) != Text::npos; ++at)
+      ++stops;
+    EXPECT_EQ(stops, static_cast<std::size_t>(c.stops));
     EXPECT_EQ(host.exhausted, c.dice);
   }
 }

@@ -130,6 +130,34 @@ TEST(ProfileDocumentTest, AFileThatIsNotUtf8IsWindows1252AndKeepsItsBytes) {
   EXPECT_EQ(ProfileDocument::Parse(utf8).Get(u"Mine", u"all"), all);
 }
 
+// Lines held as Windows-1252 whose bytes in the code page would be valid UTF-8 (once the only
+// byte that made the file Windows-1252 is gone) are written as UTF-8, so that they read back
+// as what they were; lines whose bytes still are no UTF-8 keep the code page.
+TEST(ProfileDocumentTest, Windows1252LinesReadBackAsTheyWere) {
+  const struct {
+    const char* name;
+    std::vector<Text> lines;
+    std::string bytes;
+  } cases[] = {
+      {"mark_inside", {u"a=1", u"\u00EF\u00BB\u00BF"}, "a=1\r\n\xC3\xAF\xC2\xBB\xC2\xBF\r\n"},
+      {"looks_like_utf8", {u"x=\u00C3\u00A9"}, "x=\xC3\x83\xC2\xA9\r\n"},
+      {"stays_windows1252", {u"x=\u00C3\u00A9", u"y=Caf\u00E9"}, "x=\xC3\xA9\r\ny=Caf\xE9\r\n"},
+      {"ascii", {u"x=1"}, "x=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = EncodeSettingsText({c.lines, TextEncoding::Windows1252, false});
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(DecodeSettingsText(bytes).lines, c.lines);
+  }
+
+  // A new font name replaces the one line that was no UTF-8; the other line keeps its meaning.
+  ProfileDocument document =
+      ProfileDocument::Parse("[Fonts]\r\nResultsName=Caf\xE9\r\n[Mine]\r\nx=\xC3\xA9\r\n");
+  document.Set(u"Fonts", u"ResultsName", u"Arial");
+  EXPECT_EQ(ProfileDocument::Parse(document.Serialize()).Get(u"Mine", u"x"), Text(u"\u00C3\u00A9"));
+}
+
 TEST(ProfileDocumentTest, AByteOrderMarkIsKeptAndIsNoPartOfTheFirstLine) {
   const std::string before = "\xEF\xBB\xBF[Flags]\r\nOnTop=0\r\n";
   ProfileDocument document = ProfileDocument::Parse(before);

@@ -362,6 +362,21 @@ TEST_F(SettingsFileTest, FilesInWindows1252AreWrittenBackInWindows1252) {
             kHeader + "define d\xC3\xA9 = 1 to 3\r\nCaf\xC3\xA9 3d6\r\n\xE6\xBC\xA2\r\n");
 }
 
+// The definitions file is Windows-1252 for a comment only, which exit does not write back; the
+// legacy file's item "\u00EF\u00BB\u00BF" then has code-page bytes that are a UTF-8 byte order
+// mark. The next start must read the item as it was, find it once, and write the same file.
+TEST_F(SettingsFileTest, AWindows1252ItemThatLooksLikeUtf8ComesBackAsItWas) {
+  Write("zorvane.def", "; caf\xE9\r\n");
+  Write("zorvane.dat", "\xEF\xBB\xBF\r\nx;\xFF\r\n");
+  Start();
+  ASSERT_EQ(Save(), "");
+  const std::string first = Slurp("zorvane.def");
+  Start();
+  EXPECT_EQ(S().AlwaysAddItems, (std::vector<Text>{u"\u00EF\u00BB\u00BF", u"x"}));
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(Slurp("zorvane.def"), first);
+}
+
 TEST_F(SettingsFileTest, SettingsFilesThatAreSymbolicLinksStayLinks) {
   const fs::path real = dir_ / "real";
   fs::create_directory(real);
