@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
   zorvane::OwnedState state;
   zorvane::QtHost host;
   zorvane::SetHost(&host);
-  zorvane::GeneratorSource random(zorvane::ClockSeed());
+  // The desktop's big rolls draw batch by batch through DrawUniform, as they always have: the
+  // pace at which a roll with its trace reaches the trace limit stays what it was.
+  zorvane::GeneratorSource random(zorvane::ClockSeed(), zorvane::Reseeding::MixTimeOfDay,
+                                  zorvane::DirectDraws::Refused);
   zorvane::SetRandom(&random);
   int rc = 0;
   {

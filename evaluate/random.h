@@ -36,23 +36,33 @@ enum class Reseeding {
   Ignore,        // the sequence depends on the seed alone (the odds estimates)
 };
 
+// Whether a GeneratorSource hands its generator to big rolls (DiceGenerator).
+enum class DirectDraws {
+  Allowed,
+  Refused,  // every die goes through DrawUniform, batch by batch
+};
+
 // A random source that draws straight from a generator of its own.
 class GeneratorSource final : public RandomSource {
  public:
-  explicit GeneratorSource(std::uint64_t seed, Reseeding reseeding = Reseeding::MixTimeOfDay)
-      : generator_(seed), reseeding_(reseeding) {}
+  explicit GeneratorSource(std::uint64_t seed, Reseeding reseeding = Reseeding::MixTimeOfDay,
+                           DirectDraws direct = DirectDraws::Allowed)
+      : generator_(seed), reseeding_(reseeding), direct_(direct) {}
 
   void Reseed(float timeOfDay) override {
     if (reseeding_ == Reseeding::MixTimeOfDay) generator_.Mix(timeOfDay);
   }
   void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
-  Generator* DiceGenerator() override { return &generator_; }
+  Generator* DiceGenerator() override {
+    return direct_ == DirectDraws::Allowed ? &generator_ : nullptr;
+  }
 
   Generator& generator() { return generator_; }
 
  private:
   Generator generator_;
   Reseeding reseeding_;
+  DirectDraws direct_;
 };
 
 // A seed from the monotonic clock: its tick count now.
