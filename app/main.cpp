@@ -115,14 +115,21 @@ int main(int argc, char** argv) {
   zorvane::OwnedState state;
   zorvane::QtHost host;
   zorvane::SetHost(&host);
+  // The desktop's big rolls draw batch by batch through DrawUniform, as they always have: the
+  // pace at which a roll with its trace reaches the trace limit stays what it was.
+  zorvane::GeneratorSource random(zorvane::ClockSeed(), zorvane::Reseeding::MixTimeOfDay,
+                                  zorvane::DirectDraws::Refused);
+  zorvane::SetRandom(&random);
   int rc = 0;
   {
     const zorvane::SettingsFolder settingsFolder = zorvane::SettingsDirectory();
     zorvane::frmMain window(host, settingsFolder);
+    const zorvane::MainWindowService service(host, window);
     zorvane::ConnectDialogs(window, settingsFolder);
     window.StartUp();
     rc = QApplication::exec();
   }
+  zorvane::SetRandom(nullptr);
   zorvane::SetHost(nullptr);
   return rc;
 }

@@ -19,7 +19,6 @@
 #include "evaluate/state.h"
 
 namespace zorvane {
-namespace {
 
 std::uint64_t EntropySeed() {
   std::random_device device;
@@ -29,6 +28,8 @@ std::uint64_t EntropySeed() {
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
   return ((high << 32) | low) ^ ticks;
 }
+
+namespace {
 
 // Written by the SIGINT handler and read between script lines: the only state the handler
 // touches.
@@ -153,9 +154,6 @@ InputLine ReadInputLine(std::string& line, StandardOutput* output) {
   }
 }
 
-TerminalHost::TerminalHost(std::optional<std::uint64_t> seed)
-    : generator_(seed ? *seed : EntropySeed()), fixedClock_(seed.has_value()) {}
-
 void TerminalHost::InstallInterruptHandler() {
   struct sigaction old {};
   sigaction(SIGINT, nullptr, &old);
@@ -175,9 +173,9 @@ void TerminalHost::Yield() {
   }
 }
 
-void TerminalHost::SetBusyPointer(bool busy) {
-  gRunUnderWay = busy ? 1 : 0;
-  if (!busy) gInterrupted = 0;
+void TerminalHost::RunUnderWay(bool underWay) {
+  gRunUnderWay = underWay ? 1 : 0;
+  if (!underWay) gInterrupted = 0;
 }
 
 void TerminalHost::FlushOutput() {

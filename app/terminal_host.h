@@ -5,12 +5,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/terminal_output.h"
-#include "evaluate/generator.h"
 #include "evaluate/host.h"
 
 namespace zorvane {
@@ -26,22 +24,24 @@ enum class InputLine {
 // file, a fast pipe) is read without a flush, and the output keeps its large chunks.
 InputLine ReadInputLine(std::string& line, StandardOutput* output);
 
+// A seed from std::random_device and the clock, for a generator that is not seeded by hand.
+std::uint64_t EntropySeed();
+
 class TerminalHost final : public Host {
  public:
-  // With a seed the generator starts from it and the clock reads a fixed 0, so that the reseed
-  // of every Calc is the same on every run: the same seed and input give the same dice. Without
-  // one the generator starts from std::random_device and the clock.
-  explicit TerminalHost(std::optional<std::uint64_t> seed);
+  // With a fixed clock the time of day reads 0, so that the reseed of every Calc is the same on
+  // every run: a seeded generator then gives the same dice for the same input.
+  explicit TerminalHost(bool fixedClock) : fixedClock_(fixedClock) {}
 
   // The results buffer that the output windows print into, and that is flushed before anything
   // goes to standard error or standard input is read. May be null. Once a write of it has
   // failed, every Yield raises the break flag, so that a running script stops.
   void SetOutput(StandardOutput* output) { output_ = output; }
 
-  // Makes Ctrl-C the break key. While a run is under way (between the run's busy pointer on
-  // and off) the first Ctrl-C raises the break flag at the next Yield and puts the default
-  // action back, so a second Ctrl-C ends the program; outside a run Ctrl-C ends it at once.
-  // Does nothing when SIGINT is ignored (a background job).
+  // Makes Ctrl-C the break key. While a roll or a run is under way (see RunUnderWay) the first
+  // Ctrl-C raises the break flag at the next Yield and puts the default action back, so a
+  // second Ctrl-C ends the program; otherwise Ctrl-C ends it at once. Does nothing when SIGINT
+  // is ignored (a background job).
   static void InstallInterruptHandler();
 
   // The text in UTF-8 with its carriage returns as line breaks, and one line end after it. The
@@ -50,12 +50,11 @@ class TerminalHost final : public Host {
 
   // No window events to let through; copies a pending Ctrl-C into the break flag.
   void Yield() override;
-  void SetBusyPointer(bool busy) override;
+  // A terminal has no pointer; a roll or a run under way makes Ctrl-C break it instead of
+  // ending the program.
+  void RunUnderWay(bool underWay) override;
 
   double SecondsSinceMidnight() override;
-  void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
-  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
-  Generator* DiceGenerator() override { return &generator_; }
 
   // "prompt (now 5): " on standard error, one line read: the number read from it as the
   // number box is read (an empty line, or no number, gives 0); end of input or Ctrl-C answer
@@ -79,7 +78,6 @@ class TerminalHost final : public Host {
   void FlushOutput();
   void Ask(const std::string& text);  // to standard error, after the results so far
 
-  Generator generator_;
   bool fixedClock_;
   StandardOutput* output_ = nullptr;
 };

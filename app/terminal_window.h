@@ -6,8 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "evaluate/host.h"
-#include "evaluate/state.h"
 #include "evaluate/text.h"
 #include "script/roll_request.h"
 
@@ -48,12 +46,8 @@ class TerminalWindow final : public RollWindow {
   void TakeResultsText(Text& text) override { results_.swap(text); }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }
   bool WantsClipboardText() override { return keepClipboard_; }
-  // A roll under way takes Ctrl-C as its break key, as a running script does.
-  void SetBusyPointer(bool busy) override { CurrentHost().SetBusyPointer(busy); }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return scriptEditor_; }
-  // Through the host: standard error.
-  void ShowMessage(const Text& text) override { zorvane::ShowMessage(text); }
 
  private:
   Text dieValue_;

@@ -419,9 +419,12 @@ int Main(int argc, char** argv) {
     return output.failed() ? 1 : 0;
   }
 
+  // The state outlives the host and the random source installed in it.
   OwnedState state;
-  TerminalHost host(options.seed);
+  TerminalHost host(options.seed.has_value());
   SetHost(&host);
+  GeneratorSource random(options.seed ? *options.seed : EntropySeed());
+  SetRandom(&random);
   try {
     ApplySettings(options);
   } catch (const UsageError& error) {

@@ -1,30 +1,33 @@
 // The host of the benchmarks: no events to let through, the real clock, and uniform values
-// straight from the generator, so that a benchmark measures the engine and nothing else. It
-// installs a fresh state of its own for its lifetime.
+// straight from a seeded generator, so that a benchmark measures the engine and nothing else.
+// It installs a fresh state of its own and its random source for its lifetime.
 #pragma once
 
-#include "evaluate/generator.h"
 #include "evaluate/host.h"
+#include "evaluate/random.h"
 #include "script/state.h"
 
 namespace zorvane::bench {
 
-class BenchHost final : public Host {
+class BenchHost final : public CloseBoxDialogs {
  public:
-  BenchHost() { SetHost(this); }
-  ~BenchHost() override { SetHost(nullptr); }
+  BenchHost() {
+    SetHost(this);
+    SetRandom(&random);
+  }
+  ~BenchHost() override {
+    SetRandom(nullptr);
+    SetHost(nullptr);
+  }
   BenchHost(const BenchHost&) = delete;
   BenchHost& operator=(const BenchHost&) = delete;
 
   void ShowMessage(const Text&, const Text&) override { ++messages; }
   void Yield() override {}
   double SecondsSinceMidnight() override { return ClockSecondsSinceMidnight(); }
-  void Reseed(float timeOfDay) override { generator.Mix(timeOfDay); }
-  void DrawUniform(float* out, std::size_t n) override { generator.Fill(out, n); }
-  Generator* DiceGenerator() override { return &generator; }
 
   OwnedState state;  // first: installed before the constructor installs the host
-  Generator generator{0x5EED};
+  GeneratorSource random{0x5EED};
   long messages = 0;  // a benchmark that shows a message box has measured a failure
 };
 

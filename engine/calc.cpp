@@ -16,8 +16,7 @@ namespace zorvane {
 namespace {
 
 void Reseed() {
-  Host& host = CurrentHost();
-  host.Reseed(static_cast<float>(host.SecondsSinceMidnight()));
+  CurrentRandom().Reseed(static_cast<float>(CurrentHost().SecondsSinceMidnight()));
 }
 
 // Steps 3 and 4 of a calculation: evaluate, turn a failure into "<calc error>", and write the

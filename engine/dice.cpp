@@ -147,6 +147,7 @@ bool BreakCutsRoll(ScriptFlags& flags) {
 template <typename Face>
 void RollDice(double count, Face face, double& total, Text* rolls) {
   Host& host = CurrentHost();
+  RandomSource& random = CurrentRandom();
   ScriptFlags& flags = RunFlags();
   float u[kDiceBatch];
   double remaining = count;
@@ -156,7 +157,7 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
                               : kDiceBatch;
     host.Yield();
     if (BreakCutsRoll(flags)) return;
-    host.DrawUniform(u, n);
+    random.DrawUniform(u, n);
     if (rolls) {
       // A huge count rolled with LongResults on fails here with the out-of-memory message.
       if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
@@ -312,7 +313,7 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
 // Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
 void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
-  Generator* generator = reading.whole ? CurrentHost().DiceGenerator() : nullptr;
+  Generator* generator = reading.whole ? CurrentRandom().DiceGenerator() : nullptr;
   if (out && reading.count > 0) {
     // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
     // so that a trace of millions of dice is allocated once.

@@ -1,15 +1,10 @@
 #include "evaluate/host.h"
 
-#include <chrono>
 #include <ctime>
 
 #include "evaluate/state.h"
 
 namespace zorvane {
-QuietHost::QuietHost()
-    : generator_(static_cast<std::uint64_t>(
-          std::chrono::steady_clock::now().time_since_epoch().count())) {}
-
 double QuietHost::SecondsSinceMidnight() { return ClockSecondsSinceMidnight(); }
 
 double ClockSecondsSinceMidnight() {
@@ -44,15 +39,17 @@ class MemoryWindow final : public OutputWindow {
 };
 }  // namespace
 
-double Host::AskNumber(const Text&, const Text&) { return 0; }
+double CloseBoxDialogs::AskNumber(const Text&, const Text&) { return 0; }
 
-int Host::PickItem(const Text&, const std::vector<Text>&, int defaultNumber) {
+int CloseBoxDialogs::PickItem(const Text&, const std::vector<Text>&, int defaultNumber) {
   return defaultNumber;
 }
 
-void Host::ShowPause() { RunFlags().paused = false; }
+void CloseBoxDialogs::ShowPause() { RunFlags().paused = false; }
 
-std::unique_ptr<OutputWindow> Host::OpenOutputWindow(const Text&) {
+void CloseBoxDialogs::Display(const Text&, const Text&) {}
+
+std::unique_ptr<OutputWindow> CloseBoxDialogs::OpenOutputWindow(const Text&) {
   return std::make_unique<MemoryWindow>();
 }
 

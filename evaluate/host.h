@@ -1,15 +1,15 @@
-// The one seam between the core and the platform it runs on.
+// The seam between the core and the person it serves.
 //
 // The desktop program, zorvane-roll and the tests each plug in their own host. The core shows
-// message boxes, lets pending events through, reads the clock and draws uniform numbers only
-// through the current host.
+// message boxes, asks through the script dialogs, writes to output windows, lets pending events
+// through and reads the clock only through the current host. The dice come from a separate
+// seam, the random source (evaluate/random.h).
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-#include "evaluate/generator.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -41,46 +41,49 @@ class Host {
   // The time of day: seconds since local midnight, with fraction.
   virtual double SecondsSinceMidnight() = 0;
 
-  // Reseeds the generator from the time of day. Hosts mix the value into the generator's running
-  // state; they never restart a sequence.
-  virtual void Reseed(float timeOfDay) = 0;
-
-  // Fills `out` with `n` uniform single-precision values, each with 0 <= u < 1, in drawing
-  // order. Every die consumes exactly one value.
-  virtual void DrawUniform(float* out, std::size_t n) = 0;
-
-  // A host whose DrawUniform is exactly its generator's Fill may hand the generator out, so
-  // that big rolls draw from it in their own loop: the same values in the same order. Hosts
-  // that choose or count their values keep the default.
-  virtual Generator* DiceGenerator() { return nullptr; }
-
   // The main window's busy pointer goes back to the default pointer (after a dice failure).
   virtual void ResetBusyPointer() {}
-  // The main window's busy pointer while a script runs.
+  // The main window's busy pointer, on while a roll or a script run is under way.
   virtual void SetBusyPointer(bool /*busy*/) {}
+  // Up from the start to the end of a roll or a script run: the break key stops the roll or the
+  // run while it is up. A host whose break key would otherwise end the program (Ctrl-C at a
+  // terminal) listens here.
+  virtual void RunUnderWay(bool /*underWay*/) {}
 
-  // What scripts ask of a person. Each default answers as the dialog's close box would.
+  // What scripts ask of a person. Every host answers these itself, or derives from
+  // CloseBoxDialogs when it has no person to ask.
 
   // The number dialog: shows `prompt` with `prefill` in the number box (selected), modally.
   // Returns the number result: the number read from the box after OK, 0 when closed otherwise.
-  virtual double AskNumber(const Text& prompt, const Text& prefill);
+  virtual double AskNumber(const Text& prompt, const Text& prefill) = 0;
 
   // The pick dialog: `items` in list order, numbered from 1, with item `defaultNumber`
   // selected; `prompt` empty keeps the dialog's own prompt. Returns the pick result: the chosen
   // item's number after OK or a double click, 0 after Cancel, `defaultNumber` when closed
   // otherwise.
-  virtual int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber);
+  virtual int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) = 0;
 
   // The pause dialog, shown without waiting. Closing it in any way clears the paused flag; its
-  // Cancel button also raises the break flag. The default closes it at once.
-  virtual void ShowPause();
+  // Cancel button also raises the break flag.
+  virtual void ShowPause() = 0;
 
   // DISPLAY: the main window's result label and long results box show these texts now.
-  virtual void Display(const Text& /*result*/, const Text& /*log*/) {}
+  virtual void Display(const Text& result, const Text& log) = 0;
 
-  // A new output window with this caption, shown without waiting. The default keeps its text
-  // in memory and shows nothing.
-  virtual std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption);
+  // A new output window with this caption, shown without waiting.
+  virtual std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) = 0;
+};
+
+// The script dialogs of a host with no one to ask: each answers as its close box would, the
+// pause dialog closes at once, DISPLAY shows nothing and an output window keeps its text in
+// memory.
+class CloseBoxDialogs : public Host {
+ public:
+  double AskNumber(const Text& prompt, const Text& prefill) override;
+  int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override;
+  void ShowPause() override;
+  void Display(const Text& result, const Text& log) override;
+  std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
 };
 
 // Plain flags where event handlers and a running script meet (no locks: a state belongs to one
@@ -97,19 +100,12 @@ struct ScriptFlags {
   bool scriptRunning = false;
 };
 
-// Serves until a program or test installs its own host: no windows, a time-seeded generator.
-class QuietHost final : public Host {
+// Serves until a program or test installs its own host: no windows, the real clock.
+class QuietHost final : public CloseBoxDialogs {
  public:
-  QuietHost();
   void ShowMessage(const Text&, const Text&) override {}
   void Yield() override {}
   double SecondsSinceMidnight() override;
-  void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
-  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
-  Generator* DiceGenerator() override { return &generator_; }
-
- private:
-  Generator generator_;
 };
 
 // The local time of day from the system clock, for hosts that use the real clock.

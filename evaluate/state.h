@@ -7,6 +7,7 @@
 #pragma once
 
 #include "evaluate/host.h"
+#include "evaluate/random.h"
 
 namespace zorvane {
 
@@ -17,8 +18,10 @@ struct ClockCache {
 };
 
 struct EvaluateState {
-  Host* host = nullptr;  // the installed host; null while the quiet host serves
+  Host* host = nullptr;            // the installed host; null while the quiet host serves
+  RandomSource* random = nullptr;  // the installed source; null while the quiet one serves
   QuietHost quietHost;
+  GeneratorSource quietRandom{ClockSeed()};
   ScriptFlags runFlags;
   ClockCache clock;
 };
@@ -45,5 +48,15 @@ inline Host& CurrentHost() {
 
 // Installs a host in the installed state; nullptr puts the quiet host back.
 inline void SetHost(Host* host) { CurrentEvaluateState().host = host; }
+
+// The installed state's random source; never null. Before SetRandom is called, the state's own
+// clock-seeded generator serves.
+inline RandomSource& CurrentRandom() {
+  EvaluateState& state = CurrentEvaluateState();
+  return state.random ? *state.random : state.quietRandom;
+}
+
+// Installs a random source in the installed state; nullptr puts the state's own back.
+inline void SetRandom(RandomSource* random) { CurrentEvaluateState().random = random; }
 
 }  // namespace zorvane

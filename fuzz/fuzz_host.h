@@ -14,15 +14,24 @@
 
 #include "evaluate/generator.h"
 #include "evaluate/host.h"
+#include "evaluate/random.h"
+#include "evaluate/state.h"
 
 namespace zorvane::fuzz {
 
 struct BudgetSpent {};
 
-class FuzzHost final : public Host {
+// Both the host and the random source: the dice count against the same budget as the yields.
+class FuzzHost final : public CloseBoxDialogs, public RandomSource {
  public:
-  FuzzHost(long yields, long dice) : yieldsLeft_(yields), diceLeft_(dice) { SetHost(this); }
-  ~FuzzHost() override { SetHost(nullptr); }
+  FuzzHost(long yields, long dice) : yieldsLeft_(yields), diceLeft_(dice) {
+    SetHost(this);
+    SetRandom(this);
+  }
+  ~FuzzHost() override {
+    SetRandom(nullptr);
+    SetHost(nullptr);
+  }
   FuzzHost(const FuzzHost&) = delete;
   FuzzHost& operator=(const FuzzHost&) = delete;
 

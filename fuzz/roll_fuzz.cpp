@@ -22,10 +22,8 @@ class Window final : public RollWindow {
   const Text& ResultCaption() override { return result; }
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
-  void SetBusyPointer(bool) override {}
   void AddDieValue(const Text& value) override { CurrentDieValueList().AddDieValue(value, CurrentSettings()); }
   Text ScriptEditorText() override { return editor; }
-  void ShowMessage(const Text&) override {}
 
   Text dieValue, result = u"1", editor;
 };

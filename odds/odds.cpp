@@ -29,53 +29,42 @@ class QuietWindow final : public RollWindow {
   void SetResultsText(const Text&) override {}
   void SetClipboardText(const Text&) override {}
   bool WantsClipboardText() override { return false; }
-  void SetBusyPointer(bool) override {}
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }
-  void ShowMessage(const Text&) override { ++messages; }
 
   Text Roll(const Text& dieValue) {
     dieValue_ = dieValue;
     RollDieValue(*this);
     return result_;
   }
-  int messages = 0;
 
  private:
   Text dieValue_, result_;
   const Text& editor_;
 };
 
-// A host whose uniforms come from elsewhere; message boxes are counted, never shown.
-class QuietHost : public Host {
+// A host with no one to talk to: message boxes are counted, never shown; the clock reads
+// midnight. With a stop predicate, a roll under way breaks off at its next yield once the
+// predicate holds, as after Esc: the break flag is the installed state's own.
+class CountingHost final : public CloseBoxDialogs {
  public:
+  explicit CountingHost(const std::function<bool()>* stop = nullptr) : stop_(stop) {}
   void ShowMessage(const Text&, const Text&) override { ++messages; }
-  void Yield() override {}
-  double SecondsSinceMidnight() override { return 0; }
-  void Reseed(float) override {}
-  int messages = 0;
-};
-
-// Draws from `generator`. With a stop predicate, a roll under way breaks off at its next
-// yield once the predicate holds, as after Esc: the break flag is the installed state's own.
-class GeneratorHost final : public QuietHost {
- public:
-  explicit GeneratorHost(Generator& generator, const std::function<bool()>* stop = nullptr)
-      : generator_(generator), stop_(stop) {}
-  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
   void Yield() override {
     if (stop_ && (*stop_)()) RunFlags().breakFlag = true;
   }
+  double SecondsSinceMidnight() override { return 0; }
+  int messages = 0;
 
  private:
-  Generator& generator_;
   const std::function<bool()>* stop_;
 };
 
-// Feeds a recorded stream; counts what was drawn beyond it.
-class ReplayHost final : public QuietHost {
+// Feeds a recorded stream; counts what was drawn beyond it. Reseeding changes nothing.
+class ReplayRandom final : public RandomSource {
  public:
-  explicit ReplayHost(const std::vector<std::int64_t>& steps) : steps_(steps) {}
+  explicit ReplayRandom(const std::vector<std::int64_t>& steps) : steps_(steps) {}
+  void Reseed(float) override {}
   void DrawUniform(float* out, std::size_t n) override {
     for (std::size_t i = 0; i < n; ++i) {
       if (next_ < steps_.size()) {
@@ -123,16 +112,20 @@ class RecordingStream final : public UniformStream {
   std::int64_t fixed_ = 0;
 };
 
-// Puts a host in place and LongResults off for one scope (the trace is not needed and costs).
+// Puts a host and a random source in place and LongResults off for one scope (the trace is
+// not needed and costs).
 class RollerScope {
  public:
-  explicit RollerScope(Host& host) : previous_(&CurrentHost()) {
+  RollerScope(Host& host, RandomSource& random)
+      : previous_(&CurrentHost()), previousRandom_(&CurrentRandom()) {
     SetHost(&host);
+    SetRandom(&random);
     longResults_ = CurrentSettings().LongResults;
     CurrentSettings().LongResults = 0;
   }
   ~RollerScope() {
     CurrentSettings().LongResults = longResults_;
+    SetRandom(previousRandom_);
     SetHost(previous_);
   }
   RollerScope(const RollerScope&) = delete;
@@ -140,6 +133,7 @@ class RollerScope {
 
  private:
   Host* previous_;
+  RandomSource* previousRandom_;
   int longResults_;
 };
 
@@ -178,14 +172,15 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
                                         : RecordingStream(generator);
     const std::optional<double> predicted = SampleModel(model, stream);
     spent += stream.steps.size() + 1;
-    ReplayHost host(stream.steps);
+    CountingHost host;
+    ReplayRandom random(stream.steps);
     Text result;
     {
-      RollerScope scope(host);
+      RollerScope scope(host, random);
       result = window.Roll(dieValue);
     }
-    const bool same = predicted && host.messages == 0 && window.messages == 0 &&
-                      host.overrun == 0 && host.AllDrawn() && result == NumberText(*predicted);
+    const bool same = predicted && host.messages == 0 && random.overrun == 0 &&
+                      random.AllDrawn() && result == NumberText(*predicted);
     if (!same) {
       why = T("a roll the exact engine reads differently (") + result + T(" where it expected ") +
             (predicted ? NumberText(*predicted) : T("a failure")) + T(")");
@@ -234,10 +229,10 @@ std::vector<double> AtLeast(const Distribution& d) {
 // broke off is not counted. Each roll counted is added to `rolled` too, when given. Returns
 // true when all were rolled.
 bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
-               Generator& generator, Tally& tally, const std::function<bool()>* stop,
+               RandomSource& random, Tally& tally, const std::function<bool()>* stop,
                std::atomic<std::uint64_t>* rolled) {
-  GeneratorHost host(generator, stop);
-  RollerScope scope(host);
+  CountingHost host(stop);
+  RollerScope scope(host, random);
   QuietWindow window(editorText);
   for (std::uint64_t i = 0; i < rolls; ++i) {
     if (stop && (*stop)()) return false;
@@ -296,9 +291,8 @@ bool RunsEditorScript(const Text& dieValue) {
 bool OpensFile(const Text& editorText, const State& state) {
   State scratch(state);
   StateScope installed(scratch);
-  Generator generator;
-  GeneratorHost host(generator);
-  RollerScope scope(host);
+  CountingHost host;
+  RollerScope scope(host, CurrentRandom());
   ScriptLines lines = SplitScriptText(editorText);
   Text error;
   TokenizeScript(lines, error);
@@ -370,8 +364,8 @@ void Tally::Merge(const Tally& other) {
 }
 
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
-              Generator& generator, Tally& tally) {
-  RollBlock(dieValue, editorText, rolls, generator, tally, nullptr, nullptr);
+              RandomSource& random, Tally& tally) {
+  RollBlock(dieValue, editorText, rolls, random, tally, nullptr, nullptr);
 }
 
 unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -388,6 +382,7 @@ struct Estimator::Shared {
   static State Snapshot(const State& caller) {
     State state(caller);
     state.host = nullptr;
+    state.random = nullptr;
     state.runFlags = {};
     state.rolling = false;
     state.rollTexts = {};
@@ -479,10 +474,11 @@ void Estimator::Work() {
     const std::uint64_t block = shared.nextBlock.fetch_add(1);
     State state(shared.snapshot);
     StateScope installed(state);
-    Generator generator(BlockSeed(shared.seed, block));
+    // The block's dice depend on its seed alone: reseeds are ignored.
+    GeneratorSource random(BlockSeed(shared.seed, block), Reseeding::Ignore);
     Tally tally;
     const bool whole =
-        RollBlock(dieValue_, editorText_, shared.limits.block, generator, tally, &shared.stopped,
+        RollBlock(dieValue_, editorText_, shared.limits.block, random, tally, &shared.stopped,
                   &shared.rolled);
     shared.Finish(block, std::move(tally), whole);
   }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "evaluate/generator.h"
+#include "evaluate/random.h"
 #include "evaluate/text.h"
 #include "odds/distribution.h"
 #include "odds/model.h"
@@ -62,10 +62,11 @@ struct Tally {
 };
 
 // Rolls `dieValue` `rolls` times as the Roll button does (with `editorText` as the script
-// editor's text), drawing from `generator`, and counts each result into `tally`. Runs on the
-// thread that owns the roller's state; the host and LongResults are restored afterwards.
+// editor's text), drawing from `random`, and counts each result into `tally`. Runs on the
+// thread that owns the roller's state; the host, the random source and LongResults are
+// restored afterwards.
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
-              Generator& generator, Tally& tally);
+              RandomSource& random, Tally& tally);
 
 struct EstimateLimits {
   std::uint64_t rolls = 100000;     // at least this many

@@ -31,7 +31,9 @@ void RollDieValue(RollWindow& window) {
   RollGuard guard;
   const bool addDice = On(CurrentSettings().AddDice);
 
-  window.SetBusyPointer(true);
+  Host& host = CurrentHost();
+  host.SetBusyPointer(true);
+  host.RunUnderWay(true);
   RollTexts& texts = CurrentState().rollTexts;
   RollTexts::Kept& kept = texts.kept;
   Text& dieValue = texts.dieValue;
@@ -118,7 +120,7 @@ void RollDieValue(RollWindow& window) {
     if (toWindow) resultText.erase(0, kToWindowMarker.size());
     window.SetResultCaption(resultText);
     window.TakeResultsText(results);
-    if (toWindow) window.ShowMessage(resultText);
+    if (toWindow) ShowMessage(resultText);
   } else {
     texts.caption.clear();
     AppendNumberText(texts.caption, resultNumber);
@@ -135,7 +137,8 @@ void RollDieValue(RollWindow& window) {
     window.SetClipboardText(sentence);
   }
   GiveBack(texts);
-  window.SetBusyPointer(false);
+  host.RunUnderWay(false);
+  host.SetBusyPointer(false);
 }
 
 }  // namespace zorvane

@@ -24,15 +24,15 @@ class RollWindow {
   // window's clipboard gets it on every roll; a window that shows it only on request says no
   // when it is not asked for.
   virtual bool WantsClipboardText() { return true; }
-  virtual void SetBusyPointer(bool busy) = 0;
   virtual void AddDieValue(const Text& dieValue) = 0;  // the die value list
   virtual Text ScriptEditorText() = 0;
-  virtual void ShowMessage(const Text& text) = 0;  // modal, OK only, the program's title
 };
 
 // Rolls the die value box's text: a dice expression, a one-line script ("=..." or "@..."), or
-// the editor's script (a value containing ".die", or "<current script>"). Does nothing while a
-// roll or a run is under way.
+// the editor's script (a value containing ".die", or "<current script>"). The host's busy
+// pointer is on and the roll counts as under way meanwhile (the break key stops it), and a
+// result marked for a message box is shown through the host.
+// Does nothing while a roll or a run is under way.
 void RollDieValue(RollWindow& window);
 
 }  // namespace zorvane

@@ -165,7 +165,9 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   flags.scriptRunning = true;
   ScriptMargin().clear();
   const int longResults = settings.LongResults;
-  CurrentHost().SetBusyPointer(true);
+  Host& host = CurrentHost();
+  host.SetBusyPointer(true);
+  host.RunUnderWay(true);
 
   try {
     RunLines(state);
@@ -181,7 +183,8 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
     result = kScriptErrorMarker;
     log = kOpenFileFailure;
   }
-  CurrentHost().SetBusyPointer(false);
+  host.RunUnderWay(false);
+  host.SetBusyPointer(false);
   settings.LongResults = longResults;
   ScriptMargin().clear();
   // A log that was replaced by a short message gives back what it had grown to.

@@ -6,8 +6,10 @@ namespace zorvane {
 
 void State::Reset() {
   Host* const installedHost = host;
+  RandomSource* const installedRandom = random;
   *this = State();
   host = installedHost;
+  random = installedRandom;
 }
 
 StateScope::StateScope(State& state) : previous_(std::exchange(detail::gState, &state)) {}

@@ -35,7 +35,7 @@ struct State final : SettingsState {
   bool rolling = false;
   RollTexts rollTexts;
 
-  // Everything back to a fresh state's values; the installed host stays.
+  // Everything back to a fresh state's values; the installed host and random source stay.
   void Reset();
 };
 

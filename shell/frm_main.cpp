@@ -90,7 +90,7 @@ void MakePlainCaption(QLabel* label) {
 
 }  // namespace
 
-frmMain::frmMain(QtHost& host, SettingsFolder settingsDirectory,
+frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
                  std::unique_ptr<ShellPrompts> prompts)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -105,13 +105,6 @@ frmMain::frmMain(QtHost& host, SettingsFolder settingsDirectory,
   setMouseTracking(true);
   CreateControls();
   layout_ = DesignLayout();
-  host_.SetMainWindow(this);
-  host_.SetDisplay([this](const Text& result, const Text& log) {
-    SetResultCaption(result);
-    SetResultsText(log);
-    lblResult->repaint();
-    txtEachResult->repaint();
-  });
   // Key preview: the window sees every key press before the control that has the focus.
   qApp->installEventFilter(this);
 }
@@ -121,6 +114,21 @@ frmMain::~frmMain() {
   // The controls outlive this object's own part of the destruction: signals they send while
   // QWidget takes them down must not reach frmMain's handlers.
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
+void frmMain::Display(const Text& result, const Text& log) {
+  SetResultCaption(result);
+  SetResultsText(log);
+  lblResult->repaint();
+  txtEachResult->repaint();
+}
+
+MainWindowService::MainWindowService(QtHost& host, frmMain& window) : host_(host) {
+  host.SetMainWindow(&window);
+  host.SetDisplay([&window](const Text& result, const Text& log) { window.Display(result, log); });
+}
+
+MainWindowService::~MainWindowService() {
   host_.SetDisplay(nullptr);
   host_.SetMainWindow(nullptr);
 }
@@ -427,6 +435,8 @@ bool frmMain::RollUnderWay() const { return rolling_ || RunFlags().scriptRunning
 void frmMain::Roll() {
   if (RollUnderWay()) return;
   rolling_ = true;
+  // Seen only when the roll lets events through; the roll's outcome replaces it.
+  lblResult->setText(tr("Rolling..."));
   RollDieValue(*this);
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
   // Keys and clicks that waited while the result was shown are handled now, while the roll
@@ -458,12 +468,6 @@ void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(Sho
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
-}
-
-void frmMain::SetBusyPointer(bool busy) {
-  host_.SetBusyPointer(busy);
-  // Seen only when the roll lets events through; the roll's outcome replaces it.
-  if (busy) lblResult->setText(tr("Rolling..."));
 }
 
 void frmMain::AddDieValue(const Text& dieValue) {

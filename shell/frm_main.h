@@ -25,6 +25,7 @@ class QPushButton;
 
 namespace zorvane {
 
+class Host;
 class QtHost;
 class OddsWindow;
 
@@ -34,8 +35,8 @@ class frmMain final : public QWidget, public RollWindow {
  public:
   // `settingsDirectory` holds zorvane.ini, zorvane.def and zorvane.dat (a string converts to a
   // folder without a fallback). `prompts` answers the script pane's questions and file dialogs;
-  // null means message boxes and file dialogs.
-  frmMain(QtHost& host, SettingsFolder settingsDirectory,
+  // null means message boxes and file dialogs. `host` shows the window's own message boxes.
+  frmMain(Host& host, SettingsFolder settingsDirectory,
           std::unique_ptr<ShellPrompts> prompts = nullptr);
   ~frmMain() override;
 
@@ -51,10 +52,13 @@ class frmMain final : public QWidget, public RollWindow {
   const Text& ResultCaption() override { return resultCaption_; }
   void SetResultsText(const Text& text) override;
   void SetClipboardText(const Text& text) override;
-  void SetBusyPointer(bool busy) override;
   void AddDieValue(const Text& dieValue) override;
   Text ScriptEditorText() override;
-  void ShowMessage(const Text& text) override;
+
+  // DISPLAY: the result label and the long results box show these texts at once.
+  void Display(const Text& result, const Text& log);
+  // A message box with the program's title, through the host.
+  void ShowMessage(const Text& text);
 
   // The script pane's actions.
   void NewScript();
@@ -149,7 +153,7 @@ class frmMain final : public QWidget, public RollWindow {
   void NoteNormalPlacement();
 
   std::array<QWidget*, kLayoutControlCount> controls_{};  // by LayoutControl
-  QtHost& host_;
+  Host& host_;
   SettingsFolder settingsDirectory_;
   std::unique_ptr<ShellPrompts> prompts_;
   std::function<void(QWidget*)> preferencesDialog_;
@@ -172,6 +176,19 @@ class frmMain final : public QWidget, public RollWindow {
   bool popupPick_ = false;
   bool rolling_ = false;
   bool rollPressRefused_ = false;
+};
+
+// While it lives, the desktop host serves `window` as the main window: message boxes and
+// dialogs open over it, and DISPLAY writes into it.
+class MainWindowService {
+ public:
+  MainWindowService(QtHost& host, frmMain& window);
+  ~MainWindowService();
+  MainWindowService(const MainWindowService&) = delete;
+  MainWindowService& operator=(const MainWindowService&) = delete;
+
+ private:
+  QtHost& host_;
 };
 
 }  // namespace zorvane

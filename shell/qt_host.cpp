@@ -30,13 +30,6 @@ std::int64_t CoarseMilliseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::uint64_t TimeSeed() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull +
-         static_cast<std::uint64_t>(now.tv_nsec);
-}
-
 // A script's handle on an output window. The user may close the window while the script runs:
 // the handle then reads an empty text and ignores what is written.
 class QtOutputWindow final : public OutputWindow {
@@ -112,8 +105,6 @@ class QtOutputWindow final : public OutputWindow {
 };
 
 }  // namespace
-
-QtHost::QtHost() : generator_(TimeSeed()) {}
 
 void QtHost::ShowMessage(const Text& text, const Text& title) {
   // A busy pointer over the message box would say that the program is not waiting for the

@@ -1,23 +1,19 @@
 // The host of the desktop program: message boxes with the program's title, the busy pointer,
-// yielding to the event loop, the clock and the generator, and the script dialogs and output
-// windows.
+// yielding to the event loop, the clock, and the script dialogs and output windows. The dice
+// come from the random source installed beside it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "evaluate/generator.h"
 #include "evaluate/host.h"
 
 class QWidget;
 
 namespace zorvane {
 
-// Not final: tests choose the dice by overriding DrawUniform.
-class QtHost : public Host {
+class QtHost final : public Host {
  public:
-  QtHost();
-
   // Message boxes are centred over this window (may be null).
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }
   // DISPLAY writes through this; unset, DISPLAY shows nothing.
@@ -35,8 +31,6 @@ class QtHost : public Host {
   void ForceNextYield() { lastYieldMs_ = kNever; }
 
   double SecondsSinceMidnight() override { return ClockSecondsSinceMidnight(); }
-  void Reseed(float timeOfDay) override { generator_.Mix(timeOfDay); }
-  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
 
   void ResetBusyPointer() override { SetBusyPointer(false); }
   void SetBusyPointer(bool busy) override;
@@ -59,7 +53,6 @@ class QtHost : public Host {
   // With Stay on Top on, a dialog is brought to the front before it is shown.
   static void BringToFrontWhenOnTop(QWidget* dialog);
 
-  Generator generator_;
   QWidget* mainWindow_ = nullptr;
   std::function<void(const Text&, const Text&)> display_;
   std::int64_t lastYieldMs_ = kNever;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/settings.h"
+#include "evaluate/number.h"
 #include "support/gtest_text.h"
 #include "support/test_host.h"
 
@@ -297,7 +298,7 @@ TEST_F(Dice, ATraceBeyondMemoryFailsTheTerm) {
 namespace zorvane {
 namespace {
 
-// A host that hands its generator to the dice, as the command line's does.
+// A test host whose random source hands its generator to the dice, as the command line's does.
 class DirectHost final : public testing::TestHost {
  public:
   Generator* DiceGenerator() override { return &generator; }
@@ -326,6 +327,42 @@ TEST(DiceGenerator, DirectDrawsMatchDrawUniform) {
       EXPECT_EQ(text[1], text[0]) << source;
       EXPECT_EQ(trace[1], trace[0]) << source;
       EXPECT_EQ(next[1], next[0]) << source;
+    }
+  }
+}
+
+// Esc stops a roll of dice alone at its next batch whichever way the dice are drawn: the same
+// first batch of dice, its total, and the sequence left at the same place.
+TEST(DiceGenerator, EscStopsDirectDrawsAsItStopsDrawUniform) {
+  constexpr std::uint64_t kSeed = 5;
+  // Presses Esc at the first yield after a die was drawn.
+  class BreakingHost final : public testing::TestHost {
+   public:
+    explicit BreakingHost(bool direct) : direct_(direct) { generator = Generator(kSeed); }
+    Generator* DiceGenerator() override { return direct_ ? &generator : nullptr; }
+    void Yield() override {
+      Generator now = generator, start(kSeed);
+      if (now.Next() != start.Next()) RunFlags().breakFlag = true;
+    }
+
+   private:
+    bool direct_;
+  };
+  Generator dice(kSeed);
+  double firstBatch = 0;
+  for (std::size_t i = 0; i < kDiceBatch; ++i)
+    firstBatch += std::floor(static_cast<double>(dice.NextUniform()) * 6) + 1;
+  const std::uint64_t nextAfter = dice.Next();
+
+  for (const bool longResults : {false, true}) {
+    for (const bool direct : {false, true}) {
+      BreakingHost host(direct);
+      RunFlags() = {};
+      CurrentSettings().LongResults = longResults ? -1 : 0;
+      Text text = u"100000d6", trace;
+      GenerateAllDice(text, trace);
+      EXPECT_EQ(text, NumberText(firstBatch)) << direct << longResults;
+      EXPECT_EQ(host.generator.Next(), nextAfter) << direct << longResults;
     }
   }
 }

@@ -3,7 +3,7 @@
 // window's Prefs button and About box.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,29 +31,12 @@
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
+#include "support/test_random.h"
 
 namespace zorvane {
 namespace {
 
 using testing::DialogAnswerer;
-
-// The desktop host with the dice chosen by the test: faces of d6s, in rolling order.
-class ChosenDiceHost final : public QtHost {
- public:
-  void DrawUniform(float* out, std::size_t n) override {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (faces.empty()) {
-        ++exhausted;
-        out[i] = 0;
-        continue;
-      }
-      out[i] = (static_cast<float>(faces.front()) - 0.5f) / 6.0f;
-      faces.pop_front();
-    }
-  }
-  std::deque<int> faces;
-  int exhausted = 0;
-};
 
 template <typename Dialog>
 Dialog& As(QDialog& dialog) {
@@ -74,14 +57,16 @@ class DesktopScriptsTest : public ::testing::Test {
     SetHost(&host_);
     RunFlags() = {};
     window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString());
+    service_.emplace(host_, *window_);
     ConnectDialogs(*window_, dir_.path().toStdString());
     window_->StartUp();
     window_->SetSeeAll(true);
     QApplication::setActiveWindow(window_.get());
-    host_.faces.clear();
-    host_.exhausted = 0;  // the start-up roll drew its own
+    random_.uniforms.clear();
+    random_.exhausted = 0;  // the start-up roll drew its own
   }
   void TearDown() override {
+    service_.reset();
     window_.reset();
     SetHost(nullptr);
     QDir::setCurrent(oldCwd_);
@@ -98,8 +83,10 @@ class DesktopScriptsTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString oldCwd_;
-  ChosenDiceHost host_;
+  QtHost host_;
+  testing::TestRandom random_;  // the dice: chosen faces of d6s, in rolling order
   std::unique_ptr<frmMain> window_;
+  std::optional<MainWindowService> service_;
 };
 
 TEST_F(DesktopScriptsTest, GetAsksThroughTheNumberDialog) {
@@ -114,14 +101,14 @@ TEST_F(DesktopScriptsTest, GetAsksThroughTheNumberDialog) {
     QTest::keyClick(get.txtGet, Qt::Key_Return);
   });
   answerer.Then([](QDialog& d) { As<frmGet>(d).close(); });  // m keeps 0
-  host_.faces = {4, 1, 6};
+  random_.Faces(6, {4, 1, 6});
   EXPECT_EQ(Run("logoff\nvar x\nx = 4\nget x\nvar m\nget m, How big?\n"
                 "result = x * 100 + m + 3d6"),
             "1211");
   EXPECT_EQ(prompt, "Please enter a number for variable x");
   EXPECT_EQ(prefill, "4");
   EXPECT_EQ(answerer.Titles(), (QStringList{"Get...", "Get..."}));
-  EXPECT_EQ(host_.exhausted, 0);
+  EXPECT_EQ(random_.exhausted, 0);
 }
 
 TEST_F(DesktopScriptsTest, PickListReturnsTheItemsOwnNumber) {
@@ -161,7 +148,7 @@ TEST_F(DesktopScriptsTest, OutputWindowsShowWhatIsPrintedAndThePauseLetsThemBeUs
     }
     pause.Command1->click();
   });
-  host_.faces = {5, 2};
+  random_.Faces(6, {5, 2});
   EXPECT_EQ(Run("logoff\nvar hp\nhp = 12\nopen window stats\nopen window gone\nopen window notes\n"
                 "printnl stats, \"Life: \" hp\nprint stats, 2d6\nprintnl notes, 1\npause\n"
                 "printnl gone, 7\nclear window gone\nresult = hp"),
@@ -250,10 +237,10 @@ TEST_F(DesktopScriptsTest, ADieTypeDefinedInPreferencesRollsAtOnce) {
   window_->comboDieValue->setEditText("4dF");
   // The uniforms of d6 faces 1, 3, 4 and 6 (0.083, 0.417, 0.583, 0.917) give -1, 0, 0 and 1
   // on a die of the three values -1 to 1.
-  host_.faces = {1, 3, 4, 6};
+  random_.Faces(6, {1, 3, 4, 6});
   window_->btnRoll->click();
   EXPECT_EQ(window_->lblResult->text(), "0");
-  EXPECT_EQ(host_.exhausted, 0);
+  EXPECT_EQ(random_.exhausted, 0);
 }
 
 TEST_F(DesktopScriptsTest, F1TheIconAndTheNoticeOpenTheAboutBox) {

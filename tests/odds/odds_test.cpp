@@ -58,11 +58,8 @@ class OddsTest : public ::testing::Test {
 };
 
 // Feeds a prefix of uniform steps and notes whether the roll wanted more.
-class PrefixHost final : public Host {
+class PrefixRandom final : public RandomSource {
  public:
-  void ShowMessage(const Text&, const Text&) override { ++messages; }
-  void Yield() override {}
-  double SecondsSinceMidnight() override { return 0; }
   void Reseed(float) override {}
   void DrawUniform(float* out, std::size_t n) override {
     for (std::size_t i = 0; i < n; ++i) {
@@ -77,7 +74,6 @@ class PrefixHost final : public Host {
   std::vector<std::int64_t> steps;
   std::size_t next = 0;
   bool wantedMore = false;
-  int messages = 0;
 };
 
 // Every roll of a die value through the real roll request: the uniform range is cut where any
@@ -94,8 +90,8 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
     for (std::int64_t i = 0; i < n; ++i) cuts.insert(FirstStepOfSlot(i, n));
   const std::vector<std::int64_t> edges(cuts.begin(), cuts.end());
   Enumerated out;
-  PrefixHost host;
-  SetHost(&host);
+  PrefixRandom random;
+  SetRandom(&random);
   TerminalWindow window;
   std::vector<std::int64_t> prefix;
   auto walk = [&](auto& self, double weight) -> void {
@@ -103,12 +99,12 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
       out.leftOut += weight;
       return;
     }
-    host.steps = prefix;
-    host.next = 0;
-    host.wantedMore = false;
+    random.steps = prefix;
+    random.next = 0;
+    random.wantedMore = false;
     window.TypeDieValue(dieValue);
     RollDieValue(window);
-    if (!host.wantedMore) {
+    if (!random.wantedMore) {
       out.byResult[window.result()] += weight;
       return;
     }
@@ -120,7 +116,7 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
     }
   };
   walk(walk, 1.0);
-  SetHost(nullptr);
+  SetRandom(nullptr);
   return out;
 }
 
@@ -210,9 +206,9 @@ class AgreementTest : public OddsTest, public ::testing::WithParamInterface<cons
 TEST_P(AgreementTest, MillionRealRollsFitTheExactDistribution) {
   const Text dieValue = FromUtf8(GetParam());
   const Odds exact = Exact(dieValue);
-  Generator generator(20240613);
+  GeneratorSource random(20240613, Reseeding::Ignore);
   Tally tally;
-  RollMany(dieValue, Text(), 1000000, generator, tally);
+  RollMany(dieValue, Text(), 1000000, random, tally);
   ASSERT_EQ(tally.failed, 0u);
   const auto [stat, dof] = ChiSquare(tally, exact.outcomes);
   EXPECT_LT(stat, ChiSquareCritical(dof)) << "dof " << dof;

@@ -28,6 +28,7 @@
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "support/test_random.h"
 
 namespace zorvane {
 namespace {
@@ -69,10 +70,10 @@ class OddsWindowTest : public ::testing::Test {
   OddsWindow* OddsOf(frmMain& w) {
     return static_cast<OddsWindow*>(w.findChild<QWidget*>(QStringLiteral("frmOdds")));
   }
-  static double ResultOf(const frmMain& w) { return ReadNumber(ToText(w.lblResult->text())); }
 
   QTemporaryDir dir_;
   QtHost host_;
+  testing::TestRandom random_;  // the dice: chosen faces, then a seeded generator's
   std::unique_ptr<frmMain> main_;
 };
 
@@ -142,7 +143,9 @@ TEST_F(OddsWindowTest, BarsFollowTheViewAndTheSummaryGivesMeanAndDeviation) {
 TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
   frmMain& w = StartMain();
   w.comboDieValue->setEditText(QStringLiteral("2d6"));
+  random_.Faces(6, {3, 4});
   w.btnRoll->click();
+  ASSERT_EQ(w.lblResult->text(), "7");
   QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
   QApplication::sendEvent(w.comboDieValue->lineEdit(), &f3);
   OddsWindow* odds = OddsOf(w);
@@ -153,14 +156,13 @@ TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
     if (!bar) return std::nullopt;
     return odds->chart->Outcomes().values[*bar];
   };
-  EXPECT_EQ(markedValue(), ResultOf(w));
-  EXPECT_TRUE(odds->lblMethod->text().contains(
-      QStringLiteral("the last result, %1, is marked").arg(w.lblResult->text())));
+  EXPECT_EQ(markedValue(), 7);
+  EXPECT_TRUE(odds->lblMethod->text().contains(QStringLiteral("the last result, 7, is marked")));
   // Rolled again with the window open, the mark moves to the new result.
-  const double first = ResultOf(w);
-  for (int i = 0; i < 100 && ResultOf(w) == first; ++i) w.btnRoll->click();
-  ASSERT_NE(ResultOf(w), first);
-  EXPECT_EQ(markedValue(), ResultOf(w));
+  random_.Faces(6, {6, 6});
+  w.btnRoll->click();
+  ASSERT_EQ(w.lblResult->text(), "12");
+  EXPECT_EQ(markedValue(), 12);
   // A result that is no outcome marks nothing.
   odds->ShowOdds(u"2d6", Text(), T("<calc error>"));
   ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));

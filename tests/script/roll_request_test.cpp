@@ -21,15 +21,12 @@ class FakeWindow : public RollWindow {
   const Text& ResultCaption() override { return result; }
   void SetResultsText(const Text& text) override { results = text; }
   void SetClipboardText(const Text& text) override { clipboard = text; }
-  void SetBusyPointer(bool busy) override { busyChanges.push_back(busy); }
   void AddDieValue(const Text& value) override { added.push_back(value); }
   Text ScriptEditorText() override { return editor; }
-  void ShowMessage(const Text& text) override { messages.push_back(text); }
 
   Text dieValue, result = u"1", results, clipboard, editor;
   std::size_t selected = 0;
-  std::vector<bool> busyChanges;
-  std::vector<Text> added, messages;
+  std::vector<Text> added;
 };
 
 class RollRequest : public ::testing::Test {
@@ -51,7 +48,8 @@ TEST_F(RollRequest, DiceExpressionIsTrimmedExpandedAddedAndCopied) {
   EXPECT_EQ(window.added, std::vector<Text>{u"3d6+2"});
   EXPECT_EQ(window.results, u"3d6= +4+1+6= 11\r\nCalc: 11+2= 13");
   EXPECT_EQ(window.clipboard, u" rolls 13 on 3d6+2");
-  EXPECT_EQ(window.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.runChanges, (std::vector<bool>{true, false}));  // the break key stops it
 }
 
 // Die type names holding a later "d" roll as themselves, as a die value and in a one-line
@@ -156,7 +154,9 @@ TEST_F(RollRequest, ScriptFileNamesAndCurrentScriptRunTheEditor) {
 TEST_F(RollRequest, WinResultAlsoShowsAMessageBox) {
   window.editor = u"winresult = 17";
   EXPECT_EQ(Roll(u"<current script>"), u"17");
-  EXPECT_EQ(window.messages, std::vector<Text>{u"17"});
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, u"17");
+  EXPECT_EQ(host.messages[0].title, kProgramTitle);
 }
 
 TEST_F(RollRequest, MissingLabelShowsError) {
@@ -171,7 +171,8 @@ TEST_F(RollRequest, RollDuringARunDoesNothing) {
   window.result = u"unchanged";
   Roll(u"2+3");
   EXPECT_EQ(window.result, u"unchanged");
-  EXPECT_TRUE(window.busyChanges.empty());
+  EXPECT_TRUE(host.busyChanges.empty());
+  EXPECT_TRUE(host.runChanges.empty());
   RunFlags().scriptRunning = false;
 }
 

@@ -20,11 +20,10 @@ class EventHost : public testing::TestHost {
     if (onYield) onYield(yields);
   }
   void SetBusyPointer(bool busy) override {
-    busyChanges.push_back(busy);
+    TestHost::SetBusyPointer(busy);
     runningWhenBusy.push_back(RunFlags().scriptRunning);
   }
   std::function<void(long)> onYield;
-  std::vector<bool> busyChanges;
   std::vector<bool> runningWhenBusy;
 };
 
@@ -50,6 +49,7 @@ TEST_F(Runner, EmptyScriptLeavesBothTextsEmpty) {
   EXPECT_EQ(result, u"");
   EXPECT_EQ(log, u"");
   EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.runChanges, (std::vector<bool>{true, false}));
   EXPECT_EQ(host.runningWhenBusy, (std::vector<bool>{true, true}));
   EXPECT_FALSE(RunFlags().scriptRunning);
 }

@@ -36,6 +36,7 @@
 #include "shell/script_files.h"
 #include "shell/results_view.h"
 #include "support/fresh_state.h"
+#include "support/test_random.h"
 
 namespace zorvane {
 namespace {
@@ -88,6 +89,7 @@ class FrmMainTest : public ::testing::Test {
     SetHost(&host_);
   }
   void TearDown() override {
+    service_.reset();
     window_.reset();
     SetHost(nullptr);
     QDir::setCurrent(oldCwd_);
@@ -107,6 +109,7 @@ class FrmMainTest : public ::testing::Test {
     auto prompts = std::make_unique<FakePrompts>(log_);
     prompts_ = prompts.get();
     window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
+    service_.emplace(host_, *window_);
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, window_.get(),
                      [this] { ++clipboardChanges_; });
     window_->StartUp();
@@ -179,9 +182,11 @@ class FrmMainTest : public ::testing::Test {
   QTemporaryDir dir_;
   QString oldCwd_;
   QtHost host_;
+  testing::TestRandom random_;  // the dice: chosen faces, then a seeded generator's
   FakePrompts::Log log_;
   FakePrompts* prompts_ = nullptr;
   std::unique_ptr<frmMain> window_;
+  std::optional<MainWindowService> service_;
   int clipboardChanges_ = 0;
 };
 
@@ -194,10 +199,12 @@ int ResultNumber(const frmMain& w) {
 // ---- Start-up, rolls, keys ---------------------------------------------------------------------
 
 TEST_F(FrmMainTest, FirstStartWithoutFilesRolls3d6InACompactWindow) {
+  random_.Faces(6, {2, 5, 6});
   frmMain& w = Start();
   EXPECT_EQ(w.comboDieValue->currentText(), "3d6");
-  EXPECT_GE(ResultNumber(w), 3);
-  EXPECT_LE(ResultNumber(w), 18);
+  EXPECT_EQ(ResultNumber(w), 13);
+  EXPECT_EQ(w.txtEachResult->toPlainText(), "3d6= +2+5+6= 13\nCalc: 13= 13");
+  EXPECT_EQ(random_.exhausted, 0);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), " rolls " + w.lblResult->text() + " on 3d6");
   EXPECT_EQ(SizeTwips(), QSize(2880, 3555));
   EXPECT_FALSE(w.chkResults->isChecked());
@@ -930,16 +937,18 @@ TEST_F(FrmMainTest, NoWayToRollStartsASecondRun) {
 // is left out; Esc stops a long dice roll.
 TEST_F(FrmMainTest, ALongRollStaysResponsive) {
   frmMain& w = Start();
+  // Faces 1 to 6 in turn: 33333 rounds of 21, then a 1 and a 2.
+  random_.uniforms.clear();
+  for (int i = 0; i < 200000; ++i) random_.Faces(6, {i % 6 + 1});
   TypeDieValue("200000d6");
   w.btnRoll->click();
+  EXPECT_TRUE(random_.uniforms.empty());
   const QString shown = w.txtEachResult->toPlainText();
   EXPECT_LT(shown.size(), 200000);
-  EXPECT_TRUE(shown.startsWith("200000d6= +")) << shown.left(40).toStdString();
+  EXPECT_TRUE(shown.startsWith("200000d6= +1+2+3+4+5+6+1")) << shown.left(40).toStdString();
   EXPECT_TRUE(shown.contains(QRegularExpression("\\[\\.\\.\\. [0-9]+ more characters \\.\\.\\.\\]")));
-  EXPECT_TRUE(shown.contains(QRegularExpression("= [0-9]+\\nCalc: [0-9]+= [0-9]+$"))) << shown.right(60).toStdString();
-  const int total = ResultNumber(w);
-  EXPECT_GE(total, 200000);
-  EXPECT_LE(total, 1200000);
+  EXPECT_TRUE(shown.endsWith("+5+6+1+2= 699996\nCalc: 699996= 699996")) << shown.right(60).toStdString();
+  EXPECT_EQ(ResultNumber(w), 699996);
 
   TypeDieValue("100000000d6");
   QTimer::singleShot(20, &w, [&] {
@@ -950,9 +959,10 @@ TEST_F(FrmMainTest, ALongRollStaysResponsive) {
   EXPECT_EQ(w.lblResult->text(), "<break>");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), " rolls <break> on 100000000d6");
   // The next roll is not stopped by the Esc of the last one.
+  random_.Faces(6, {6, 6, 5});
   TypeDieValue("3d6");
   w.btnRoll->click();
-  EXPECT_GE(ResultNumber(w), 3);
+  EXPECT_EQ(ResultNumber(w), 17);
 }
 
 TEST(ShownResultsTest, KeepsTheEndsOfWhatIsTooLongToShow) {

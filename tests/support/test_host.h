@@ -1,4 +1,5 @@
-// A host for tests: records every message box and feeds chosen uniform values.
+// A host for tests: records every message box, dialog and busy change, and feeds chosen uniform
+// values (it is its own random source).
 #pragma once
 
 #include <deque>
@@ -9,9 +10,9 @@
 #include "engine/definitions.h"
 #include "engine/settings.h"
 #include "engine/state.h"
-#include "evaluate/generator.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "support/test_random.h"
 
 namespace zorvane::testing {
 
@@ -46,7 +47,7 @@ class TestWindowHandle final : public OutputWindow {
   std::shared_ptr<TestWindow> window_;
 };
 
-class TestHost : public Host {
+class TestHost : public CloseBoxDialogs, public TestRandom {
  public:
   TestHost() { SetHost(this); }
   ~TestHost() override { SetHost(nullptr); }
@@ -59,33 +60,12 @@ class TestHost : public Host {
     if (++yields == breakAtYield) RunFlags().breakFlag = true;
   }
   void ResetBusyPointer() override { ++busyResets; }
+  void SetBusyPointer(bool busy) override { busyChanges.push_back(busy); }
+  void RunUnderWay(bool underWay) override { runChanges.push_back(underWay); }
   double SecondsSinceMidnight() override { return clock; }
-  void Reseed(float) override { ++reseeds; }
-  void DrawUniform(float* out, std::size_t n) override {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!uniforms.empty()) {
-        out[i] = uniforms.front();
-        uniforms.pop_front();
-      } else {
-        ++exhausted;
-        out[i] = generator.NextUniform();
-      }
-    }
-  }
-
-  // Queues the uniform values that give these faces of a die with `sides` faces (standard dice),
-  // or with `sides` values (range and list die types: face k is the k-th value, 1-based).
-  void Faces(int sides, std::initializer_list<int> faces) {
-    for (int f : faces) uniforms.push_back((static_cast<float>(f) - 0.5f) / static_cast<float>(sides));
-  }
-  // Queues a value of a range die type from lo to hi.
-  void RangeValues(int lo, int hi, std::initializer_list<int> values) {
-    for (int v : values)
-      uniforms.push_back((static_cast<float>(v - lo) + 0.5f) / static_cast<float>(hi - lo + 1));
-  }
 
   // The script dialogs answer from these queues in order; an empty queue answers as the
-  // dialog's close box does (the Host defaults). Every showing is recorded.
+  // dialog's close box does. Every showing is recorded.
   struct NumberDialog {
     Text prompt;
     Text prefill;
@@ -97,14 +77,14 @@ class TestHost : public Host {
   };
   double AskNumber(const Text& prompt, const Text& prefill) override {
     numberDialogs.push_back({prompt, prefill});
-    if (numbers.empty()) return Host::AskNumber(prompt, prefill);
+    if (numbers.empty()) return CloseBoxDialogs::AskNumber(prompt, prefill);
     const double n = numbers.front();
     numbers.pop_front();
     return n;
   }
   int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override {
     pickDialogs.push_back({prompt, items, defaultNumber});
-    if (picks.empty()) return Host::PickItem(prompt, items, defaultNumber);
+    if (picks.empty()) return CloseBoxDialogs::PickItem(prompt, items, defaultNumber);
     const int n = picks.front();
     picks.pop_front();
     return n;
@@ -137,15 +117,13 @@ class TestHost : public Host {
   std::vector<Displayed> displays;
   std::vector<std::shared_ptr<TestWindow>> windows;  // in opening order
 
-  std::deque<float> uniforms;
   std::vector<Message> messages;
-  Generator generator{42};
   double clock = 45296.5;  // 12:34:56.5
   long yields = 0;
   long breakAtYield = 0;
   long busyResets = 0;
-  long reseeds = 0;
-  long exhausted = 0;  // values drawn after the queue ran dry
+  std::vector<bool> busyChanges;  // SetBusyPointer's arguments in order
+  std::vector<bool> runChanges;   // RunUnderWay's arguments in order
 };
 
 // Runs ParseDefineLine on an ASCII line.
