@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # Set-up and everyday commands. `make run` and `make test` install what is missing (Debian
 # packages through apt-get), configure, build, and then run or test.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The roll> prompt at a terminal: line editing and a history kept between runs, through
 // libedit's readline interface.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // zorvane: the desktop program. The main window over the core, with the Qt host.
 #include <cstdio>
 #include <cstdlib>

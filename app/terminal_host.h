@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The host of the command line. Message boxes and the script dialogs talk to the person on
 // standard error and read the answers from standard input; output windows print to standard
 // output; Ctrl-C is the break key. The clock and the generator are the process's own.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Standard output of zorvane-roll: the results, and the output windows' text.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The main window as zorvane-roll has it: the roll request's port over plain texts. There is
 // no die value list, no pointer and no selection to show; the texts stay in members, so that a
 // million rolls reuse their buffers and the output is written straight from them.

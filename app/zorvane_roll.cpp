@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // zorvane-roll: rolls die values from the command line or standard input as the Roll button
 // does, runs scripts, and prints the result label, the long results box or the clipboard
 // sentence.

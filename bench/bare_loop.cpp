@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The least that rolling N six-sided dice can cost in one process: xoshiro256** values, each
 // made a single-precision uniform from its top 24 bits as the dice engine does, mapped to a face
 // and summed as an integer. No trace, no text, no host.

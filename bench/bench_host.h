@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The host of the benchmarks: no events to let through, the real clock, and uniform values
 // straight from a seeded generator, so that a benchmark measures the engine and nothing else.
 // It installs a fresh state of its own and its random source for its lifetime.

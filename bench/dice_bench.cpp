@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Rolling many dice through Calc, against the least that rolling them can cost: a loop that draws
 // the same uniform values from the same generator and maps each to a face.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // How Evaluate grows with the length of its text: sums of ones up to nearly the longest text
 // that 16-bit positions address.
 #include <benchmark/benchmark.h>

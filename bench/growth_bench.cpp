@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // How the cost of each kind of large input grows: the cost of an input of size 2n over the cost
 // of size n (for dice letters: n + 2 letters over n), both measured in one run, side by side,
 // five times (the median ratio is printed).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Odds in-process: reading and checking a die value against the roller (Plan) and computing
 // its distribution (Compute), for the die values of the exact targets; and the estimate of
 // twenty_lines.die from 100,000 rolls on one worker and on every core, side by side.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # The odds of a few die values from zorvane-roll --odds beside Debian's dicelab (its exact
 # calculator, --calc), wall time best of three runs and peak memory, side by side.
 #

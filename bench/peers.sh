@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # Installs the programs that bench/table.sh measures zorvane-roll against, when they are missing:
 # Debian's rolldice and lua5.4, through apt-get (as root, or through sudo). They are benchmark
 # peers only; nothing else in the build or the tests uses them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A script's FOR loop: a million passes of 'n = n + 1d6', counted in script lines run (the body
 // and the NEXT of every pass), with the long results off and on.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Times whole-process runs of several commands side by side: each round runs every command in
 // turn (A B C, A B C, ...), so that a drift of the machine's speed falls on all of them alike.
 //

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # The speed table: zorvane-roll beside its peers (rolldice, Lua 5.4) and beside the true limit
 # (bench/bare_loop.cpp), all from one run. Each row's commands are timed by side_by_side as
 # whole processes in turn, ROUNDS rounds after one warm-up round; a figure is the median of the

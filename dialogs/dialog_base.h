@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // What every dialog of the desktop program shares: measures in twips, the fixed dialog border,
 // Enter and Esc, the opening places, the sorted list boxes and the font dialog.
 #pragma once

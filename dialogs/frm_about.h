@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmAbout: the program's name, version and notice.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmDefine: edits one die type for the preferences dialog, as a range or a number list, and
 // writes its definition text straight into the preferences dialog's list.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 #include "dialogs/frm_output.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmOutput: a script's output window. Any number can be open at once; each lives until the
 // user or the script closes it.
 #pragma once

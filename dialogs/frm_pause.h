@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmPause: the pause dialog of PAUSE, shown without waiting. While it is open the paused flag
 // is up and the runner waits at the next line; the main window and the output windows stay
 // usable.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmPrefs: the preferences dialog. The settings and die types are edited in its controls
 // only; Okay stores them all at once, rebuilds the die type tables and saves the settings
 // files; Cancel stores nothing.

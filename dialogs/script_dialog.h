@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The common part of the script dialogs frmGet, frmPick and frmPause: the remembered place,
 // and the normal mouse pointer while they are open.
 #pragma once

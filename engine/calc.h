@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The calc pipeline: from an expression text with variables, dice terms and die type names to
 // one number.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // User-defined die types: range die types ('dF = -1 to 1') and list die types
 // ('d% = 10, 20, 30'), and the define line parser that fills their tables.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Dice terms: finding them in a text, rolling them, and what the dice functions ask of them.
 //
 // A dice term is a run of digits (the count, possibly none), a "d" in either case, and either a

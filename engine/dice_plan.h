@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // How GenerateAllDice read the last text it rolled, kept in the state for the next roll.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Dice functions: "@best", "@worst", "@bestlist", the caps, the limits and the wild dice.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Splitting texts into pieces and sorting pieces by their numbers.
 //
 // Arrays here are 0-based: piece 0 is the first piece.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The program's settings, as the profile and definitions files keep them.
 //
 // Flags are -1 for on and 0 for off; any value other than 0 counts as on. Measures are twips.

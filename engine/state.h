@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The engine's part of a roller's state: settings, die tables, the trace margin, the dice plan
 // cache and the function nesting count.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The script's variable and list tables, as the calc pipeline and the dice functions see them.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The expression evaluator: arithmetic, comparisons and logic over numbers written as text.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Failures inside the core: the one failure type, the failure markers and the fixed messages.
 //
 // An operation that can fail raises RunTimeError deep inside and catches it at its own edge,

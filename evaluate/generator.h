@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The uniform number generator behind every host: xoshiro256** (Blackman and Vigna), seeded
 // through splitmix64.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The seam between the core and the person it serves.
 //
 // The desktop program, zorvane-roll and the tests each plug in their own host. The core shows

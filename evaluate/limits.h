@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Every limit of the core in one place, each with the reason it has the value it has.
 //
 // Most limits come from the 16-bit integers that the rules count, index and convert in: a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // How every text is read as a number, and how every computed number is written back.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Where the dice come from, apart from the host that talks to the person.
 //
 // The core draws every uniform value through the random source installed in the state

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The evaluator's part of a roller's state, and the one installed state pointer.
 //
 // A roller (the desktop program, zorvane-roll, a test, a worker thread) owns one State

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Texts of the core: UTF-16 strings, as the die value box and the script editor hold them.
 //
 // Positions inside the core are 0-based std::size_t; where the system's rules speak of the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Define lines followed by rolls on the defined types: every line that begins with "define" is
 // a definition, every other line a dice expression rolled with the tables built so far.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The definitions file reader over arbitrary file contents.
 #include <cstddef>
 #include <cstdint>

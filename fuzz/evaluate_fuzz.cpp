@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The expression evaluator over arbitrary text.
 #include <cstddef>
 #include <cstdint>

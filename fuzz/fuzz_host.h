@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The host of the fuzz targets: quiet, deterministic, and with a budget.
 //
 // Every dialog answers as its close box does. Yield (once per script line, per die batch and per

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over saved inputs, without the fuzzing engine: each argument is a file or a
 // directory of files. Used by the test suite to keep every corpus and regression input passing
 // in ordinary builds.

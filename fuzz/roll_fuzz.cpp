@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A die value through the roll request. The input is the die value, a NUL byte, and the script
 // editor's text (run for "<current script>" or a value containing ".die").
 #include <cstddef>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a fuzz build for a bounded time, one after the other.
 #
 #   fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A private directory per fuzz process, for the files that the targets write and read.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Tokenizes and runs a script. Dialogs answer as their close boxes do; the host's budget ends
 // endless loops.
 #include <cstddef>

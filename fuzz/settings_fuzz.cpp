@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The profile, definitions and legacy data files as start-up and exit read and write them. The
 // input is the profile, a NUL byte, the definitions file, a NUL byte, and the data file.
 //

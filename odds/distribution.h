@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Discrete probability distributions over the numbers a die value can give.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Keeping the highest (or lowest) k values of a pool by dynamic programming over the faces.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A die value read the way the roller reads it, as a tree whose parts know both their exact
 // distribution and how to take one roll from a stream of uniform values.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Odds: the distribution of a die value, exact where the die value is read with certainty,
 // estimated by rolling the real roller otherwise.
 #pragma once

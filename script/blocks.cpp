@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // IF, FOR, SELECT and their companions.
 //
 // Blocks are not matched ahead of time: every skip scans forward over the statement codes of

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // GET, PICKLIST, PAUSE, DISPLAY, TIME, the log switches, DIE and DEFINE.
 //
 // The dialogs themselves belong to the host: a statement hands it the prompt and the prefilled

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Output windows and files written by scripts.
 //
 // Window and handle names are trimmed and lowered; the file name is used as written (case and

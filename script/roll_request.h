@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The roll request: what the Roll button does with the die value box's text.
 #pragma once
 

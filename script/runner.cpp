@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The runner: executes a tokenized script line by line.
 #include <array>
 #include <exception>

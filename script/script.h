@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The script interpreter: turns script lines into statement-coded lines and runs them.
 #pragma once
 

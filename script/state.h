@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A roller's whole state, in the manner of an interpreter state: the evaluator's, the engine's
 // and the script runner's parts in one object, and the scoped guard that installs it.
 //

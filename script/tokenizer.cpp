@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The tokenizer: script lines as the editor holds them become statement-coded lines.
 #include <string>
 #include <unordered_map>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Variables, lists and the assignment.
 #include <algorithm>
 #include <new>

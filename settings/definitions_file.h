@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Reading die types and Always Add items from a definitions file ("zorvane.def").
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The die value list: the most-recently-used die values behind the main window's die value
 // box, with room for KeepNum entries, oldest-first (NewFirst off) or newest-first (NewFirst
 // on). With KeepAlways on, the Always Add items hold fixed places: the first m positions with

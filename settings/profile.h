@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // modINI: the profile file ("zorvane.ini") access layer.
 //
 // The layout is the usual profile layout: "[section]" lines open sections, "key=value" lines

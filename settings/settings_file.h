@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Where the settings files live, and reading and writing them as start-up, Preferences and
 // exit do.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The settings layer's part of a roller's state: the main window's die value list and what the
 // settings files' operations keep between calls.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Connects the main window to the preferences dialog and the About box.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmMain: the program's main window. The die value box, Roll and the result; with See All on,
 // the long results box and the script pane with its file actions.
 #pragma once

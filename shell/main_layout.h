@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The main window's geometry in twips (1/1440 inch): the design places of its controls, the
 // compact and See All sizes, the resize limits and the two panes around the splitter.
 //

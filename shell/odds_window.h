@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The Odds window: the distribution of a die value as a bar chart, exact or estimated.
 #pragma once
 

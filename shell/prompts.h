@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The questions and file dialogs of the script pane, behind an interface so that tests can
 // answer them.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The host of the desktop program: message boxes with the program's title, the busy pointer,
 // yielding to the event loop, the clock, and the script dialogs and output windows. The dice
 // come from the random source installed beside it.

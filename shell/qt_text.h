@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Texts across the seam: the core's UTF-16 Text and Qt's QString hold the same code units.
 #pragma once
 

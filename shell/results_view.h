@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // What the long results box shows of a results text. A trace of millions of dice would take the
 // text box many seconds and hundreds of MB to lay out: beyond the limits below only its
 // beginning and end are shown, with a note of what is left out between them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Script files on disk: plain text lines, each ended by CR LF, UTF-8. They are read with
 // ReadScriptFile (script/script.h).
 #pragma once

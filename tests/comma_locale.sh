@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # Runs a command under a locale whose decimal separator is a comma (de_DE.UTF-8), built with
 # localedef into a temporary folder so that no system locale needs to be installed. Exits 77
 # (skipped) when the locale sources are not on the machine.

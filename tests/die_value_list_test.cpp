@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 #include "settings/die_value_list.h"
 
 #include <gtest/gtest.h>

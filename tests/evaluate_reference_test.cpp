@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The evaluator against a plain transcription of its rules: recursion for groups, every search
 // from the start, every rewrite a new text. The evaluator itself works iteratively and keeps
 // operator positions between steps; on random expressions both must agree exactly.

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # Fails when a core folder includes a folder above it, or any Qt header.
 # The core's layers, lowest first: evaluate/ <- engine/ <- settings/ <- script/; shell/ and app/
 # sit above them all. Usage: layering.sh SOURCE_DIR

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Inputs at and beyond the sizes the core is built for: each ends, within bounds, with the
 // outcome the rules give.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Runs the built zorvane-roll and checks its output bytes and exit status.
 #include <fcntl.h>
 #include <poll.h>

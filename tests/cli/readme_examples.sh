@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # readme_examples.sh README ZORVANE_ROLL: the README's examples are what zorvane-roll prints.
 #
 # - An indented block whose first line is "; NAME" is a file of that name (a script; ";" begins

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # zorvane-roll's exact bytes for a fixed seed: die values of every kind and the golden scripts,
 # with the trace and without, against the outputs kept in seeded_outputs.txt. A speed-up of the
 # roll path must leave every die, total and trace line as it was.

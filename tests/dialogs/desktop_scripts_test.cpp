@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Scripts that ask, pick, pause and print, run from the main window through the desktop host,
 // with the real dialogs answered by the test and the dice chosen by the test; and the main
 // window's Prefs button and About box.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Helpers for driving the dialogs under Qt's offscreen platform: answering dialogs as they
 // appear, and a font dialog that answers from a queue.
 #pragma once

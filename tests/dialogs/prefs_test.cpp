@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The preferences, die type and About dialogs on their own.
 #include <gtest/gtest.h>
 

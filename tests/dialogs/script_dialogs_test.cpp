@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The script dialogs and the output window on their own.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The exact engine against the roller itself: every roll enumerated on small cases, a
 // chi-square of a million real rolls on the others, and the outputs.
 #include <gtest/gtest.h>

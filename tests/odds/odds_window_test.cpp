@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The Odds window under Qt's offscreen platform: opened from the main window for the die value
 // box's text, its bars, the mark of the last result, and requests that a newer one or closing
 // the window cancels.

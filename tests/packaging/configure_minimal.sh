@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # configure_minimal.sh SOURCE_DIR: a packager's configure, tests off and everything else at its
 # default, succeeds with GoogleTest and Google Benchmark out of reach.
 set -uo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # desktop_files.sh SOURCE_DIR VERSION: the desktop entry and the AppStream metainfo validate, and
 # the newest release in the metainfo and in CHANGELOG.md is VERSION, of the same date.
 set -uo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # install_tree.sh BUILD_DIR VERSION: installs the build into a fresh prefix, as a packager
 # does, and checks what lands where: the programs run from there, the pages sit in their
 # sections, every icon has its size, and AppStream finds the component whole (metainfo,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # man_page.sh PROGRAM PAGE: PAGE formats without a warning, its NAME line reads, and every
 # option that `PROGRAM --help` lists appears in it as a word of its own.
 set -uo pipefail

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // IF, FOR, SELECT and their companions, run one statement at a time on a hand-built line table.
 #include <gtest/gtest.h>
 

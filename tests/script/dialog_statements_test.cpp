@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // GET, PICKLIST, PAUSE, DISPLAY, TIME and the setting statements, one statement at a time.
 #include <gtest/gtest.h>
 

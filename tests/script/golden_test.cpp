@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Runs every script of the golden directory and compares what it left with the files beside it.
 // The file layout is described in tests/scripts/README.md.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Output windows and script files, one statement at a time; files go to a fresh directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

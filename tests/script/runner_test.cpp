@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // What the runner does between lines and around a run; statements are covered by the golden
 // scripts.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // frmMain under Qt's offscreen platform, with a temporary program directory for the settings
 // files and as the working directory for script files.
 #include "shell/frm_main.h"

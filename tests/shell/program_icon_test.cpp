@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The program icon at the sizes a desktop asks for: 1x and 2x of the window icon, and the
 // large sizes of a launcher.
 #include "shell/program_icon.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # zorvane_command_line.sh ZORVANE VERSION: --help and --version are answered on standard output
 # with no display at all (so no window can open); anything else that is not Qt's own is bad
 # usage, exit 2, and opens no window either.

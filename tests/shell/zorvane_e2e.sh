@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
 # End-to-end: the real zorvane in an Xvfb display with openbox as the window manager. Types a
 # die value, presses Enter and reads the clipboard sentence; reaches every control and New with
 # the keyboard alone; keeps an unsaved script through a focus change; refuses a second roll

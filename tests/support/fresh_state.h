@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // Every test runs in a state of its own: made before the test's fixture, dropped after it.
 #pragma once
 

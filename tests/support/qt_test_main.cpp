@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // The main of the desktop test programs: a QApplication on the offscreen platform, and a fresh
 // engine state for every test.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A host for tests: records every message box, dialog and busy change, and feeds chosen uniform
 // values (it is its own random source).
 #pragma once

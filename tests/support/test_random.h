@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
 // A random source for tests: feeds chosen uniform values, then a seeded generator's. It installs
 // itself in the current state for its lifetime.
 #pragma once
