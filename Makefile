@@ -98,6 +98,7 @@ bench-build: deps-bench
 bench: bench-build
 	bench/table.sh $(BENCH_DIR)
 	$(BENCH_DIR)/bench/growth_bench
+	bench/odds_peers.sh $(BENCH_DIR)/app/zorvane-roll
 
 bench-micro: bench-build
 	$(BENCH_DIR)/bench/dice_bench
