@@ -29,12 +29,13 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "settings/die_value_list.h"
+#include "dialogs/dialog_base.h"
 #include "engine/settings.h"
-#include "settings/settings_file.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "settings/die_value_list.h"
+#include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
 #include "shell/odds_window.h"
@@ -54,20 +55,6 @@ const QColor kCaptionGrey(192, 192, 192);
 const QColor kCaptionText(0, 0, 0);
 const QColor kSplitGrey(128, 128, 128);
 
-// "MS Sans Serif" is kept as the stored name; where the face is missing, the sans-serif hint
-// lets the font matcher pick a similar one at the stored size.
-QFont ControlFont(const QString& family, double points, bool bold, bool italic) {
-  QFont font(family);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  font.setItalic(italic);
-  return font;
-}
-
-QFont FontFromRecord(const FontRecord& record) {
-  return ControlFont(ToQString(record.name), record.size, On(record.bold), On(record.italic));
-}
 
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
@@ -103,7 +90,7 @@ frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
       prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)) {
   setWindowTitle(ToQString(kProgramTitle));
   setWindowIcon(ProgramIcon());
-  setFont(ControlFont(QStringLiteral("MS Sans Serif"), 8.25, false, false));
+  setFont(DialogFont(8.25, false, false));
   setMouseTracking(true);
   CreateControls();
   layout_ = DesignLayout();
@@ -235,7 +222,7 @@ void frmMain::CreateControls() {
 
   MakeCaptionBand(lblResultCaption);
   MakeCaptionBand(lblDieValueCaption);
-  lblResult->setFont(ControlFont(QStringLiteral("MS Sans Serif"), 12, true, false));
+  lblResult->setFont(DialogFont(12, true, false));
   resultCaption_.assign(1, u'1');
   Image1->setPixmap(ProgramIcon().pixmap(32, 32));
   Image1->setCursor(Qt::PointingHandCursor);
