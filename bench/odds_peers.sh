@@ -27,8 +27,8 @@ CASES=(
   "@best(50,100d6)|sum high 50 100#d6"
   "10000d6|sum 10000#d6"
 )
-SPEC_DIR=$(mktemp -d)
-trap 'rm -rf "$SPEC_DIR"' EXIT
+PROGRAM_DIR=$(mktemp -d)
+trap 'rm -rf "$PROGRAM_DIR"' EXIT
 
 # Best wall time in seconds and peak resident memory in MB of a command over RUNS runs.
 measure() {
@@ -47,11 +47,11 @@ printf '%-20s %-24s %-24s\n' "die value" "zorvane-roll --odds" "dicelab --calc"
 n=0
 for c in "${CASES[@]}"; do
   z=${c%%|*}; d=${c##*|}
-  spec="$SPEC_DIR/$((n += 1)).dl"
-  echo "$d" >"$spec"
+  program="$PROGRAM_DIR/$((n += 1)).dl"
+  echo "$d" >"$program"
   printf '%-20s %-24s %-24s\n' "$z" \
     "$(measure "$ZORVANE_ROLL" --no-settings --odds "$z")" \
-    "$(measure dicelab --calc -f "$spec")"
+    "$(measure dicelab --calc -f "$program")"
 done
 printf '%-20s %-24s\n' "20-line script" \
   "$(measure "$ZORVANE_ROLL" --no-settings --seed 1 --script "$BENCH_DIR/twenty_lines.die" --odds '<current script>')"
