@@ -36,6 +36,9 @@ struct State final : SettingsState {
   // event processing, and a Roll delivered meanwhile must not start a second roll.
   bool rolling = false;
   RollTexts rollTexts;
+  // Assignment lines of a script run from their compiled form where it is proven to give what
+  // the text path gives; off, every line takes the text path (the tests compare the two).
+  bool compileLines = true;
 
   // Everything back to a fresh state's values; the installed host and random source stay.
   void Reset();
