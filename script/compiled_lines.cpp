@@ -119,8 +119,9 @@ void SkipSpaces(TextView text, std::size_t& i) {
   while (i < text.size() && text[i] == u' ') ++i;
 }
 
-// One operand at `i`: a variable's mark, a whole number, or a standard dice term. Whatever
-// follows it must end it in the text of every pass: a space, an operator or the end.
+// One operand at `i`: a variable's mark, a whole number, or a standard dice term. ReadSum
+// takes only a space, an operator or the end behind it, which ends it in the text of every
+// pass as well (a digit or a "d" beside a value would join the two).
 bool ReadOperand(TextView text, std::size_t& i, CompiledTerm& term, const DieTables& dieTables) {
   if (i >= text.size()) return false;
   if (IsMark(text[i])) {
@@ -145,7 +146,7 @@ bool ReadOperand(TextView text, std::size_t& i, CompiledTerm& term, const DieTab
       term.number = WholeNumber(text.substr(start, count));
     }
   }
-  return i == text.size() || text[i] == u' ' || text[i] == u'+' || text[i] == u'-';
+  return true;
 }
 
 // The highest magnitude a term can add, before its variables are read.

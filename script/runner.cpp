@@ -139,6 +139,7 @@ void RunLines(RunState& state) {
         flags.breakHeld = !state.breakEnabled;
         flags.rollCut = false;
         CompiledLines::Run(*compiled, state.tables);
+        ++CurrentState().compiledPasses;
         if (flags.rollCut && Broken(state)) return;
         continue;
       }
