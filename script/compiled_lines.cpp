@@ -190,7 +190,9 @@ void Compile(CompiledAssignment& line, TextView statement, const VariableTables&
   line.status = CompiledAssignment::Status::TextOnly;
   line.variables = tables.VarNames.size();
   line.lists = tables.ListNames.size();
-  line.dieTables = dieTables;
+  // A loop that declares a name every pass reads its lines again every pass: the die type
+  // tables are copied only when they changed.
+  if (!SameDieTables(line.dieTables, dieTables)) line.dieTables = dieTables;
   const std::size_t equals = statement.find(u'=');
   if (equals == kNoPos || statement.find(u'@') != kNoPos || statement.find(u'"') != kNoPos)
     return;
@@ -210,9 +212,16 @@ void Compile(CompiledAssignment& line, TextView statement, const VariableTables&
   line.status = CompiledAssignment::Status::Compiled;
 }
 
+bool NoDieTypes(const DieTables& dieTables) {
+  return dieTables.ranges.empty() && dieTables.lists.empty();
+}
+
 bool ReadAgainst(const CompiledAssignment& line, const VariableTables& tables) {
-  return line.variables == tables.VarNames.size() && line.lists == tables.ListNames.size() &&
-         SameDieTables(CurrentDieTables(), line.dieTables);
+  if (line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size())
+    return false;
+  const DieTables& dieTables = CurrentDieTables();
+  return (NoDieTypes(dieTables) && NoDieTypes(line.dieTables)) ||
+         SameDieTables(dieTables, line.dieTables);
 }
 
 // A value whose canonical text reads back as itself and holds only digits and a sign: whole,
@@ -226,7 +235,8 @@ bool WrittenExactly(double v) {
 
 const CompiledAssignment* CompiledLines::Ready(std::int32_t index, TextView statement,
                                                const VariableTables& tables) {
-  if (lines_.empty() || On(CurrentSettings().LongResults)) return nullptr;
+  if (!enabled_ || On(CurrentSettings().LongResults)) return nullptr;
+  if (lines_.empty()) lines_.resize(lineCount_);
   CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
   if (line.status == CompiledAssignment::Status::Unread || !ReadAgainst(line, tables))
     Compile(line, statement, tables);

@@ -47,7 +47,8 @@ struct CompiledAssignment {
 
 class CompiledLines {
  public:
-  CompiledLines(std::size_t lineCount, bool enabled) : lines_(enabled ? lineCount : 0) {}
+  CompiledLines(std::size_t lineCount, bool enabled)
+      : lineCount_(lineCount), enabled_(enabled) {}
 
   // The compiled form of line `index` (1-based) of the table, whose statement text (without
   // its code) is `statement`, when it can run in this pass; nullptr when the line must take
@@ -61,7 +62,9 @@ class CompiledLines {
   static void Run(const CompiledAssignment& line, VariableTables& tables);
 
  private:
-  std::vector<CompiledAssignment> lines_;  // empty when compiling is off
+  std::size_t lineCount_;
+  bool enabled_;
+  std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
 };
 
 }  // namespace zorvane
