@@ -224,11 +224,12 @@ bool ReadAgainst(const CompiledAssignment& line, const VariableTables& tables) {
          SameDieTables(dieTables, line.dieTables);
 }
 
-// A value whose canonical text reads back as itself and holds only digits and a sign: whole,
-// below 1E15, and not a negative zero (whose text "0" reads back as +0).
+// A value whose canonical text holds only digits and a sign and reads back as the value: whole
+// and below 1E15. A negative zero is written "0", which reads back as the 0 that the compiled
+// sum makes of it.
 bool WrittenExactly(double v) {
   return v > -kPlainLimit && v < kPlainLimit &&
-         v == static_cast<double>(static_cast<std::int64_t>(v)) && !(v == 0 && std::signbit(v));
+         v == static_cast<double>(static_cast<std::int64_t>(v));
 }
 
 }  // namespace

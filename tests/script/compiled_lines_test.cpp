@@ -145,8 +145,8 @@ const EdgeCase kEdgeCases[] = {
     {"a fraction, then whole again", "var n\nvar i\nn = 1/2\nfor i = 1 to 4\nn = n + 1d6\n"
      "if i = 2\nn = 4\nendif\nnext\nresult = n",
      true},
-    {"a negative zero", "var n\nvar x\nvar i\nn = -0\nfor i = 1 to 3\nx = n\nn = x + 0\nnext\n"
-     "result = 1/n",
+    {"a negative zero, traced by SELECT", "var n\nvar x\nn = -0\nx = n\nlogon\n"
+     "select n\nendselect\nselect x\nendselect\nresult = 1/n",
      true},
     {"VAR adds a name that captures part of the line",
      "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\nvar d\nendif\nnext\nresult = n", true},
