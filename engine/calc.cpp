@@ -15,11 +15,12 @@
 #include "evaluate/number.h"
 
 namespace zorvane {
-namespace {
 
 void Reseed() {
   CurrentRandom().Reseed(static_cast<float>(CurrentHost().SecondsSinceMidnight()));
 }
+
+namespace {
 
 // Steps 3 and 4 of a calculation: evaluate, turn a failure into "<calc error>", and write the
 // "Calc:" line (no line end of its own).

@@ -12,6 +12,9 @@
 
 namespace zorvane {
 
+// Reseeds the random source from the time of day, as every calculation begins.
+void Reseed();
+
 // Reseeds the generator, rolls every dice term, evaluates the rest. On return the expression
 // holds the text that was evaluated, or "<calc error>" when the calculation failed (0 is then
 // returned). With LongResults on, appends 'Calc: 11+2= 13' (no line end) to `results`.

@@ -523,6 +523,19 @@ void RollPlanned(Text& text, Text& results) {
 
 }  // namespace
 
+void ReadStandardTerm(TextView term, TermReading& reading) {
+  Text marker;
+  TermState state{marker};
+  ParseTerm(term, true, reading, state);
+}
+
+double RollReadTerm(const TermReading& reading) {
+  Text marker;
+  TermState state{marker};
+  RollTermDice(reading, nullptr, state);
+  return state.total;
+}
+
 double GetDieResult(Text& term, Text& detail) { return RollTerm(term, detail, nullptr, true); }
 
 double LongGetDieResults(Text& term, Text& rolls, Text& detail) {

@@ -25,6 +25,17 @@ inline bool HasDice(TextView text) { return FindDiceD(text) != kNoPos; }
 // "<error>".
 void GenerateAllDice(Text& text, Text& results);
 
+struct TermReading;
+
+// A dice term read once and rolled again and again (a script line read into a compiled form).
+// `term` is a count's digits (or none), "d" and the sides' digits, naming no die type, with at
+// most nine digits in each, so that reading it shows no message. ReadStandardTerm gives what
+// GenerateAllDice reads of it; RollReadTerm rolls it as GenerateAllDice does with LongResults
+// off: the same dice drawn in the same batches with the same yields and break checks, and
+// returns the total.
+void ReadStandardTerm(TextView term, TermReading& reading);
+double RollReadTerm(const TermReading& reading);
+
 // Rolls one term and returns its total. With LongResults on, the term's long-results line is
 // put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.
 double GetDieResult(Text& term, Text& detail);

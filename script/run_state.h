@@ -11,7 +11,9 @@
 
 #include "engine/tables.h"
 #include "evaluate/host.h"
+#include "script/compiled_lines.h"
 #include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane {
 
@@ -53,6 +55,7 @@ struct RunState {
   bool breakEnabled = true;
 
   VariableTables tables;
+  CompiledLines compiled{lines.size(), CurrentState().compileLines};
   int listFilling = 0;  // 1-based index into tables.ListNames; 0 when no LISTBEGIN is open
 
   std::vector<ForRecord> forStack;

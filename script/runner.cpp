@@ -131,6 +131,20 @@ void RunLines(RunState& state) {
     const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
     if (line.empty()) continue;
 
+    const char16_t code = line[0];
+    const Statement statement = kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}];
+    if (statement == Unrecognised) {
+      if (const CompiledAssignment* compiled =
+              state.compiled.Ready(state.index, TextView(line).substr(1), state.tables)) {
+        flags.breakHeld = !state.breakEnabled;
+        flags.rollCut = false;
+        CompiledLines::Run(*compiled, state.tables);
+        ++CurrentState().compiledPasses;
+        if (flags.rollCut && Broken(state)) return;
+        continue;
+      }
+    }
+
     state.tmpLine.assign(line, 1);
     if (Contains(state.tmpLine, u'@')) {
       ProcFunc(state.tmpLine, state.log, state.tables);
@@ -139,10 +153,9 @@ void RunLines(RunState& state) {
         return;
       }
     }
-    const char16_t code = line[0];
     flags.breakHeld = !state.breakEnabled;
     flags.rollCut = false;
-    kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}](state);
+    statement(state);
     if (state.tmpLine == kScriptErrorMarker) {
       // FOR leaves its message in the result; every other statement has written the log.
       if (code == kFor) state.log = state.result;

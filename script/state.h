@@ -7,6 +7,8 @@
 // own thread; the core then reads and changes only that object.
 #pragma once
 
+#include <cstdint>
+
 #include "evaluate/text.h"
 #include "settings/state.h"
 
@@ -36,6 +38,10 @@ struct State final : SettingsState {
   // event processing, and a Roll delivered meanwhile must not start a second roll.
   bool rolling = false;
   RollTexts rollTexts;
+  // Assignment lines of a script run from their compiled form where it is proven to give what
+  // the text path gives; off, every line takes the text path (the tests compare the two).
+  bool compileLines = true;
+  std::uint64_t compiledPasses = 0;  // lines run from their compiled form, over every run
 
   // Everything back to a fresh state's values; the installed host and random source stay.
   void Reset();

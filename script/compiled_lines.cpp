@@ -1,0 +1,276 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
+#include "script/compiled_lines.h"
+
+#include <cmath>
+
+#include "engine/calc.h"
+#include "engine/dice.h"
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "evaluate/limits.h"
+
+namespace zorvane {
+namespace {
+
+// Magnitudes from here on are written in exponent form, and whole numbers below it are written
+// with all their digits (at most 15), so a text reads back exactly what was written.
+constexpr double kPlainLimit = 1e15;
+constexpr std::size_t kMaxNumberDigits = 15;
+// Counts and sides of at most nine digits read without overflow, and a term's highest total
+// stays far inside the double range.
+constexpr std::size_t kMaxDiceDigits = 9;
+// A value or a dice total takes at most 16 characters ("-" and 15 digits) and stands where the
+// reading held at least one (a variable's mark) or two ("d6"), so the text of a pass is at most
+// this many times the read one: below kMaxTextLength, no step can fail on the text's length.
+constexpr std::size_t kMaxGrowth = 16;
+
+// While a line is read, the value of the variable in slot k stands as the one character
+// kFirstMark + k (private use, so no text of a value holds one).
+constexpr char16_t kFirstMark = 0xE000;
+constexpr std::size_t kMarks = 0x1900;  // U+E000 to U+F8FF
+
+bool IsMark(char16_t c) { return c >= kFirstMark && c < kFirstMark + kMarks; }
+
+// The characters of a number text of any value, lowered as the name search lowers them.
+bool InNumberText(char16_t c) {
+  return IsDigit(c) || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E';
+}
+
+// A name with no character that a number text or a mark holds can only be found within the
+// text between two inserted values, never across or inside one: where it is found depends on
+// the line alone, not on the values.
+bool Plain(const Text& name) {
+  for (const char16_t c : name)
+    if (InNumberText(c) || IsMark(c)) return false;
+  return true;
+}
+
+bool AllPlain(const VariableTables& tables) {
+  if (tables.VarNames.size() > kMarks) return false;
+  for (const Text& name : tables.VarNames)
+    if (!Plain(name)) return false;
+  for (const Text& name : tables.ListNames)
+    if (!Plain(name)) return false;
+  return true;
+}
+
+// The text as ReplaceVars leaves it, with every inserted value standing as its variable's mark.
+// False when a list reference would be replaced (its item is a text, not a number).
+bool SubstituteMarks(Text& text, const VariableTables& tables) {
+  Text out;
+  for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
+    const Text& name = tables.VarNames[v];
+    if (name.empty()) continue;
+    std::size_t p = FindLower(text, name);
+    if (p == kNoPos) continue;
+    out.clear();
+    std::size_t copied = 0;
+    for (; p != kNoPos; p = FindLower(text, name, copied)) {
+      out.append(text, copied, p - copied);
+      out += static_cast<char16_t>(kFirstMark + v);
+      copied = p + name.size();
+    }
+    out.append(text, copied, kNoPos);
+    text.swap(out);
+  }
+  for (const Text& list : tables.ListNames)
+    if (FindLower(text, list + u"(") != kNoPos) return false;
+  return true;
+}
+
+enum class NameMatch { No, Yes, Unknown };
+
+// Does the die type name stand at `pos` of the read text? Unknown when the answer would depend
+// on a value's characters.
+NameMatch DieNameAt(TextView text, std::size_t pos, TextView name) {
+  if (text.size() - pos < name.size()) return NameMatch::No;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const char16_t c = text[pos + k];
+    if (IsMark(c)) return NameMatch::Unknown;
+    if (LowerChar(c) != LowerChar(name[k])) return NameMatch::No;
+  }
+  return NameMatch::Yes;
+}
+
+// Only a "d" that starts no die type name is a standard die (and, followed by digits, no bare
+// "d" to expand).
+bool NoDieNameAt(TextView text, std::size_t pos, const DieTables& dieTables) {
+  for (const Define& range : dieTables.ranges)
+    if (DieNameAt(text, pos, range.Name) != NameMatch::No) return false;
+  for (const DefSeq& list : dieTables.lists)
+    if (DieNameAt(text, pos, list.Name) != NameMatch::No) return false;
+  return true;
+}
+
+std::size_t DigitsFrom(TextView text, std::size_t i) {
+  std::size_t end = i;
+  while (end < text.size() && IsDigit(text[end])) ++end;
+  return end - i;
+}
+
+std::int64_t WholeNumber(TextView digits) {
+  std::int64_t n = 0;
+  for (const char16_t c : digits) n = n * 10 + (c - u'0');
+  return n;
+}
+
+void SkipSpaces(TextView text, std::size_t& i) {
+  while (i < text.size() && text[i] == u' ') ++i;
+}
+
+// One operand at `i`: a variable's mark, a whole number, or a standard dice term. ReadSum
+// takes only a space, an operator or the end behind it, which ends it in the text of every
+// pass as well (a digit or a "d" beside a value would join the two).
+bool ReadOperand(TextView text, std::size_t& i, CompiledTerm& term, const DieTables& dieTables) {
+  if (i >= text.size()) return false;
+  if (IsMark(text[i])) {
+    term.kind = CompiledTerm::Kind::Variable;
+    term.slot = text[i] - kFirstMark;
+    ++i;
+  } else {
+    const std::size_t start = i;
+    const std::size_t count = DigitsFrom(text, i);
+    i += count;
+    if (i < text.size() && LowerChar(text[i]) == u'd') {
+      const std::size_t sides = DigitsFrom(text, i + 1);
+      if (count > kMaxDiceDigits || sides == 0 || sides > kMaxDiceDigits ||
+          !NoDieNameAt(text, i, dieTables))
+        return false;
+      i += 1 + sides;
+      term.kind = CompiledTerm::Kind::Dice;
+      ReadStandardTerm(text.substr(start, i - start), term.reading);
+    } else {
+      if (count == 0 || count > kMaxNumberDigits) return false;
+      term.kind = CompiledTerm::Kind::Number;
+      term.number = WholeNumber(text.substr(start, count));
+    }
+  }
+  return true;
+}
+
+// The highest magnitude a term can add, before its variables are read.
+double Highest(const CompiledTerm& term) {
+  switch (term.kind) {
+    case CompiledTerm::Kind::Number: return static_cast<double>(term.number);
+    case CompiledTerm::Kind::Variable: return 0;
+    case CompiledTerm::Kind::Dice: return term.reading.count * std::fmax(term.reading.sides, 1);
+  }
+  return 0;
+}
+
+// The read text as a sum: operand, then (operator, operand) repeated, spaces between. Its
+// first operand has no sign of its own.
+bool ReadSum(TextView text, CompiledAssignment& line, const DieTables& dieTables) {
+  if (text.empty() || kMaxGrowth * text.size() >= kMaxTextLength) return false;
+  line.terms.clear();
+  line.bound = 0;
+  std::size_t i = 0;
+  SkipSpaces(text, i);
+  for (;;) {
+    CompiledTerm& term = line.terms.emplace_back();
+    if (line.terms.size() > 1) {
+      term.negative = text[i] == u'-';
+      ++i;
+      SkipSpaces(text, i);
+    }
+    if (!ReadOperand(text, i, term, dieTables)) return false;
+    line.bound += Highest(term);
+    SkipSpaces(text, i);
+    if (i == text.size()) return line.bound < kPlainLimit;
+    if (text[i] != u'+' && text[i] != u'-') return false;
+  }
+}
+
+// Reads the line against the tables as they are now. Leaves the status TextOnly unless the
+// line is an assignment to a declared variable whose target names no variable or list past
+// its first character, and whose expression is a sum that ReadSum takes.
+void Compile(CompiledAssignment& line, TextView statement, const VariableTables& tables) {
+  const DieTables& dieTables = CurrentDieTables();
+  line.status = CompiledAssignment::Status::TextOnly;
+  line.variables = tables.VarNames.size();
+  line.lists = tables.ListNames.size();
+  // A loop that declares a name every pass reads its lines again every pass: the die type
+  // tables are copied only when they changed.
+  if (!SameDieTables(line.dieTables, dieTables)) line.dieTables = dieTables;
+  const std::size_t equals = statement.find(u'=');
+  if (equals == kNoPos || statement.find(u'@') != kNoPos || statement.find(u'"') != kNoPos)
+    return;
+  if (!AllPlain(tables)) return;
+
+  const Text written = Trim(statement.substr(0, equals));
+  if (written.empty()) return;
+  Text rest = written.substr(1);
+  const Text restWritten = rest;
+  if (!SubstituteMarks(rest, tables) || rest != restWritten) return;
+  const std::size_t target = FindVariable(tables, Lower(written));
+  if (target == kNoPos) return;
+
+  Text expression = Trim(statement.substr(equals + 1));
+  if (!SubstituteMarks(expression, tables) || !ReadSum(expression, line, dieTables)) return;
+  line.target = target;
+  line.status = CompiledAssignment::Status::Compiled;
+}
+
+bool NoDieTypes(const DieTables& dieTables) {
+  return dieTables.ranges.empty() && dieTables.lists.empty();
+}
+
+bool ReadAgainst(const CompiledAssignment& line, const VariableTables& tables) {
+  if (line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size())
+    return false;
+  const DieTables& dieTables = CurrentDieTables();
+  return (NoDieTypes(dieTables) && NoDieTypes(line.dieTables)) ||
+         SameDieTables(dieTables, line.dieTables);
+}
+
+// A value whose canonical text holds only digits and a sign and reads back as the value: whole
+// and below 1E15. A negative zero is written "0", which reads back as the 0 that the compiled
+// sum makes of it.
+bool WrittenExactly(double v) {
+  return v > -kPlainLimit && v < kPlainLimit &&
+         v == static_cast<double>(static_cast<std::int64_t>(v));
+}
+
+}  // namespace
+
+const CompiledAssignment* CompiledLines::Ready(std::int32_t index, TextView statement,
+                                               const VariableTables& tables) {
+  if (!enabled_ || On(CurrentSettings().LongResults)) return nullptr;
+  if (lines_.empty()) lines_.resize(lineCount_);
+  CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
+  if (line.status == CompiledAssignment::Status::Unread || !ReadAgainst(line, tables))
+    Compile(line, statement, tables);
+  if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
+
+  // Every partial sum stays below the bound, so the evaluator writes each one exactly.
+  double bound = line.bound;
+  for (const CompiledTerm& term : line.terms) {
+    if (term.kind != CompiledTerm::Kind::Variable) continue;
+    const double v = tables.TmpVal[term.slot];
+    if (!WrittenExactly(v)) return nullptr;
+    bound += std::fabs(v);
+  }
+  return bound < kPlainLimit ? &line : nullptr;
+}
+
+void CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {
+  Reseed();
+  std::int64_t sum = 0;
+  for (const CompiledTerm& term : line.terms) {
+    std::int64_t value = 0;
+    switch (term.kind) {
+      case CompiledTerm::Kind::Number: value = term.number; break;
+      case CompiledTerm::Kind::Variable:
+        value = static_cast<std::int64_t>(tables.TmpVal[term.slot]);
+        break;
+      case CompiledTerm::Kind::Dice:
+        value = static_cast<std::int64_t>(RollReadTerm(term.reading));
+        break;
+    }
+    sum += term.negative ? -value : value;
+  }
+  tables.TmpVal[line.target] = static_cast<double>(sum);
+}
+
+}  // namespace zorvane

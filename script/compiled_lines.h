@@ -1,0 +1,70 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
+// Assignment lines read once into a compiled form: variable slots, whole numbers and dice
+// readings, with the values kept as numbers.
+//
+// A line is compiled only when its meaning under the text rules (substitution of every name in
+// table order, bare "d" expansion, dice rolled in place, the evaluator on the text) is proven
+// the same as the compiled form's, for as long as what the proof read stays as it was: the
+// names of both tables (only ever appended, so their counts stand for them) and the die type
+// tables. Every pass checks those, LongResults (off) and the values it reads (whole, below
+// 1E15 with the dice at their highest, so no text would round them or write an exponent);
+// when anything fails, the line takes the text path, before any reseed or draw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/definitions.h"
+#include "engine/dice_plan.h"
+#include "engine/tables.h"
+#include "evaluate/text.h"
+
+namespace zorvane {
+
+// One operand of a sum, with the sign of the operator in front of it.
+struct CompiledTerm {
+  enum class Kind : std::uint8_t { Number, Variable, Dice };
+  Kind kind = Kind::Number;
+  bool negative = false;
+  std::int64_t number = 0;  // Number: below 1E15
+  std::size_t slot = 0;     // Variable: 0-based index into the variable tables
+  TermReading reading;      // Dice: a standard die, read as GenerateAllDice reads it
+};
+
+// What one line of the table became, and what that was read against.
+struct CompiledAssignment {
+  enum class Status : std::uint8_t { Unread, Compiled, TextOnly };
+  Status status = Status::Unread;
+  std::size_t variables = 0;  // VarNames.size() when read
+  std::size_t lists = 0;      // ListNames.size() when read
+  DieTables dieTables;
+  std::size_t target = 0;  // 0-based index of the assigned variable
+  std::vector<CompiledTerm> terms;
+  double bound = 0;  // the numbers' magnitudes and the dice's highest totals, summed
+};
+
+class CompiledLines {
+ public:
+  CompiledLines(std::size_t lineCount, bool enabled)
+      : lineCount_(lineCount), enabled_(enabled) {}
+
+  // The compiled form of line `index` (1-based) of the table, whose statement text (without
+  // its code) is `statement`, when it can run in this pass; nullptr when the line must take
+  // the text path this time. Reads the line when it was not read against the tables as they
+  // are; changes nothing else.
+  const CompiledAssignment* Ready(std::int32_t index, TextView statement,
+                                  const VariableTables& tables);
+
+  // One pass of a line that Ready has just handed out: one reseed, the dice rolled left to
+  // right, the sum stored in the target variable.
+  static void Run(const CompiledAssignment& line, VariableTables& tables);
+
+ private:
+  std::size_t lineCount_;
+  bool enabled_;
+  std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
+};
+
+}  // namespace zorvane

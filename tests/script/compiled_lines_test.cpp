@@ -1,0 +1,279 @@
+// SPDX-FileCopyrightText: 2026 The Zorvane developers
+// SPDX-License-Identifier: MIT
+// Assignment lines run from their compiled form give what the text path gives: every script
+// here runs twice, compiling on and off, from the same seed, and the two runs must leave the
+// same result, log, messages and generator.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "evaluate/random.h"
+#include "script/script.h"
+#include "script/state.h"
+#include "support/gtest_text.h"
+#include "support/test_host.h"
+
+namespace zorvane {
+namespace {
+
+// A generator source that raises the break flag at its reseed numbered breakAtReseed: both
+// paths reseed once per calculation in the same order, so the break falls at the same point of
+// the run (yields do not: the compiled form scans no text).
+class SeededSource final : public RandomSource {
+ public:
+  SeededSource(std::uint64_t seed, bool direct) : generator_(seed), direct_(direct) {}
+  void Reseed(float timeOfDay) override {
+    generator_.Mix(timeOfDay);
+    if (++reseeds == breakAtReseed) RunFlags().breakFlag = true;
+  }
+  void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
+  Generator* DiceGenerator() override { return direct_ ? &generator_ : nullptr; }
+  std::uint64_t Next() { return generator_.Next(); }
+
+  long reseeds = 0;
+  long breakAtReseed = 0;
+
+ private:
+  Generator generator_;
+  bool direct_;
+};
+
+struct Outcome {
+  Text result, log;
+  std::vector<Text> messages;
+  std::uint64_t next = 0;  // the generator's next value after the run
+  long reseeds = 0;
+  std::uint64_t compiledPasses = 0;
+};
+
+struct Conditions {
+  std::uint64_t seed = 7;
+  bool direct = true;  // the dice drawn straight from the generator, as zorvane-roll's are
+  long breakAtReseed = 0;
+};
+
+Outcome RunOnce(const std::string& script, bool compile, const Conditions& conditions) {
+  CurrentState().Reset();
+  testing::TestHost host;
+  SeededSource source(conditions.seed, conditions.direct);
+  source.breakAtReseed = conditions.breakAtReseed;
+  SetRandom(&source);
+  CurrentState().compileLines = compile;
+  CurrentSettings().LongResults = 0;
+
+  ScriptLines lines = SplitScriptText(T(script));
+  Outcome outcome;
+  TokenizeScript(lines, outcome.result);
+  if (outcome.result.empty()) RunScript(lines, outcome.result, outcome.log);
+  for (const testing::Message& message : host.messages) outcome.messages.push_back(message.text);
+  outcome.next = source.Next();
+  outcome.reseeds = source.reseeds;
+  outcome.compiledPasses = CurrentState().compiledPasses;
+  SetRandom(nullptr);
+  return outcome;
+}
+
+// Runs the script both ways and checks that they agree; returns the compiled run's outcome.
+Outcome BothWays(const std::string& script, const Conditions& conditions = {}) {
+  const Outcome text = RunOnce(script, false, conditions);
+  const Outcome compiled = RunOnce(script, true, conditions);
+  EXPECT_EQ(text.compiledPasses, 0u);
+  EXPECT_EQ(compiled.result, text.result) << script;
+  EXPECT_EQ(compiled.log, text.log) << script;
+  EXPECT_EQ(compiled.messages, text.messages) << script;
+  EXPECT_EQ(compiled.reseeds, text.reseeds) << script;
+  EXPECT_EQ(compiled.next, text.next) << script;
+  return compiled;
+}
+
+// After the script, every variable's value is written into the log by one traced assignment.
+std::string ShowingValues(const std::string& script, const std::vector<std::string>& names) {
+  std::string shown = script + "\nlogon\n";
+  for (const std::string& name : names) shown += name + " = " + name + "\n";
+  return shown;
+}
+
+struct EdgeCase {
+  const char* name;
+  const char* script;
+  bool compiles;  // whether some pass runs from the compiled form
+};
+
+// Each case loops a few passes so that a change made inside the loop meets a line already
+// compiled.
+const EdgeCase kEdgeCases[] = {
+    {"the bench loop", "var n\nvar i\nfor i = 1 to 20\nn = n + 1d6\nnext\nresult = n", true},
+    {"no spaces, capitals", "var n\nvar i\nfor i = 1 to 5\nN=N+1D6-I\nnext\nresult = n", true},
+    {"numbers, counts and sides with leading zeros",
+     "var n\nvar i\nfor i = 1 to 5\nn = 007 + 01d06 - d4 + 0d6 + 3d0 + n\nnext\nresult = n", true},
+    {"dice over two batches", "var n\nvar i\nfor i = 1 to 3\nn = n + 2000d6\nnext\nresult = n",
+     true},
+    {"negative values after - and +",
+     "var n\nvar m\nvar i\nm = 0 - 5\nfor i = 1 to 5\nn = 3 - m + m - 1d6\nm = m - 7\nnext\n"
+     "result = n",
+     true},
+    {"a later name inside an earlier one", "var a\nvar ab\nvar i\nfor i = 1 to 3\nab = ab + a + 1\n"
+     "a = a + 2\nnext\nresult = ab",
+     true},
+    {"a name inside the target", "var n\nvar i\nvar ni\nfor i = 1 to 3\nni = ni + 1\nnext\nresult = ni",
+     false},
+    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1", false},
+    {"a name e beside a big value",
+     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", false},
+    {"a name d makes dice terms numbers", "var d\nvar n\nvar i\nfor i = 1 to 3\nn = n + 3d6\nnext\n"
+     "result = n",
+     false},
+    {"a value before a d is a count", "var n\nvar x\nvar i\nn = 2*1\nfor i = 1 to 3\nx = x + nd6\nnext\n"
+     "result = x",
+     false},
+    {"a value after the sides", "var n\nvar x\nvar i\nn = 2*1\nfor i = 1 to 3\nx = x + 1d6n\nnext\n"
+     "result = x",
+     false},
+    {"a value beside a number", "var n\nvar x\nvar i\nn = 2*1\nfor i = 1 to 3\nx = 1n + x\nnext\n"
+     "result = x",
+     false},
+    {"a value reaching 1E15 mid-loop",
+     "var n\nvar i\nn = 999999999999990\nfor i = 1 to 8\nn = n + 1d6\nnext\nresult = n", true},
+    {"a bound past 1E15 from the dice",
+     "var n\nvar i\nfor i = 1 to 3\nn = 999999999999000 + 1d999999999\nnext\nresult = n", false},
+    {"16 significant digits rounded by the text",
+     "var n\nvar i\nn = 1234567890123456\nfor i = 1 to 3\nn = n + 1\nnext\nresult = n", false},
+    {"a fraction, then whole again", "var n\nvar i\nn = 1/2\nfor i = 1 to 4\nn = n + 1d6\n"
+     "if i = 2\nn = 4\nendif\nnext\nresult = n",
+     true},
+    {"a negative zero, traced by SELECT", "var n\nvar x\nn = -0\nx = n\nlogon\n"
+     "select n\nendselect\nselect x\nendselect\nresult = 1/n",
+     true},
+    {"VAR adds a name that captures part of the line",
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\nvar d\nendif\nnext\nresult = n", true},
+    {"VAR adds a name that captures the target",
+     "var nn\nvar i\nfor i = 1 to 4\nnn = nn + 1\nif i = 2\nvar n\nendif\nnext\nresult = nn", true},
+    {"DEFINE makes d6 a range die type",
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\ndefine d6 = 10 to 12\nendif\nnext\n"
+     "result = n",
+     true},
+    {"a die type name that might reach a value",
+     "define d6+q = 1 to 3\nvar x\nvar n\nvar i\nfor i = 1 to 3\nn = 1d6+x\nnext\nresult = n",
+     false},
+    {"a die type name that cannot reach a value",
+     "define d6y = 1 to 3\nvar n\nvar i\nfor i = 1 to 3\nn = 1d6 + n + 2\nnext\nresult = n", true},
+    {"DIE changes the die type of a bare d",
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n", false},
+    {"LOGON in the middle of the loop",
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\nlogon\nendif\nnext\nresult = n", true},
+    {"dice functions go first", "var n\nvar i\nfor i = 1 to 3\nn = n + @best(1,2d6)\nnext\nresult = n",
+     false},
+    {"a list reference", "var n\nvar i\nlist w\nlistbegin w\nitem 5\nlistend\nfor i = 1 to 3\n"
+     "n = n + w(1)\nnext\nresult = n",
+     false},
+    {"a list name that the line does not hold", "var n\nvar i\nlist w\nfor i = 1 to 3\nn = n + 1\n"
+     "next\nresult = n",
+     true},
+    {"result and winresult", "var i\nfor i = 1 to 3\nresult = i + 1d6\nwinresult = i + 1\nnext", false},
+    {"an undeclared target", "var i\nfor i = 1 to 3\ny = i + 1d6\nnext\nresult = 5", false},
+    {"what is no sum", "var n\nvar i\nfor i = 1 to 2\nn = n * 2\nn = n + 7 MOD 3\nn = +5 + n\n"
+     "n = 1e3 + n\nn = n + (1)\nn = 5 5\nn =\nn = 1 = 1\nn = \"a\" 1d6\nn = 1d6d6\n"
+     "n = 1 d6\nnext\nresult = n",
+     false},
+    {"counts and numbers too long", "var n\nvar i\nfor i = 1 to 2\nn = 0000000001d6\n"
+     "n = 1234567890123456789 + n\nnext\nresult = n",
+     false},
+};
+
+TEST(CompiledLines, EdgeCasesGiveWhatTheTextPathGives) {
+  for (const EdgeCase& edge : kEdgeCases) {
+    SCOPED_TRACE(edge.name);
+    for (const bool direct : {true, false}) {
+      const Outcome outcome = BothWays(edge.script, {7, direct, 0});
+      EXPECT_EQ(outcome.compiledPasses > 0, edge.compiles) << direct;
+    }
+  }
+}
+
+// The compiled form leaves the value exact where the text would: a sum stays whole and is
+// stored as the sum, and the pass at 1E15 takes the text path, which writes the exponent form.
+TEST(CompiledLines, ValuesAroundTheExponentForm) {
+  const Outcome near = BothWays("var n\nn = 999999999999990 + 9\nresult = n");
+  EXPECT_EQ(near.result, u"999999999999999");
+  EXPECT_EQ(near.compiledPasses, 1u);
+  const Outcome past = BothWays("var n\nn = 999999999999990 + 10\nresult = n");
+  EXPECT_EQ(past.result, u"1E+15");
+  EXPECT_EQ(past.compiledPasses, 0u);
+}
+
+// A break stops both runs at the same line, with the same dice cut short, whether the break
+// falls before a roll, inside a roll of several batches, or while BREAKOFF holds it.
+TEST(CompiledLines, BreaksStopAtTheSamePoint) {
+  const std::string loop =
+      "var n\nvar i\nfor i = 1 to 10\nn = n + 1d6 + 3000d6\nnext\nresult = n";
+  const std::string held =
+      "var n\nvar i\nbreakoff\nfor i = 1 to 10\nn = n + 3000d6\nnext\nbreakon\nn = n + 1\n"
+      "result = n";
+  for (const long at : {1L, 3L, 6L}) {
+    for (const bool direct : {true, false}) {
+      SCOPED_TRACE(at);
+      EXPECT_EQ(BothWays(ShowingValues(loop, {"n", "i"}), {11, direct, at}).result, u"<break>");
+      BothWays(ShowingValues(held, {"n", "i"}), {11, direct, at});
+    }
+  }
+}
+
+// Random lines from names, values and operators chosen to meet the edges: names that hold or
+// meet one another, digits, "e", "d"; values with fractions, signs, 15 and more digits,
+// exponent forms; dice; junk. Every variable's value is logged at the end.
+std::string RandomScript(std::mt19937& random) {
+  const std::vector<std::string> names = {"n", "a", "ab", "b", "x", "d", "e", "z1", "q", "nq",
+                                          "qn", "w"};
+  const std::vector<std::string> values = {
+      "0",   "7",  "0 - 3", "1/2", "999999999999990", "999999999999999", "1234567890123456",
+      "-0",  "1E+20", "0 - 999999999999998", "2.5", "100"};
+  const std::vector<std::string> operands = {"1d6", "d20", "3d4", "0d6", "12", "0",  "1d0",
+                                             "2000d6", "d", "1d", "1e2", "2d6d", "(1)", "005"};
+  const std::vector<std::string> operators = {" + ", " - ", "+", "-", " * ", " ", "--", " +  "};
+  auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+
+  std::vector<std::string> declared;
+  std::string script;
+  const int count = 2 + static_cast<int>(random() % 4);
+  for (int k = 0; k < count; ++k) {
+    const std::string name = pick(names);
+    declared.push_back(name);
+    script += "var " + name + "\n" + name + " = " + pick(values) + "\n";
+  }
+  script += "var i\nfor i = 1 to " + std::to_string(2 + random() % 4) + "\n";
+  const int lines = 1 + static_cast<int>(random() % 3);
+  for (int k = 0; k < lines; ++k) {
+    std::string line = pick(declared) + " = ";
+    const int terms = 1 + static_cast<int>(random() % 4);
+    for (int t = 0; t < terms; ++t) {
+      if (t > 0) line += pick(operators);
+      line += random() % 2 ? pick(declared) : pick(operands);
+    }
+    script += line + "\n";
+    if (random() % 8 == 0) script += "var " + pick(names) + "\n";
+    if (random() % 12 == 0) script += "define d6 = 2 to 3\n";
+  }
+  script += "next\n";
+  declared.push_back("i");
+  return ShowingValues(script, declared);
+}
+
+TEST(CompiledLines, RandomLinesGiveWhatTheTextPathGives) {
+  std::mt19937 random(2026);
+  std::uint64_t compiled = 0;
+  for (int k = 0; k < 1500; ++k) {
+    const std::string script = RandomScript(random);
+    SCOPED_TRACE(script);
+    compiled += BothWays(script, {static_cast<std::uint64_t>(k), k % 2 == 0, 0}).compiledPasses;
+    if (::testing::Test::HasFailure()) break;
+  }
+  // The comparison means something only when many lines did run compiled.
+  EXPECT_GT(compiled, 1000u);
+}
+
+}  // namespace
+}  // namespace zorvane
