@@ -49,6 +49,9 @@ class FuzzHost final : public CloseBoxDialogs, public RandomSource {
     for (std::size_t i = 0; i < n; ++i) out[i] = generator_.NextUniform();
   }
 
+  // The generator's next word: two runs that drew the same uniform values agree on it.
+  std::uint64_t NextWord() { return generator_.Next(); }
+
   long messages = 0;
 
  private:
