@@ -92,6 +92,13 @@ const OutcomeCase kOutcomes[] = {
     {"cap_low_above_high_gives_high", "@cap(5,2,2d6)", {1, 6}, "+2+2", "Cap(5,2,+1+6)=(+2+2)\r\n"},
     {"lcap", "@lcap(3,2d6)", {1, 4}, "+3+4", "LCap(3,+1+4)=(+3+4)\r\n"},
     {"ucap", "@ucap(4,3d6)", {6, 2, 5}, "+4+2+4", "UCap(4,+6+2+5)=(+4+2+4)\r\n"},
+    // Values of one number but of other texts come in the order the rules' sort leaves them.
+    {"best_tie_of_texts_as_sorted", "@best(1,2d6+06)", {6, 3}, "+06", "Best(1,+6+3+06)=(+06)\r\n"},
+    {"worst_tie_of_texts_as_sorted", "@worst(1,2d6+01+3)", {2, 1}, "+01",
+     "Worst(1,+2+1+01+3)=(+01)\r\n"},
+    {"best_ties_among_many", "@best(2,6+06+6.0+6+5)", {}, "+06+6",
+     "Best(2,+6+06+6.0+6+5)=(+06+6)\r\n"},
+    {"best_odd_text_not_kept", "@best(2,3d6+05)", {6, 5, 6}, "+6+6", "Best(2,+6+5+6+05)=(+6+6)\r\n"},
     {"bestlist_items_joined", "@bestlist(2,stats)", {3, {7, 8}, {2, 10}}, "+7+3",
      "Best(2,+3+7+2)=(+7+3)\r\n"},
     {"bestlist_name_trimmed_any_case", "@bestlist(1, STATS )", {3, {7, 8}, {2, 10}}, "+7",
