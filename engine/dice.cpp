@@ -19,6 +19,12 @@
 
 namespace zorvane {
 
+bool BreakCutsRoll(ScriptFlags& flags) {
+  if (!flags.breakFlag || flags.breakHeld) return false;
+  flags.rollCut = true;
+  return true;
+}
+
 std::size_t FindDiceD(TextView text, std::size_t from) {
   for (std::size_t i = from; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -134,14 +140,6 @@ inline void AppendRoll(Text& rolls, double value) {
   }
   rolls.push_back(u'+');
   AppendNumberText(rolls, value);
-}
-
-// Esc stops a roll at once, unless a script's BREAK OFF holds the break back. The roll
-// request, or the runner at the end of the line, reports the break.
-bool BreakCutsRoll(ScriptFlags& flags) {
-  if (!flags.breakFlag || flags.breakHeld) return false;
-  flags.rollCut = true;
-  return true;
 }
 
 // Rolls `count` dice, each face computed by `face` from its uniform value, adding them into

@@ -116,6 +116,23 @@ TEST_F(Limits, ChainedDiceLettersStopAtABreak) {
   EXPECT_LT(host.yields, 1000);
 }
 
+// A script line of many quoted parts is stopped by a break inside the line, and the run ends
+// with the break; under BREAK OFF the line is worked through and the run goes on.
+TEST_F(Limits, QuotedPartsStopAtABreak) {
+  std::string parts;
+  for (int i = 0; i < 100'000; ++i) parts += "\"ab\" ";
+  const std::string line = "logoff\nresult = " + parts + "\n";
+  const Text whole = Run(line);
+  ASSERT_NE(whole, kBreakMarker);
+  host.yields = 0;
+  host.breakAtYield = 50;
+  EXPECT_EQ(Run(line), kBreakMarker);
+  EXPECT_LT(host.yields, 1000);
+  host.yields = 0;
+  EXPECT_EQ(Run("breakoff\n" + line), whole);
+  EXPECT_GT(host.yields, 100'000);
+}
+
 TEST_F(Limits, WildOnADieOfOneSideEnds) {
   EXPECT_NE(Run("result = @wild(1d1)\n"), u"");
 }
