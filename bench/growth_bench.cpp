@@ -164,6 +164,14 @@ std::vector<Row> Rows() {
          const Text script = T(line + "\n");
          return [script] { RunScriptText(script); };
        }},
+      {"side-by-side dice function calls on one line", 1'000, "calls",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         std::string line = "logoff\nresult = ";
+         for (long i = 0; i < n; ++i) line += "@best(1,1d6) + ";
+         const Text script = T(line + "1\n");
+         return [script] { RunScriptText(script); };
+       }},
       {"PRINTNL into an output window", 4'000, "lines",
        [](long n) {
          const Text script = T("logoff\nvar i\nopen window w\nfor i = 1 to " + std::to_string(n) +

@@ -642,16 +642,54 @@ void FailLine(TextView what, Text& line, Text& results) {
 void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
   // Outside every handler this is a line of its own, with the whole re-roll share.
   if (CurrentEngineState().functionNesting == 0) CurrentEngineState().wildRerolls = 0;
+  // The line is rewritten in one pass, each handler given only its own call: `done` is the
+  // rewritten line before line[from], finished except that a later call's left part may trim
+  // its trailing blanks. It holds no "@": an outcome that brings a call back is put in front of
+  // the rest instead. So many calls cost the line's length once, not once per call.
+  Text done;
+  std::size_t from = 0;
   int calls = 0;
-  for (std::size_t at = Find(line, u'@'); at != kNoPos; at = Find(line, u'@')) {
+  const auto fail = [&](TextView what) {
+    done.append(line, from);
+    line = std::move(done);
+    FailLine(what, line, results);
+  };
+  for (std::size_t at = Find(line, u'@', from); at != kNoPos; at = Find(line, u'@', from)) {
     const std::size_t paren = Find(line, u'(', at);
-    if (paren == kNoPos) return FailLine(u"@ found without (", line, results);
-    if (++calls > kMaxCallsPerLine) return FailLine(u"too many function calls", line, results);
+    if (paren == kNoPos) return fail(u"@ found without (");
+    if (++calls > kMaxCallsPerLine) return fail(u"too many function calls");
     const DiceFunction* function = FindFunction(Lower(Trim(TextView(line).substr(at, paren - at))));
-    if (function == nullptr) return FailLine(u"function not found", line, results);
-    CallFunction(*function, line, results, tables);
-    if (line == kScriptErrorMarker) return;
+    if (function == nullptr) return fail(u"function not found");
+    // The left part, trimmed: the line's leading blanks, and the blanks before the call.
+    std::size_t begin = from;
+    if (done.empty())
+      while (begin < at && line[begin] == u' ') ++begin;
+    done.append(line, begin, at - begin);
+    while (!done.empty() && done.back() == u' ') done.pop_back();
+    // Without its closing parenthesis the call runs to the end, and its handler fails.
+    const std::size_t close = FindClosingParen(TextView(line).substr(paren));
+    const std::size_t end = close == kNoPos ? line.size() : paren + close + 1;
+    Text call = line.substr(at, end - at);
+    CallFunction(*function, call, results, tables);
+    if (call == kScriptErrorMarker) {
+      line = std::move(call);
+      return;
+    }
+    // The right part, trimmed.
+    from = end;
+    while (from < line.size() && line[from] == u' ') ++from;
+    if (from < line.size()) line.resize(line.find_last_not_of(u' ') + 1);
+    if (Find(call, u'@') == kNoPos) {
+      done += call;
+    } else {
+      call.append(line, from);
+      line = std::move(call);
+      from = 0;
+    }
   }
+  if (calls == 0) return;
+  done.append(line, from);
+  line = std::move(done);
 }
 
 void BreakOutArgs(TextView line, TextView name, Text& left, Text& args, Text& right) {

@@ -171,6 +171,23 @@ TEST_F(Limits, DiceFunctionsHoldAFewBytesPerDie) {
   }
 }
 
+// Side-by-side calls on one line are replaced in one pass over the line: the bytes copied for
+// twice the calls are about twice as many, where rebuilding the line at every call made them
+// four times as many.
+TEST_F(Limits, ManyCallsOnOneLineCopyTheLineOnce) {
+  CurrentSettings().LongResults = 0;
+  const auto copied = [](int calls) {
+    Text line;
+    for (int i = 0; i < calls; ++i) line += u"@best(1,1d6) + ";
+    line += u"1";
+    Text results;
+    const std::size_t bytes = testing::BytesAllocated([&] { ProcFunc(line, results, {}); });
+    EXPECT_EQ(line.size(), static_cast<std::size_t>(calls) * 3 + 2);  // '+4+' a call, then ' 1'
+    return static_cast<double>(bytes);
+  };
+  EXPECT_LT(copied(2000) / copied(1000), 2.5);
+}
+
 // With the trace on, what a call holds stays within a small multiple of the trace it writes.
 TEST_F(Limits, DiceFunctionsWithTheTraceHoldAFewTimesTheTrace) {
   CurrentSettings().LongResults = -1;

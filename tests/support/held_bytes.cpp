@@ -10,6 +10,7 @@ namespace {
 
 std::size_t gHeld = 0;
 std::size_t gPeak = 0;
+std::size_t gAllocated = 0;
 
 }  // namespace
 
@@ -19,6 +20,7 @@ void* operator new(std::size_t size) {
   if (!block) throw std::bad_alloc();
   *block = size;
   gHeld += size;
+  gAllocated += size;
   gPeak = std::max(gPeak, gHeld);
   return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
 }
@@ -40,6 +42,12 @@ std::size_t PeakBytesHeld(const std::function<void()>& work) {
   gPeak = gHeld;
   work();
   return gPeak - base;
+}
+
+std::size_t BytesAllocated(const std::function<void()>& work) {
+  const std::size_t base = gAllocated;
+  work();
+  return gAllocated - base;
 }
 
 }  // namespace zorvane::testing

@@ -12,4 +12,8 @@ namespace zorvane::testing {
 // The most bytes held at once while `work` ran, above what was held when it began.
 std::size_t PeakBytesHeld(const std::function<void()>& work);
 
+// All the bytes allocated while `work` ran, whether or not they were given back: what copying
+// cost.
+std::size_t BytesAllocated(const std::function<void()>& work);
+
 }  // namespace zorvane::testing
