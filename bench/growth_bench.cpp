@@ -202,9 +202,9 @@ std::vector<Row> Rows() {
          return [script] { RunScriptText(script); };
        },
        true},
-      {"the call alone, trace off, peak bytes held", 200'000, "dice", DiceCall("@best(1,", false),
+      {"@best(1,Nd6) alone, trace off, peak bytes held", 200'000, "dice", DiceCall("@best(1,", false),
        true},
-      {"the call alone, trace on, peak bytes held", 200'000, "dice", DiceCall("@best(1,", true),
+      {"@best(1,Nd6) alone, trace on, peak bytes held", 200'000, "dice", DiceCall("@best(1,", true),
        true},
       {"@cap(2,5,Nd6) alone, trace off, peak bytes held", 200'000, "dice",
        DiceCall("@cap(2,5,", false), true},

@@ -501,7 +501,6 @@ void ForEachEntry(TextView rolls, Visit visit) {
   visit(rolls.substr(start), start);
 }
 
-
 // "@swwild": the last die is the wild die. On its maximum it rolls again, and so does each new
 // wild die on its maximum; on its minimum it and the highest other die (the last rolled among
 // equals) count 0. The outcome is the entries joined by "+", signs not folded: '+4+2+6+6+3'.
@@ -679,12 +678,14 @@ void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
     from = end;
     while (from < line.size() && line[from] == u' ') ++from;
     if (from < line.size()) line.resize(line.find_last_not_of(u' ') + 1);
-    if (Find(call, u'@') == kNoPos) {
-      done += call;
-    } else {
+    if (Find(call, u'@') != kNoPos) {
       call.append(line, from);
       line = std::move(call);
       from = 0;
+    } else if (done.empty()) {
+      done = std::move(call);  // an outcome of millions of dice is not copied
+    } else {
+      done += call;
     }
   }
   if (calls == 0) return;
