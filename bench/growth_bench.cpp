@@ -202,8 +202,8 @@ std::vector<Row> Rows() {
          return [script] { RunScriptText(script); };
        },
        true},
-      {"@best(1,Nd6) alone, trace off, peak bytes held", 200'000, "dice", DiceCall("@best(1,", false),
-       true},
+      {"@best(1,Nd6) alone, trace off, peak bytes held", 200'000, "dice",
+       DiceCall("@best(1,", false), true},
       {"@best(1,Nd6) alone, trace on, peak bytes held", 200'000, "dice", DiceCall("@best(1,", true),
        true},
       {"@cap(2,5,Nd6) alone, trace off, peak bytes held", 200'000, "dice",

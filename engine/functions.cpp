@@ -525,7 +525,8 @@ Text RollSWWild(TextView label, const Text& dice, Text& results) {
         }
         Text rolls, scratch;
         LongGenDice(wild, rolls, scratch);
-        const TextView entry = StartsWith(rolls, u"+") ? TextView(rolls).substr(1) : TextView(rolls);
+        const TextView entry =
+            StartsWith(rolls, u"+") ? TextView(rolls).substr(1) : TextView(rolls);
         expr += u'+';
         expr += entry;
         last = ReadNumber(entry);

@@ -196,7 +196,8 @@ TEST_F(Limits, DiceFunctionsWithTheTraceHoldAFewTimesTheTrace) {
     const std::size_t bytes =
         testing::PeakBytesHeld([&] { ProcFunc(line, results, VariableTables{}); });
     EXPECT_GT(results.size(), 16'000u) << call;
-    EXPECT_LT(static_cast<double>(bytes), 4.0 * sizeof(char16_t) * static_cast<double>(results.size())) << call;
+    const double traceBytes = sizeof(char16_t) * static_cast<double>(results.size());
+    EXPECT_LT(static_cast<double>(bytes), 4.0 * traceBytes) << call;
   }
 }
 
