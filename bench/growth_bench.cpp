@@ -23,6 +23,7 @@
 
 #include "bench/bench_host.h"
 #include "engine/calc.h"
+#include "engine/functions.h"
 #include "settings/definitions_file.h"
 #include "settings/profile.h"
 #include "engine/settings.h"
@@ -127,6 +128,19 @@ std::function<void()> ReadLongProfileValue(long n) {
   };
 }
 
+// One dice function call (`head` up to its dice) over Nd6, through ProcFunc alone: what the
+// function holds, without the statement that takes its outcome.
+std::function<std::function<void()>(long)> DiceCall(const std::string& head, bool trace) {
+  return [head, trace](long n) {
+    CurrentSettings().LongResults = trace ? -1 : 0;
+    const Text call = T(head + std::to_string(n) + "d6)");
+    return [call] {
+      Text line = call, results;
+      ProcFunc(line, results, VariableTables{});
+    };
+  };
+}
+
 std::vector<Row> Rows() {
   return {
       {"quoted parts on one script line", 20'000, "parts",
@@ -148,6 +162,14 @@ std::vector<Row> Rows() {
          std::string line = "var x\nx = 1\nlogoff\nresult = x";
          for (long i = 1; i < n; ++i) line += "+x";
          const Text script = T(line + "\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"side-by-side dice function calls on one line", 1'000, "calls",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         std::string line = "logoff\nresult = ";
+         for (long i = 0; i < n; ++i) line += "@best(1,1d6) + ";
+         const Text script = T(line + "1\n");
          return [script] { RunScriptText(script); };
        }},
       {"PRINTNL into an output window", 4'000, "lines",
@@ -180,6 +202,18 @@ std::vector<Row> Rows() {
          return [script] { RunScriptText(script); };
        },
        true},
+      {"@best(1,Nd6) alone, trace off, peak bytes held", 200'000, "dice",
+       DiceCall("@best(1,", false), true},
+      {"@best(1,Nd6) alone, trace on, peak bytes held", 200'000, "dice", DiceCall("@best(1,", true),
+       true},
+      {"@cap(2,5,Nd6) alone, trace off, peak bytes held", 200'000, "dice",
+       DiceCall("@cap(2,5,", false), true},
+      {"@limit(2,5,Nd6) alone, trace off, peak bytes held", 200'000, "dice",
+       DiceCall("@limit(2,5,", false), true},
+      {"@wilddice(Nd6) alone, trace off, peak bytes held", 200'000, "dice",
+       DiceCall("@wilddice(", false), true},
+      {"@swwild(Nd6) alone, trace off, peak bytes held", 200'000, "dice",
+       DiceCall("@swwild(", false), true},
       {"Nd6 with the trace off, peak bytes held", 1'000'000, "dice",
        [](long n) {
          CurrentSettings().LongResults = 0;
@@ -202,12 +236,15 @@ std::vector<Row> Rows() {
 }  // namespace
 }  // namespace zorvane::bench
 
-int main() {
+// With an argument, only the rows whose name contains it are measured.
+int main(int argc, char** argv) {
   using namespace zorvane::bench;
+  const std::string only = argc > 1 ? argv[1] : "";
   BenchHost host;
   std::printf("%-52s %10s %12s %12s %7s %10s\n", "input", "n", "cost(n)", "cost(2n)", "ratio",
               "per unit");
   for (const Row& row : Rows()) {
+    if (std::string(row.name).find(only) == std::string::npos) continue;
     const long large_n = row.step ? row.n + row.step : 2 * row.n;
     std::vector<double> ratios, small, large, versus;
     for (int repeat = 0; repeat < 5; ++repeat) {

@@ -39,6 +39,13 @@ double Finish(Text& expression, Text& results) {
   return value;
 }
 
+// A calculation that a break stopped part way: its values are not whole, and the caller reports
+// the break, so nothing of it is kept.
+double CutShort(Text& expression) {
+  expression = u"0";
+  return 0;
+}
+
 // A calculation of a text without double quotes.
 double CalcUnquoted(Text& expression, Text& results) {
   Reseed();
@@ -56,6 +63,13 @@ double Calc(Text& expression, Text& results) {
   std::size_t p1 = expression.find(u'"');
   if (p1 == kNoPos) return CalcUnquoted(expression, results);
   Reseed();
+  // Each level yields, so that a line of many quoted parts stops at a break as a long roll does.
+  Host& host = CurrentHost();
+  ScriptFlags& flags = RunFlags();
+  const auto cut = [&] {
+    host.Yield();
+    return BreakCutsRoll(flags);
+  };
 
   // The levels are walked as positions in the one text, so that each character is copied a
   // bounded number of times however many quoted parts the text holds.
@@ -64,6 +78,7 @@ double Calc(Text& expression, Text& results) {
   Text tail;                // what the innermost right part became
   std::size_t from = 0;     // where the current level's text begins
   for (;;) {
+    if (cut()) return CutShort(expression);
     // The quoted part runs to the next double quote, or to the end of the text.
     std::size_t p2 = text.find(u'"', p1 + 1);
     if (p2 == kNoPos) p2 = text.size() - 1;
@@ -89,6 +104,7 @@ double Calc(Text& expression, Text& results) {
   // on the assembled texts.
   Text assembled = heads.back() + tail;
   for (std::size_t level = heads.size() - 1; level > 0; --level) {
+    if (cut()) return CutShort(expression);
     Text scratch;
     assembled = heads[level - 1] + NumberWithBlank(Finish(assembled, scratch));
   }

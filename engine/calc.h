@@ -17,7 +17,9 @@ void Reseed();
 
 // Reseeds the generator, rolls every dice term, evaluates the rest. On return the expression
 // holds the text that was evaluated, or "<calc error>" when the calculation failed (0 is then
-// returned). With LongResults on, appends 'Calc: 11+2= 13' (no line end) to `results`.
+// returned). With LongResults on, appends 'Calc: 11+2= 13' (no line end) to `results`. A break
+// stops a text of quoted parts between its parts, as it stops a roll (BreakCutsRoll): the
+// expression is then "0" and 0 is returned.
 double Calc(Text& expression, Text& results);
 
 // Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").

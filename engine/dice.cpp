@@ -19,6 +19,12 @@
 
 namespace zorvane {
 
+bool BreakCutsRoll(ScriptFlags& flags) {
+  if (!flags.breakFlag || flags.breakHeld) return false;
+  flags.rollCut = true;
+  return true;
+}
+
 std::size_t FindDiceD(TextView text, std::size_t from) {
   for (std::size_t i = from; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -134,14 +140,6 @@ inline void AppendRoll(Text& rolls, double value) {
   }
   rolls.push_back(u'+');
   AppendNumberText(rolls, value);
-}
-
-// Esc stops a roll at once, unless a script's BREAK OFF holds the break back. The roll
-// request, or the runner at the end of the line, reports the break.
-bool BreakCutsRoll(ScriptFlags& flags) {
-  if (!flags.breakFlag || flags.breakHeld) return false;
-  flags.rollCut = true;
-  return true;
 }
 
 // Rolls `count` dice, each face computed by `face` from its uniform value, adding them into
@@ -624,21 +622,37 @@ void LongGenDice(TextView text, Text& rolls, Text& detail) {
   Text term(text.substr(bounds.start, bounds.end - bounds.start + 1));
   Text subDetail;
   LongGetDieResults(term, rolls, subDetail);
-  if (term != kErrorMarker && On(CurrentSettings().LongResults)) detail += subDetail;
+  if (term == kErrorMarker || !On(CurrentSettings().LongResults)) return;
+  if (detail.empty()) {
+    detail = std::move(subDetail);
+  } else {
+    detail += subDetail;
+  }
 }
 
+// Each term's rolls are written in its place, so that a term of millions of dice is held twice
+// at most (its rolls and the text), not in the copies that splitting the text around it makes.
+// The text becomes left + rolls + right as BreakOutDice splits it, each trimmed.
 void ReplaceDice(Text& text, Text& results) {
   const bool longResults = On(CurrentSettings().LongResults);
   Text rolls;
-  while (HasDice(text)) {
-    Text left, term, right;
-    BreakOutDice(text, left, term, right);
+  for (std::size_t p = FindDiceD(text); p != kNoPos; p = FindDiceD(text)) {
+    const TermBounds bounds = FindTermBounds(text, p, false);
     Text detail;
-    LongGenDice(term, rolls, detail);
+    LongGenDice(TrimView(TextView(text).substr(bounds.start, bounds.end - bounds.start + 1)),
+                rolls, detail);
     if (longResults) results += detail;
-    text = left + Trim(rolls) + right;
+    std::size_t from = bounds.start;
+    while (from > 0 && text[from - 1] == u' ') --from;
+    std::size_t to = bounds.end + 1;
+    while (to < text.size() && text[to] == u' ') ++to;
+    text.replace(from, to - from, TrimView(TextView(rolls)));
   }
-  text = Trim(text);
+  rolls = Text();
+  // The text's own ends trimmed once are the ends of every left and right trimmed.
+  const std::size_t end = text.find_last_not_of(u' ');
+  text.resize(end == kNoPos ? 0 : end + 1);
+  text.erase(0, std::min(text.find_first_not_of(u' '), text.size()));
   if (text.empty() || text[0] != u'+') text.insert(0, 1, u'+');
 }
 

@@ -14,6 +14,8 @@
 
 namespace zorvane {
 
+struct ScriptFlags;
+
 // Position of the next "d" (either case) at or after `from` that can start a dice term; the "D"
 // that ends the capital word "MOD" starts none. kNoPos when there is none. Every scan for dice
 // terms goes through this one helper.
@@ -54,6 +56,11 @@ void LongGenDice(TextView text, Text& rolls, Text& detail);
 // Replaces every dice term by its single rolls, so the text becomes a sum of rolls
 // ('3d6+2' -> '+4+1+6+2').
 void ReplaceDice(Text& text, Text& results);
+
+// Esc stops a roll, or a long calculation, at once unless a script's BREAK OFF holds the break
+// back: true when the break stops it, which rollCut records, so that the roll request, or the
+// runner at the end of the line, reports the break.
+bool BreakCutsRoll(ScriptFlags& flags);
 
 // Highest and lowest possible total of a term.
 double GetMaxResult(TextView term);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/functions.h"
 
+#include <algorithm>
 #include <new>
 #include <variant>
 #include <vector>
@@ -39,9 +40,40 @@ struct NumberCall {
   Text dice;                    // what follows the number arguments' commas, untrimmed
 };
 
-// Chooses the kept values from the values of the dice, in the order they are taken.
-using KeepRule = std::vector<Text> (*)(std::vector<Text> values,
-                                      const std::vector<double>& numbers);
+// The values of a dice text, as "-" signs written as "+-", splitting at "+" and removing the
+// empty entries give them, but read in place: a call over millions of dice holds no text per
+// die. Each value is a view into the text, a value after a "-" beginning with it.
+class DiceValues {
+ public:
+  // A text without any value fails as the rules' Squish does.
+  explicit DiceValues(TextView dice) : dice_(dice) {
+    ForEach([&](TextView) { ++count_; });
+    if (count_ == 0) RaiseInvalidCall(T("Subscript out of range"));
+  }
+
+  // Calls visit(value) for each value in order.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= dice_.size(); ++i) {
+      if (i < dice_.size() && dice_[i] != u'+' && dice_[i] != u'-') continue;
+      if (i > start) visit(dice_.substr(start, i - start));
+      start = i < dice_.size() && dice_[i] == u'+' ? i + 1 : i;
+    }
+  }
+
+  std::size_t Count() const { return count_; }
+  // The length of the dice text, in UTF-16 units.
+  std::size_t Length() const { return dice_.size(); }
+
+ private:
+  TextView dice_;
+  std::size_t count_ = 0;
+};
+
+// Appends the kept values, each as "+" and the value, in the order they are taken.
+using KeepRule = void (*)(const DiceValues& values, const std::vector<double>& numbers,
+                          Text& kept);
 // Brings a total into the limits.
 using LimitRule = double (*)(double total, const std::vector<double>& numbers);
 // Rolls the expanded dice text (which holds a dice term), appends the trace (headed by the
@@ -65,6 +97,22 @@ struct DiceFunction {
 void Fail(const DiceFunction& self, TextView description, Text& line, Text& results) {
   results = T("Error: ") + Text(description) + kLineEnd + Upper(self.name) + Text(self.usage);
   line = kScriptErrorMarker;
+}
+
+// Makes room in `results` for a trace line that holds texts of `length` units besides its margin,
+// label and numbers, so that a line over millions of dice is not copied as it grows.
+void ReserveLine(Text& results, std::size_t length) {
+  constexpr std::size_t kLineSlack = 256;
+  results.reserve(results.size() + length + kLineSlack);
+}
+
+// Closes a trace line with the outcome: "(" + outcome + ")" and a line end.
+void AppendOutcome(const Text& outcome, Text& results) {
+  results.reserve(results.size() + outcome.size() + 2 + kLineEnd.size());
+  results += u'(';
+  results += outcome;
+  results += u')';
+  results += kLineEnd;
 }
 
 // Runs a handler's body, turning every run-time failure into the handler's error message.
@@ -129,47 +177,131 @@ void NumberFrame(const DiceFunction& self, Text& line, Text& results,
   });
 }
 
-// The count highest values, highest first; all of them, unsorted, when there are no more.
-std::vector<Text> KeepHighest(std::vector<Text> values, const std::vector<double>& numbers) {
-  const auto count = static_cast<std::ptrdiff_t>(numbers[0]);
-  const auto n = std::ssize(values);
-  if (n <= count) return values;
-  SortByValue(values);
-  std::vector<Text> kept;
-  for (auto i = n - 1; i >= n - count; --i) kept.push_back(values[static_cast<std::size_t>(i)]);
-  return kept;
+void Keep(Text& kept, TextView value) {
+  kept += u'+';
+  kept += value;
 }
 
-// The count lowest values, lowest first; all of them, unsorted, when there are no more.
-std::vector<Text> KeepLowest(std::vector<Text> values, const std::vector<double>& numbers) {
-  const auto count = static_cast<std::ptrdiff_t>(numbers[0]);
-  const auto n = std::ssize(values);
-  if (n <= count) return values;
-  SortByValue(values);
-  std::vector<Text> kept;
-  for (std::ptrdiff_t i = 0; i < count; ++i) kept.push_back(values[static_cast<std::size_t>(i)]);
-  return kept;
-}
-
-// The low cap is applied first, so a low cap above the high one leaves every value at high.
-std::vector<Text> CapBoth(std::vector<Text> values, const std::vector<double>& numbers) {
-  for (Text& value : values) {
-    if (ReadNumber(value) < numbers[0]) value = NumberText(numbers[0]);
-    if (ReadNumber(value) > numbers[1]) value = NumberText(numbers[1]);
+// A value with the text that NumberText gives for it: two values of one number have the same
+// text when both are canonical. Every rolled die is; only text written in the call is not.
+bool IsCanonical(TextView value, double number) {
+  if (!value.empty() && value.size() < 16 && value[0] != u'0') {
+    const std::size_t digits = value[0] == u'-' ? 1 : 0;
+    if (value.size() > digits && value[digits] != u'0' &&
+        std::all_of(value.begin() + static_cast<std::ptrdiff_t>(digits), value.end(), IsDigit))
+      return true;
   }
-  return values;
+  return NumberText(number) == value;
 }
 
-std::vector<Text> CapLow(std::vector<Text> values, const std::vector<double>& numbers) {
-  for (Text& value : values)
-    if (ReadNumber(value) < numbers[0]) value = NumberText(numbers[0]);
-  return values;
+// The count values that sort last (`highest`) or first in the rules' order, in the rules' order
+// of taking them: all values, in their order, when there are no more than count.
+//
+// The rules sort all values with SortByValue, which is not stable: between values of one number
+// it decides which come first. That choice is seen only where two such values differ in text
+// ("6" and "06"). So the values are selected apart, holding count of them; only when a value of
+// the kept numbers has a text that another value of its number does not share are all values
+// sorted as the rules do.
+void KeepExtreme(const DiceValues& values, std::ptrdiff_t count, bool highest, Text& kept) {
+  const std::size_t n = values.Count();
+  if (static_cast<std::ptrdiff_t>(n) <= count) {
+    values.ForEach([&](TextView value) { Keep(kept, value); });
+    return;
+  }
+  struct Chosen {
+    double number;
+    TextView text;
+  };
+  // `before(a, b)`: a is taken before b. The heap's front is the chosen value taken last.
+  const auto before = [highest](const Chosen& a, const Chosen& b) {
+    return highest ? a.number > b.number : a.number < b.number;
+  };
+  std::vector<Chosen> chosen;
+  std::vector<Chosen> odd;  // the values that are not canonical
+  const auto size = static_cast<std::size_t>(std::max<std::ptrdiff_t>(count, 0));
+  chosen.reserve(size);
+  values.ForEach([&](TextView text) {
+    const Chosen value{ReadNumber(text), text};
+    if (!IsCanonical(text, value.number)) odd.push_back(value);
+    if (size == 0) return;
+    if (chosen.size() < size) {
+      chosen.push_back(value);
+      std::push_heap(chosen.begin(), chosen.end(), before);
+    } else if (before(value, chosen.front())) {
+      std::pop_heap(chosen.begin(), chosen.end(), before);
+      chosen.back() = value;
+      std::push_heap(chosen.begin(), chosen.end(), before);
+    }
+  });
+  if (size == 0) return;
+  // Every number from the last kept one on is kept, so its values must share one text.
+  const double last = chosen.front().number;
+  const auto keptNumber = [&](double number) { return !before({last, {}}, {number, {}}); };
+  std::vector<Chosen> doubtful;
+  for (const Chosen& value : odd)
+    if (keptNumber(value.number)) doubtful.push_back(value);
+  const auto byNumber = [](const Chosen& a, const Chosen& b) { return a.number < b.number; };
+  std::sort(doubtful.begin(), doubtful.end(), byNumber);
+  bool shared = true;
+  if (!doubtful.empty()) {
+    values.ForEach([&](TextView text) {
+      if (!shared) return;
+      const Chosen value{ReadNumber(text), text};
+      const auto same = std::equal_range(doubtful.begin(), doubtful.end(), value, byNumber);
+      for (auto it = same.first; it != same.second; ++it)
+        if (it->text != text) shared = false;
+    });
+  }
+  if (!shared) {
+    std::vector<Text> all;
+    values.ForEach([&](TextView value) { all.emplace_back(value); });
+    SortByValue(all);
+    for (std::size_t i = 0; i < size; ++i) Keep(kept, all[highest ? n - 1 - i : i]);
+    return;
+  }
+  std::sort_heap(chosen.begin(), chosen.end(), before);
+  for (const Chosen& value : chosen) Keep(kept, value.text);
 }
 
-std::vector<Text> CapHigh(std::vector<Text> values, const std::vector<double>& numbers) {
-  for (Text& value : values)
-    if (ReadNumber(value) > numbers[0]) value = NumberText(numbers[0]);
-  return values;
+// The count highest values, highest first.
+void KeepHighest(const DiceValues& values, const std::vector<double>& numbers, Text& kept) {
+  KeepExtreme(values, static_cast<std::ptrdiff_t>(numbers[0]), true, kept);
+}
+
+// The count lowest values, lowest first.
+void KeepLowest(const DiceValues& values, const std::vector<double>& numbers, Text& kept) {
+  KeepExtreme(values, static_cast<std::ptrdiff_t>(numbers[0]), false, kept);
+}
+
+// Every value in order; one below `low` (when given) becomes low's canonical text, then one
+// above `high` (when given) becomes high's. The low cap comes first, so a low cap above the high
+// one leaves every value at high.
+void CapValues(const DiceValues& values, const double* low, const double* high, Text& kept) {
+  const Text lowText = low ? NumberText(*low) : Text();
+  const Text highText = high ? NumberText(*high) : Text();
+  const double lowRead = ReadNumber(lowText);
+  kept.reserve(kept.size() + values.Length());
+  values.ForEach([&](TextView value) {
+    double number = ReadNumber(value);
+    if (low && number < *low) {
+      value = lowText;
+      number = lowRead;
+    }
+    if (high && number > *high) value = highText;
+    Keep(kept, value);
+  });
+}
+
+void CapBoth(const DiceValues& values, const std::vector<double>& numbers, Text& kept) {
+  CapValues(values, &numbers[0], &numbers[1], kept);
+}
+
+void CapLow(const DiceValues& values, const std::vector<double>& numbers, Text& kept) {
+  CapValues(values, &numbers[0], nullptr, kept);
+}
+
+void CapHigh(const DiceValues& values, const std::vector<double>& numbers, Text& kept) {
+  CapValues(values, nullptr, &numbers[0], kept);
 }
 
 // Rolls the dice into single values and keeps some of them. Trace: margin, 'Best(3,+3+5+2+6)=',
@@ -180,17 +312,17 @@ Text KeepSingleDice(TextView label, const NumberCall& call, KeepRule keep, Text&
   ExpandAllDice(dice);
   ReplaceDice(dice, results);
   FoldSigns(dice);
-  AppendMargin(results);
-  results += Text(label) + u'(';
-  for (double number : call.numbers) results += NumberText(number) + u',';
-  results += dice + u")=";
-  ExpandMinusSigns(dice);
-  std::vector<Text> values = SplitText(dice, u'+');
-  Squish(values);
   Text kept;
-  for (const Text& value : keep(std::move(values), call.numbers)) kept += u'+' + value;
+  keep(DiceValues(dice), call.numbers, kept);
   FoldSigns(kept);
-  results += u'(' + kept + u')' + kLineEnd;
+  ReserveLine(results, dice.size() + kept.size());
+  AppendMargin(results);
+  results += label;
+  results += u'(';
+  for (double number : call.numbers) results += NumberText(number) + u',';
+  results += dice;
+  results += u")=";
+  AppendOutcome(kept, results);
   return kept;
 }
 
@@ -345,16 +477,28 @@ Text WildDie(const Text& dice) {
   return wild;
 }
 
-// Rolls the first dice term only (the rest of the dice text is not used) and returns its single
-// rolls split at "+": entry 0 is empty, the rolls text beginning with "+".
-std::vector<Text> RollFirstTerm(const Text& dice, Text& results) {
+// Rolls the first dice term only (the rest of the dice text is not used) and returns its rolls
+// text: "+" before each roll. Its entries are its pieces between "+" signs (as SplitText gives
+// them), entry 0 the empty text before the first "+".
+Text RollFirstTerm(const Text& dice, Text& results) {
   Text rolls, detail;
   LongGenDice(dice, rolls, detail);
   if (On(CurrentSettings().LongResults)) {
     AppendMargin(results);
     results += detail;
   }
-  return SplitText(rolls, u'+');
+  return rolls;
+}
+
+// Calls visit(entry, start) for each entry of a rolls text, `start` being where it begins.
+template <class Visit>
+void ForEachEntry(TextView rolls, Visit visit) {
+  std::size_t start = 0;
+  for (std::size_t plus = rolls.find(u'+'); plus != kNoPos; plus = rolls.find(u'+', start)) {
+    visit(rolls.substr(start, plus - start), start);
+    start = plus + 1;
+  }
+  visit(rolls.substr(start), start);
 }
 
 // "@swwild": the last die is the wild die. On its maximum it rolls again, and so does each new
@@ -364,33 +508,48 @@ Text RollSWWild(TextView label, const Text& dice, Text& results) {
   const Text wild = WildDie(dice);
   const double top = GetMaxResult(wild);
   const double bottom = GetMinResult(wild);
-  std::vector<Text> entries = RollFirstTerm(dice, results);
+  Text expr = RollFirstTerm(dice, results);
   AppendMargin(results);
   results += Text(label) + u'(' + dice + T(")=");
   bool stopped = false;
   // With no die rolled there is only the empty entry 0, and no wild die.
-  if (entries.size() > 1) {
-    if (ReadNumber(entries.back()) == top) {
-      while (ReadNumber(entries.back()) == top) {
+  const std::size_t lastPlus = expr.rfind(u'+');
+  if (lastPlus != kNoPos) {
+    const std::size_t wildDie = lastPlus + 1;  // where the last entry begins
+    const double rolled = ReadNumber(TextView(expr).substr(wildDie));
+    if (rolled == top) {
+      for (double last = rolled; last == top;) {
         if (!TakeReroll()) {
           stopped = true;
           break;
         }
         Text rolls, scratch;
         LongGenDice(wild, rolls, scratch);
-        entries.push_back(StartsWith(rolls, u"+") ? rolls.substr(1) : rolls);
+        const TextView entry =
+            StartsWith(rolls, u"+") ? TextView(rolls).substr(1) : TextView(rolls);
+        expr += u'+';
+        expr += entry;
+        last = ReadNumber(entry);
       }
-    } else if (ReadNumber(entries.back()) == bottom) {
-      const std::size_t wildDie = entries.size() - 1;
-      std::size_t highest = wildDie - 1;
-      for (std::size_t i = highest; i-- > 0;)
-        if (ReadNumber(entries[i]) > ReadNumber(entries[highest])) highest = i;
-      entries[highest] = u"0";
-      entries[wildDie] = u"0";
+    } else if (rolled == bottom) {
+      // The highest other die, the last rolled among equals (entry 0, being empty, counts 0).
+      std::size_t highest = 0, highestLength = 0;
+      double highestValue = 0;
+      bool found = false;
+      ForEachEntry(TextView(expr).substr(0, lastPlus), [&](TextView entry, std::size_t start) {
+        const double value = ReadNumber(entry);
+        if (!found || value >= highestValue) {
+          found = true;
+          highest = start;
+          highestLength = entry.size();
+          highestValue = value;
+        }
+      });
+      expr.replace(wildDie, kNoPos, u"0");
+      expr.replace(highest, highestLength, u"0");
     }
   }
-  Text expr = Join(entries, u"+");
-  results += u'(' + expr + u')' + kLineEnd;
+  AppendOutcome(expr, results);
   if (stopped) NoteRerollLimit(results);
   return expr;
 }
@@ -400,26 +559,31 @@ Text RollSWWild(TextView label, const Text& dice, Text& results) {
 Text RollWildDice(TextView label, const Text& dice, Text& results) {
   const Text wild = WildDie(dice);
   const double top = GetMaxResult(wild);
-  std::vector<Text> entries = RollFirstTerm(dice, results);
+  Text rolls = RollFirstTerm(dice, results);
   AppendMargin(results);
   results += Text(label) + u'(' + dice + T(")=");
   int stopped = 0;
-  for (Text& entry : entries) {
+  Text expr;
+  expr.reserve(rolls.size() + rolls.size() / 4);  // a d6 adds a sixth of its dice again
+  ForEachEntry(rolls, [&](TextView entry, std::size_t start) {
+    if (start > 0) expr += u'+';
+    expr += entry;
     // The empty text before the first "+" is no die, also when the top face is 0.
-    if (entry.empty()) continue;
-    Text current = entry;
-    while (ReadNumber(current) == top) {
+    if (entry.empty()) return;
+    for (double current = ReadNumber(entry); current == top;) {
       if (!TakeReroll()) {
         ++stopped;
         break;
       }
       Text term = wild, scratch;
-      current = NumberText(GetDieResult(term, scratch));
-      entry += u'+' + current;
+      expr += u'+';
+      const std::size_t at = expr.size();
+      AppendNumberText(expr, GetDieResult(term, scratch));
+      current = ReadNumber(TextView(expr).substr(at));
     }
-  }
-  Text expr = Join(entries, u"+");
-  results += u'(' + expr + u')' + kLineEnd;
+  });
+  rolls = Text();
+  AppendOutcome(expr, results);
   for (int i = 0; i < stopped; ++i) NoteRerollLimit(results);
   return expr;
 }
@@ -478,16 +642,56 @@ void FailLine(TextView what, Text& line, Text& results) {
 void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
   // Outside every handler this is a line of its own, with the whole re-roll share.
   if (CurrentEngineState().functionNesting == 0) CurrentEngineState().wildRerolls = 0;
+  // The line is rewritten in one pass, each handler given only its own call: `done` is the
+  // rewritten line before line[from], finished except that a later call's left part may trim
+  // its trailing blanks. It holds no "@": an outcome that brings a call back is put in front of
+  // the rest instead. So many calls cost the line's length once, not once per call.
+  Text done;
+  std::size_t from = 0;
   int calls = 0;
-  for (std::size_t at = Find(line, u'@'); at != kNoPos; at = Find(line, u'@')) {
+  const auto fail = [&](TextView what) {
+    done.append(line, from);
+    line = std::move(done);
+    FailLine(what, line, results);
+  };
+  for (std::size_t at = Find(line, u'@', from); at != kNoPos; at = Find(line, u'@', from)) {
     const std::size_t paren = Find(line, u'(', at);
-    if (paren == kNoPos) return FailLine(u"@ found without (", line, results);
-    if (++calls > kMaxCallsPerLine) return FailLine(u"too many function calls", line, results);
+    if (paren == kNoPos) return fail(u"@ found without (");
+    if (++calls > kMaxCallsPerLine) return fail(u"too many function calls");
     const DiceFunction* function = FindFunction(Lower(Trim(TextView(line).substr(at, paren - at))));
-    if (function == nullptr) return FailLine(u"function not found", line, results);
-    CallFunction(*function, line, results, tables);
-    if (line == kScriptErrorMarker) return;
+    if (function == nullptr) return fail(u"function not found");
+    // The left part, trimmed: the line's leading blanks, and the blanks before the call.
+    std::size_t begin = from;
+    if (done.empty())
+      while (begin < at && line[begin] == u' ') ++begin;
+    done.append(line, begin, at - begin);
+    while (!done.empty() && done.back() == u' ') done.pop_back();
+    // Without its closing parenthesis the call runs to the end, and its handler fails.
+    const std::size_t close = FindClosingParen(TextView(line).substr(paren));
+    const std::size_t end = close == kNoPos ? line.size() : paren + close + 1;
+    Text call = line.substr(at, end - at);
+    CallFunction(*function, call, results, tables);
+    if (call == kScriptErrorMarker) {
+      line = std::move(call);
+      return;
+    }
+    // The right part, trimmed.
+    from = end;
+    while (from < line.size() && line[from] == u' ') ++from;
+    if (from < line.size()) line.resize(line.find_last_not_of(u' ') + 1);
+    if (Find(call, u'@') != kNoPos) {
+      call.append(line, from);
+      line = std::move(call);
+      from = 0;
+    } else if (done.empty()) {
+      done = std::move(call);  // an outcome of millions of dice is not copied
+    } else {
+      done += call;
+    }
   }
+  if (calls == 0) return;
+  done.append(line, from);
+  line = std::move(done);
 }
 
 void BreakOutArgs(TextView line, TextView name, Text& left, Text& args, Text& right) {

@@ -84,6 +84,43 @@ TEST_F(CalcPipeline, ManyQuotedPartsNeedNoStack) {
   EXPECT_EQ(expression, u" 1\"q\" 1");
 }
 
+// A break stops a text of many quoted parts part way, in the walk of its parts or in the
+// evaluation of its levels, as it stops a roll; BREAK OFF holds it, and the text is calculated
+// whole.
+TEST_F(CalcPipeline, BreakStopsManyQuotedParts) {
+  constexpr int kParts = 10000;
+  Text quoted;
+  for (int i = 0; i < kParts; ++i) quoted += u"1\"q\"";
+  quoted += u"2";
+  const struct {
+    const char* name;
+    long breakAt;  // the yield at which the break key is pressed
+    bool held;
+  } cases[] = {
+      {"in the walk", 50, false},
+      {"in the levels", kParts + 50, false},
+      {"held by BREAK OFF", 50, true},
+  };
+  for (const auto& c : cases) {
+    RunFlags() = {};
+    RunFlags().breakHeld = c.held;
+    host.yields = 0;
+    host.breakAtYield = c.breakAt;
+    Text expression = quoted, results;
+    const double value = Calc(expression, results);
+    if (c.held) {
+      EXPECT_EQ(value, 1) << c.name;
+      EXPECT_EQ(expression, u" 1\"q\" 1") << c.name;
+      EXPECT_FALSE(RunFlags().rollCut) << c.name;
+    } else {
+      EXPECT_EQ(value, 0) << c.name;
+      EXPECT_EQ(expression, u"0") << c.name;
+      EXPECT_TRUE(RunFlags().rollCut) << c.name;
+      EXPECT_EQ(host.yields, c.breakAt) << c.name << ": stops at the yield that saw the break";
+    }
+  }
+}
+
 TEST_F(CalcPipeline, EveryCalcReseeds) {
   Text a = u"1", b = u"1 \"x\" 2", results;
   Calc(a, results);
