@@ -229,7 +229,7 @@ std::vector<Row> Rows() {
          ExpandDice(expression);
          return [expression] { Text t = expression, results; Calc(t, results); };
        },
-       false, 2},
+       false, 2, nullptr, nullptr},
   };
 }
 
