@@ -88,7 +88,7 @@ struct Row {
   bool memory = false;
   long step = 0;  // the larger input is n + step; 0 doubles n
   const char* peerName = nullptr;
-  std::function<std::function<void()>(long)> peer;
+  std::function<std::function<void()>(long)> peer{};
 };
 
 double Measure(const Row& row, long n, bool peer = false) {
@@ -229,7 +229,7 @@ std::vector<Row> Rows() {
          ExpandDice(expression);
          return [expression] { Text t = expression, results; Calc(t, results); };
        },
-       false, 2, nullptr, nullptr},
+       false, 2},
   };
 }
 
