@@ -40,6 +40,15 @@ class StandardOutput {
 
 // Appends the text in UTF-8; ASCII, the common case, without a converted copy.
 inline void AppendUtf8(std::string& out, TextView text) {
+  constexpr std::size_t kShort = 32;  // a result: byte by byte, since resize would clear first
+  if (text.size() <= kShort) {
+    bool ascii = true;
+    for (char16_t c : text) ascii = ascii && c < 0x80;
+    if (ascii) {
+      for (char16_t c : text) out.push_back(static_cast<char>(c));
+      return;
+    }
+  }
   const std::size_t start = out.size();
   out.resize(start + text.size());
   char* p = out.data() + start;

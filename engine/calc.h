@@ -6,6 +6,8 @@
 // Calling order for one expression: ReplaceVars, then ExpandAllDice (or ExpandDice), then Calc.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/tables.h"
 #include "evaluate/failure.h"
 #include "evaluate/text.h"
@@ -16,6 +18,12 @@ namespace zorvane {
 // holds the text that was evaluated, or "<calc error>" when the calculation failed (0 is then
 // returned). With LongResults on, appends 'Calc: 11+2= 13' (no line end) to `results`.
 double Calc(Text& expression, Text& results);
+
+// Calc of an expression whose dice plan the caller keeps (GeneratePlannedDice in
+// engine/dice.h): `plan` is the serial of the plan made of this text under the die type tables
+// now in force, or 0, and becomes the serial of the plan kept for it afterwards. The same
+// reseed, dice, texts and value as Calc.
+double CalcPlanned(std::uint64_t& plan, Text& expression, Text& results);
 
 // Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").
 void ExpandDice(Text& expression);

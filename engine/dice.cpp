@@ -3,6 +3,7 @@
 #include "engine/dice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -434,6 +435,12 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   }
 }
 
+// Serials are never given twice in a process, whatever state a plan lives in.
+std::uint64_t NextPlanSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool PlanFits(const Text& text) {
   const DicePlan& plan = CurrentEngineState().dicePlan;
   return plan.valid && plan.text == text && SameDieTables(CurrentDieTables(), plan.tables);
@@ -498,28 +505,34 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
   return true;
 }
 
-void RollPlanned(Text& text, Text& results) {
+// Rolls the kept plan's terms into the text. Returns true when the text was one term and now
+// holds the canonical text of `total` alone.
+bool RollPlanned(Text& text, Text& results, double& total) {
   long long shift = 0;  // how far the text has moved from the text given
   Text written;
   for (PlannedTerm& planned : CurrentEngineState().dicePlan.terms) {
     double value = 0;
     if (!RollForTotal(planned.passed, planned.reading, true, results, value)) {
       text = kErrorMarker;
-      return;
+      return false;
     }
     const auto start = static_cast<std::size_t>(static_cast<long long>(planned.start) + shift);
     const std::size_t length = planned.end - planned.start + 1;
     if (start == 0 && length == text.size()) {  // the text is one term ("4d6")
       text.clear();
       AppendNumberText(text, value);
-      return;
+      total = value;
+      return true;
     }
     written.clear();
     AppendNumberText(written, value);
     text.replace(start, length, written);
     shift += static_cast<long long>(written.size()) - static_cast<long long>(length);
   }
+  return false;
 }
+
+bool GenerateAndPlan(Text& text, Text& results);
 
 }  // namespace
 
@@ -529,16 +542,22 @@ double LongGetDieResults(Text& term, Text& rolls, Text& detail) {
   return RollTerm(term, detail, &rolls, false);
 }
 
-void GenerateAllDice(Text& text, Text& results) {
+void GenerateAllDice(Text& text, Text& results) { GenerateAndPlan(text, results); }
+
+namespace {
+
+// GenerateAllDice; returns whether the dice plan kept afterwards, if any, is this text's.
+bool GenerateAndPlan(Text& text, Text& results) {
   if (text.size() > kMaxTextLength && FindDiceD(text) != kNoPos) {
     // Beyond what 16-bit positions address.
     TooBig();
     text = kErrorMarker;
-    return;
+    return false;
   }
   if (PlanFits(text)) {
-    RollPlanned(text, results);
-    return;
+    double total = 0;
+    RollPlanned(text, results, total);
+    return true;
   }
   // The new plan is built in the old one's buffers (a loop line makes a new text every pass);
   // meanwhile the state holds no plan, so a roll made while a message box is up finds none.
@@ -546,6 +565,7 @@ void GenerateAllDice(Text& text, Text& results) {
   CurrentEngineState().dicePlan.valid = false;
   plan.text.assign(text);
   plan.valid = true;
+  plan.serial = NextPlanSerial();
   std::size_t planned = 0;  // terms of the new plan in plan.terms
   auto keep = [&] {
     plan.terms.resize(planned);
@@ -565,7 +585,7 @@ void GenerateAllDice(Text& text, Text& results) {
       text = kErrorMarker;
       plan.valid = false;
       keep();
-      return;
+      return true;
     }
     if (!known) KeepLastTerm(passed, reading);
     if (bounds.start < writtenEnd) plan.valid = false;  // its count ran into a written total
@@ -588,6 +608,22 @@ void GenerateAllDice(Text& text, Text& results) {
     pos = FindDiceD(text, writtenEnd);
   }
   keep();
+  return true;
+}
+
+}  // namespace
+
+bool GeneratePlannedDice(std::uint64_t& plan, Text& text, Text& results, double& total) {
+  const DicePlan& kept = CurrentEngineState().dicePlan;
+  if (plan != 0 && kept.valid && kept.serial == plan) return RollPlanned(text, results, total);
+  const bool own = GenerateAndPlan(text, results);
+  const DicePlan& made = CurrentEngineState().dicePlan;
+  plan = own && made.valid ? made.serial : 0;
+  return false;
+}
+
+std::uint64_t DicePlanOf(const Text& text) {
+  return PlanFits(text) ? CurrentEngineState().dicePlan.serial : 0;
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {

@@ -7,6 +7,8 @@
 // own thread; the core then reads and changes only that object.
 #pragma once
 
+#include <cstdint>
+
 #include "evaluate/text.h"
 #include "settings/state.h"
 
@@ -23,6 +25,7 @@ struct RollTexts {
     Text dieValue;
     Text dieType;
     DieTables tables;
+    std::uint64_t plan = 0;  // the dice plan made of it (CalcPlanned), 0 for none
   } kept;
   Text dieValue;
   Text resultText;
