@@ -26,10 +26,11 @@ void Reseed() {
 // Step 4 of a calculation that did not fail: the "Calc:" line (no line end of its own).
 double Finished(const Text& expression, double value, Text& results) {
   if (On(CurrentSettings().LongResults)) {
-    results += u"Calc: ";
+    constexpr TextView kCalcLineStart = u"Calc: ";  // a view: appended without measuring
+    results += kCalcLineStart;
     results += expression;
-    results += u"=";
-    if (!(value < 0)) results += u' ';
+    results.push_back(u'=');
+    if (!(value < 0)) results.push_back(u' ');
     AppendNumberText(results, value);
   }
   return value;
@@ -55,15 +56,18 @@ double CalcUnquoted(Text& expression, Text& results) {
 
 }  // namespace
 
-double CalcPlanned(std::uint64_t& plan, Text& expression, Text& results) {
-  if (plan == 0 && expression.find(u'"') != kNoPos) return Calc(expression, results);
+double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results) {
   // A plan is only ever made of a text without double quotes.
+  if (plan == 0 && text.find(u'"') != kNoPos) {
+    expression = text;
+    return Calc(expression, results);
+  }
   Reseed();
   double total = 0;
   // A whole number from 0 to 10^15 is its own canonical text, which Evaluate reads back as
   // exactly that number and leaves as it is.
-  if (GeneratePlannedDice(plan, expression, results, total) && !std::signbit(total) && total < 1e15 &&
-      total == static_cast<double>(static_cast<std::int64_t>(total)))
+  if (GeneratePlannedDice(plan, text, expression, results, total) && !std::signbit(total) &&
+      total < 1e15 && total == static_cast<double>(static_cast<std::int64_t>(total)))
     return Finished(expression, total, results);
   return Finish(expression, results);
 }

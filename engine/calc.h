@@ -19,11 +19,11 @@ namespace zorvane {
 // returned). With LongResults on, appends 'Calc: 11+2= 13' (no line end) to `results`.
 double Calc(Text& expression, Text& results);
 
-// Calc of an expression whose dice plan the caller keeps (GeneratePlannedDice in
-// engine/dice.h): `plan` is the serial of the plan made of this text under the die type tables
-// now in force, or 0, and becomes the serial of the plan kept for it afterwards. The same
-// reseed, dice, texts and value as Calc.
-double CalcPlanned(std::uint64_t& plan, Text& expression, Text& results);
+// Calc of a copy of `text` in `expression`, for a caller that keeps the text's dice plan
+// (GeneratePlannedDice in engine/dice.h): `plan` is the serial of the plan made of the text
+// under the die type tables now in force, or 0, and becomes the serial of the plan kept for it
+// afterwards. The same reseed, dice, texts and value as Calc.
+double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results);
 
 // Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").
 void ExpandDice(Text& expression);

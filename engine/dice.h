@@ -26,14 +26,15 @@ inline bool HasDice(TextView text) { return FindDiceD(text) != kNoPos; }
 // "<error>".
 void GenerateAllDice(Text& text, Text& results);
 
-// As GenerateAllDice, for a caller that keeps which dice plan the text was read into: `plan` is
-// the serial of the plan that GenerateAllDice made of this text under the die type tables now in
-// force (the caller vouches for both), or 0. While that plan is still the one kept, the text is
-// rolled from it without comparing the text and the tables with it again; otherwise it is
-// GenerateAllDice, and `plan` becomes the serial of the plan kept for the text now (0 for none).
-// Returns true when the text was rolled from the plan as one dice term and now holds the
-// canonical number text of `total` alone.
-bool GeneratePlannedDice(std::uint64_t& plan, Text& text, Text& results, double& total);
+// GenerateAllDice of a copy of `text` in `rolled`, for a caller that keeps which dice plan the
+// text was read into: `plan` is the serial of the plan that GenerateAllDice made of this text
+// under the die type tables now in force (the caller vouches for both), or 0. While that plan
+// is still the one kept, the text is rolled from it without comparing the text and the tables
+// with it again; otherwise it is GenerateAllDice, and `plan` becomes the serial of the plan kept
+// for the text now (0 for none). Returns true when the text was rolled from the plan as one
+// dice term and `rolled` holds the canonical number text of `total` alone.
+bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
+                         double& total);
 
 // The serial of the dice plan kept for this text under the die type tables now in force; 0 when
 // none is kept for it.

@@ -54,18 +54,19 @@ void RollDieValue(RollWindow& window) {
   Text& results = texts.results;
   resultText.clear();
   results.clear();
-  // The box's text as the roll keeps it is calculated with the dice plan kept for it.
+  // The box's text as the roll keeps it is calculated with the dice plan kept for it, into
+  // dieValue.
   auto rollDice = [&](bool keptText) {
     RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
-    resultNumber = keptText ? CalcPlanned(kept.plan, dieValue, results) : Calc(dieValue, results);
+    resultNumber = keptText ? CalcPlanned(kept.plan, kept.dieValue, dieValue, results)
+                            : Calc(dieValue, results);
     broken = RunFlags().breakFlag;
   };
 
   const Settings& settings = CurrentSettings();
   if (kept.valid && SameText(window.DieValueText(), kept.dieValue) &&
       SameText(settings.DieType, kept.dieType) && SameDieTables(CurrentDieTables(), kept.tables)) {
-    dieValue = kept.dieValue;
-    if (addDice) window.AddDieValue(dieValue);
+    if (addDice) window.AddDieValue(kept.dieValue);
     rollDice(true);
   } else {
     kept.valid = false;
