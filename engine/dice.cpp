@@ -476,7 +476,9 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // millions of dice, no buffer of its own); behind other lines it is built apart, since the
 // length limit of a trace counts from the start of the term's own line. A term that fails adds
 // nothing.
-[[gnu::always_inline]] inline bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& results, double& value) {
+// Inline in its callers, as RollPlanned is: a repeated roll goes through both every time.
+[[gnu::always_inline]] inline bool RollForTotal(TextView passed, TermReading& reading, bool read,
+                                                Text& results, double& value) {
   TermState state{nullptr};  // only whether the term failed matters here
   const std::size_t before = results.size();
   value = 0;
@@ -512,7 +514,8 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // Rolls the kept plan's terms into `text`, which holds the plan's text already unless `fill`
 // asks for it to be filled from the plan. Returns true when the text was one term and now holds
 // the canonical text of `total` alone.
-[[gnu::always_inline]] inline bool RollPlanned(Text& text, bool fill, Text& results, double& total) {
+[[gnu::always_inline]] inline bool RollPlanned(Text& text, bool fill, Text& results,
+                                               double& total) {
   DicePlan& plan = CurrentEngineState().dicePlan;
   if (plan.terms.size() == 1 && plan.terms[0].start == 0 &&
       plan.terms[0].end + 1 == plan.text.size()) {  // the text is one term ("4d6")
@@ -630,16 +633,13 @@ bool GenerateAndPlan(Text& text, Text& results) {
 bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
                          double& total) {
   const DicePlan& kept = CurrentEngineState().dicePlan;
-  if (plan != 0 && kept.valid && kept.serial == plan) return RollPlanned(rolled, true, results, total);
+  if (plan != 0 && kept.valid && kept.serial == plan)
+    return RollPlanned(rolled, true, results, total);
   rolled = text;
   const bool own = GenerateAndPlan(rolled, results);
   const DicePlan& made = CurrentEngineState().dicePlan;
   plan = own && made.valid ? made.serial : 0;
   return false;
-}
-
-std::uint64_t DicePlanOf(const Text& text) {
-  return PlanFits(text) ? CurrentEngineState().dicePlan.serial : 0;
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {

@@ -36,10 +36,6 @@ void GenerateAllDice(Text& text, Text& results);
 bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
                          double& total);
 
-// The serial of the dice plan kept for this text under the die type tables now in force; 0 when
-// none is kept for it.
-std::uint64_t DicePlanOf(const Text& text);
-
 // Rolls one term and returns its total. With LongResults on, the term's long-results line is
 // put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.
 double GetDieResult(Text& term, Text& detail);
