@@ -117,6 +117,13 @@ class TerminalOutputWindow final : public OutputWindow {
 }  // namespace
 
 InputLine ReadInputLine(std::string& line, StandardOutput* output) {
+  std::string_view read;
+  const InputLine result = ReadInputLine(read, output);
+  if (result == InputLine::Read) line.assign(read);
+  return result;
+}
+
+InputLine ReadInputLine(std::string_view& line, StandardOutput* output) {
   // Standard input is read straight from its descriptor, with a poll that wakes every 100 ms:
   // a Ctrl-C that lands just before a blocking read would otherwise leave the read waiting for
   // a line that never comes.
@@ -124,12 +131,15 @@ InputLine ReadInputLine(std::string& line, StandardOutput* output) {
   static std::size_t start = 0;
   static bool ended = false;
   for (;;) {
-    const std::size_t end = pending.find('\n', start);
+    // A plain scan for the line end: lines of a few bytes, where a library search costs more
+    // than it finds.
+    std::size_t end = start;
+    while (end < pending.size() && pending[end] != '\n') ++end;
+    if (end == pending.size()) end = std::string::npos;
     if (end != std::string::npos || (ended && start < pending.size())) {
       const std::size_t stop = end == std::string::npos ? pending.size() : end;
-      std::string_view read(pending.data() + start, stop - start);
-      if (read.ends_with('\r')) read.remove_suffix(1);
-      line.assign(read);
+      line = std::string_view(pending.data() + start, stop - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
       start = end == std::string::npos ? pending.size() : end + 1;
       return InputLine::Read;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/terminal_output.h"
@@ -25,6 +26,8 @@ enum class InputLine {
 // that whoever writes the input has seen every answer so far; input that is already there (a
 // file, a fast pipe) is read without a flush, and the output keeps its large chunks.
 InputLine ReadInputLine(std::string& line, StandardOutput* output);
+// The same, the line seen in the reader's own buffer until the next read.
+InputLine ReadInputLine(std::string_view& line, StandardOutput* output);
 
 // A seed from std::random_device and the clock, for a generator that is not seeded by hand.
 std::uint64_t EntropySeed();

@@ -43,9 +43,12 @@ class TerminalWindow final : public RollWindow {
   void SetDieValueText(const Text& text) override { dieValue_ = text; }
   void SelectAllDieValue() override {}
   void SetResultCaption(const Text& caption) override { result_ = caption; }
+  Text* ResultCaptionBuffer() override { return &result_; }
   const Text& ResultCaption() override { return result_; }
   void SetResultsText(const Text& text) override { results_ = text; }
-  void TakeResultsText(Text& text) override { results_.swap(text); }
+  void TakeResultsText(Text& text) override {
+    if (!text.empty() || !results_.empty()) results_.swap(text);  // off, both stay empty
+  }
   void SetClipboardText(const Text& text) override { clipboard_ = text; }
   bool WantsClipboardText() override { return keepClipboard_; }
   void AddDieValue(const Text&) override {}

@@ -385,11 +385,13 @@ class Roller {
 void RollStandardInput(Roller& roller, StandardOutput& output) {
   std::optional<LineEditor> editor;
   if (isatty(STDIN_FILENO) != 0 && LineEditor::Available()) editor.emplace(HistoryFilePath());
-  std::string line;
+  std::string edited;
+  std::string_view line;  // valid until the next read
   for (;;) {
     if (editor) {
       output.Flush();
-      if (!editor->Read("roll> ", line)) break;
+      if (!editor->Read("roll> ", edited)) break;
+      line = edited;
     } else if (ReadInputLine(line, &output) != InputLine::Read) {
       break;
     }

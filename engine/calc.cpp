@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/calc.h"
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/definitions.h"
@@ -22,21 +24,28 @@ void Reseed() {
 
 namespace {
 
+// Step 4 of a calculation that did not fail: the "Calc:" line (no line end of its own).
+double Finished(const Text& expression, double value, Text& results) {
+  if (On(CurrentSettings().LongResults)) {
+    constexpr TextView kCalcLineStart = u"Calc: ";  // a view: appended without measuring
+    results += kCalcLineStart;
+    results += expression;
+    results.push_back(u'=');
+    if (!(value < 0)) results.push_back(u' ');
+    AppendNumberText(results, value);
+  }
+  return value;
+}
+
 // Steps 3 and 4 of a calculation: evaluate, turn a failure into "<calc error>", and write the
-// "Calc:" line (no line end of its own).
+// "Calc:" line.
 double Finish(Text& expression, Text& results) {
   const double value = Evaluate(expression);
   if (!expression.empty() && expression[0] == u'%') {
     expression = kCalcErrorMarker;
     return value;
   }
-  if (On(CurrentSettings().LongResults)) {
-    results += u"Calc: ";
-    results += expression;
-    results += u"=";
-    results += NumberWithBlank(value);
-  }
-  return value;
+  return Finished(expression, value, results);
 }
 
 // A calculation that a break stopped part way: its values are not whole, and the caller reports
@@ -54,6 +63,22 @@ double CalcUnquoted(Text& expression, Text& results) {
 }
 
 }  // namespace
+
+double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results) {
+  // A plan is only ever made of a text without double quotes.
+  if (plan == 0 && text.find(u'"') != kNoPos) {
+    expression = text;
+    return Calc(expression, results);
+  }
+  Reseed();
+  double total = 0;
+  // A whole number from 0 to 10^15 is its own canonical text, which Evaluate reads back as
+  // exactly that number and leaves as it is.
+  if (GeneratePlannedDice(plan, text, expression, results, total) && !std::signbit(total) &&
+      total < 1e15 && total == static_cast<double>(static_cast<std::int64_t>(total)))
+    return Finished(expression, total, results);
+  return Finish(expression, results);
+}
 
 // A text with quotes is calculated as left, quoted part, right, where left and right are each
 // replaced by the value of their own calculation (the right one handling further quotes the

@@ -6,6 +6,8 @@
 // Calling order for one expression: ReplaceVars, then ExpandAllDice (or ExpandDice), then Calc.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/tables.h"
 #include "evaluate/failure.h"
 #include "evaluate/text.h"
@@ -21,6 +23,12 @@ void Reseed();
 // stops a text of quoted parts between its parts, as it stops a roll (BreakCutsRoll): the
 // expression is then "0" and 0 is returned.
 double Calc(Text& expression, Text& results);
+
+// Calc of a copy of `text` in `expression`, for a caller that keeps the text's dice plan
+// (GeneratePlannedDice in engine/dice.h): `plan` is the serial of the plan made of the text
+// under the die type tables now in force, or 0, and becomes the serial of the plan kept for it
+// afterwards. The same reseed, dice, texts and value as Calc.
+double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results);
 
 // Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").
 void ExpandDice(Text& expression);

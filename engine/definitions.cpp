@@ -103,9 +103,7 @@ void DefineList(Text& value, Text& name) {
   AddOrReplace(tables.lists, tables.listIndex, DefSeq{name, value});
 }
 
-bool SameDieTables(const DieTables& a, const DieTables& b) {
-  if (a.ranges.size() != b.ranges.size() || a.lists.size() != b.lists.size()) return false;
-  if (a.ranges.empty() && a.lists.empty()) return true;  // no die types: the usual case
+bool detail::SameDieTypes(const DieTables& a, const DieTables& b) {
   auto sameRange = [](const Define& x, const Define& y) {
     return x.Name == y.Name && x.Lo == y.Lo && x.Hi == y.Hi;
   };

@@ -3,6 +3,7 @@
 #include "engine/dice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -127,6 +128,10 @@ inline double Floor(double x) {
   return t > x ? t - 1 : t;
 }
 
+// The pieces of a long-results line, as views: an append of a view copies without measuring.
+constexpr TextView kTraceEquals = u"= ";
+constexpr TextView kTraceLineEnd = u"\r\n";
+
 // Room kept behind a term's rolls for the end of its trace line and the "Calc:" line, in UTF-16
 // units.
 constexpr std::size_t kTraceSlack = 256;
@@ -245,16 +250,16 @@ void RollWholeDice(Generator& generator, const TermReading& reading, double& tot
   total += static_cast<double>(sum);
 }
 
-// One die roll of the steps below fails: the message, the value 0, the term "<error>"; the
-// remaining steps go on.
+// One die roll of the steps below fails: the message, the value 0, the term "<error>" (when
+// the term is a text of the caller's); the remaining steps go on.
 struct TermState {
-  Text& term;
+  Text* term;
   double total = 0;
   bool failed = false;
   void Overflowed() {
     TooBig();
     total = 0;
-    term = kErrorMarker;
+    if (term) *term = kErrorMarker;
     failed = true;
   }
 };
@@ -314,9 +319,10 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
 void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
   Generator* generator = reading.whole ? CurrentRandom().DiceGenerator() : nullptr;
-  if (out && reading.count > 0) {
+  if (out && reading.count > kDiceBatch) {
     // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
-    // so that a trace of millions of dice is allocated once.
+    // so that a trace of millions of dice is allocated once. A batch or less grows the text as
+    // any append does.
     const double perDie = generator ? static_cast<double>(NumberTextLength(std::fmax(reading.sides, 1))) + 1 : 2;
     out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7) * perDie) +
                  kTraceSlack);
@@ -359,14 +365,14 @@ void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
 }
 
 // The "other failure" of a term: the trace outgrew memory, or the platform failed otherwise.
-void ReportTermFailure(const std::exception& failure, Text& term) {
+void ReportTermFailure(const std::exception& failure, Text* term) {
   const std::string what = dynamic_cast<const std::bad_alloc*>(&failure) ||
                                    dynamic_cast<const std::length_error*>(&failure)
                                ? "Out of memory"
                                : failure.what();
   ShowMessage(kErrorOccurredPrefix + FromUtf8(what) + kSmallerDiceHint);
   CurrentHost().ResetBusyPointer();
-  term = kErrorMarker;
+  if (term) *term = kErrorMarker;
 }
 
 // Appends a read term's long-results line to `out`: the term as passed, "= ", the rolls, "= ",
@@ -376,15 +382,15 @@ void ReportTermFailure(const std::exception& failure, Text& term) {
 void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, const Text* rolls,
                      TermState& state) {
   out += passed;
-  out += u"= ";
+  out += kTraceEquals;
   if (rolls) {
     out += *rolls;
   } else {
     RollTermDice(reading, &out, state);
   }
-  out += u"= ";
+  out += kTraceEquals;
   AppendNumberText(out, state.total);
-  out += u"\r\n";
+  out += kTraceLineEnd;
 }
 
 // Rolls a read term and, with LongResults on, puts its long-results line in front of `detail`.
@@ -413,7 +419,7 @@ double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, T
 double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   // The term as passed heads its long-results line; the term itself may become "<error>".
   const Text passed = On(CurrentSettings().LongResults) ? term : Text();
-  TermState state{term};
+  TermState state{&term};
   try {
     TermReading reading;
     if (!ParseTerm(term, trimItems, reading, state)) {
@@ -424,12 +430,18 @@ double RollTerm(Text& term, Text& detail, Text* rolls, bool trimItems) {
   } catch (const RunTimeError& failure) {
     // Only a trace grown too long is the term's own failure; the others are its caller's.
     if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
-    ReportTermFailure(failure, term);
+    ReportTermFailure(failure, &term);
     return 0;
   } catch (const std::exception& failure) {
-    ReportTermFailure(failure, term);
+    ReportTermFailure(failure, &term);
     return 0;
   }
+}
+
+// Serials are never given twice in a process, whatever state a plan lives in.
+std::uint64_t NextPlanSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool PlanFits(const Text& text) {
@@ -462,9 +474,10 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // millions of dice, no buffer of its own); behind other lines it is built apart, since the
 // length limit of a trace counts from the start of the term's own line. A term that fails adds
 // nothing.
-bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& results, double& value) {
-  Text marker;  // what would become "<error>": only whether it failed matters here
-  TermState state{marker};
+// Inline in its callers, as RollPlanned is: a repeated roll goes through both every time.
+[[gnu::always_inline]] inline bool RollForTotal(TextView passed, TermReading& reading, bool read,
+                                                Text& results, double& value) {
+  TermState state{nullptr};  // only whether the term failed matters here
   const std::size_t before = results.size();
   value = 0;
   try {
@@ -482,11 +495,11 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
   } catch (const RunTimeError& failure) {
     if (failure.kind != RunTimeError::Kind::OutOfMemory) throw;
     results.resize(before);
-    ReportTermFailure(failure, marker);
+    ReportTermFailure(failure, nullptr);
     return false;
   } catch (const std::exception& failure) {
     results.resize(before);
-    ReportTermFailure(failure, marker);
+    ReportTermFailure(failure, nullptr);
     return false;
   }
   if (state.failed) {
@@ -496,40 +509,55 @@ bool RollForTotal(TextView passed, TermReading& reading, bool read, Text& result
   return true;
 }
 
-void RollPlanned(Text& text, Text& results) {
+// Rolls the kept plan's terms into `text`, which holds the plan's text already unless `fill`
+// asks for it to be filled from the plan. Returns true when the text was one term and now holds
+// the canonical text of `total` alone.
+[[gnu::always_inline]] inline bool RollPlanned(Text& text, bool fill, Text& results,
+                                               double& total) {
+  DicePlan& plan = CurrentEngineState().dicePlan;
+  if (plan.terms.size() == 1 && plan.terms[0].start == 0 &&
+      plan.terms[0].end + 1 == plan.text.size()) {  // the text is one term ("4d6")
+    PlannedTerm& term = plan.terms[0];
+    double value = 0;
+    if (!RollForTotal(term.passed, term.reading, true, results, value)) {
+      text = kErrorMarker;
+      return false;
+    }
+    text.clear();
+    AppendNumberText(text, value);
+    total = value;
+    return true;
+  }
+  if (fill) text.assign(plan.text);
   long long shift = 0;  // how far the text has moved from the text given
   Text written;
-  for (PlannedTerm& planned : CurrentEngineState().dicePlan.terms) {
+  for (PlannedTerm& planned : plan.terms) {
     double value = 0;
     if (!RollForTotal(planned.passed, planned.reading, true, results, value)) {
       text = kErrorMarker;
-      return;
+      return false;
     }
     const auto start = static_cast<std::size_t>(static_cast<long long>(planned.start) + shift);
     const std::size_t length = planned.end - planned.start + 1;
-    if (start == 0 && length == text.size()) {  // the text is one term ("4d6")
-      text.clear();
-      AppendNumberText(text, value);
-      return;
-    }
     written.clear();
     AppendNumberText(written, value);
     text.replace(start, length, written);
     shift += static_cast<long long>(written.size()) - static_cast<long long>(length);
   }
+  return false;
 }
+
+bool GenerateAndPlan(Text& text, Text& results);
 
 }  // namespace
 
 void ReadStandardTerm(TextView term, TermReading& reading) {
-  Text marker;
-  TermState state{marker};
+  TermState state{nullptr};  // such a term cannot fail
   ParseTerm(term, true, reading, state);
 }
 
 double RollReadTerm(const TermReading& reading) {
-  Text marker;
-  TermState state{marker};
+  TermState state{nullptr};
   RollTermDice(reading, nullptr, state);
   return state.total;
 }
@@ -540,16 +568,22 @@ double LongGetDieResults(Text& term, Text& rolls, Text& detail) {
   return RollTerm(term, detail, &rolls, false);
 }
 
-void GenerateAllDice(Text& text, Text& results) {
+void GenerateAllDice(Text& text, Text& results) { GenerateAndPlan(text, results); }
+
+namespace {
+
+// GenerateAllDice; returns whether the dice plan kept afterwards, if any, is this text's.
+bool GenerateAndPlan(Text& text, Text& results) {
   if (text.size() > kMaxTextLength && FindDiceD(text) != kNoPos) {
     // Beyond what 16-bit positions address.
     TooBig();
     text = kErrorMarker;
-    return;
+    return false;
   }
   if (PlanFits(text)) {
-    RollPlanned(text, results);
-    return;
+    double total = 0;
+    RollPlanned(text, false, results, total);
+    return true;
   }
   // The new plan is built in the old one's buffers (a loop line makes a new text every pass);
   // meanwhile the state holds no plan, so a roll made while a message box is up finds none.
@@ -557,6 +591,7 @@ void GenerateAllDice(Text& text, Text& results) {
   CurrentEngineState().dicePlan.valid = false;
   plan.text.assign(text);
   plan.valid = true;
+  plan.serial = NextPlanSerial();
   std::size_t planned = 0;  // terms of the new plan in plan.terms
   auto keep = [&] {
     plan.terms.resize(planned);
@@ -576,7 +611,7 @@ void GenerateAllDice(Text& text, Text& results) {
       text = kErrorMarker;
       plan.valid = false;
       keep();
-      return;
+      return true;
     }
     if (!known) KeepLastTerm(passed, reading);
     if (bounds.start < writtenEnd) plan.valid = false;  // its count ran into a written total
@@ -599,6 +634,21 @@ void GenerateAllDice(Text& text, Text& results) {
     pos = FindDiceD(text, writtenEnd);
   }
   keep();
+  return true;
+}
+
+}  // namespace
+
+bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
+                         double& total) {
+  const DicePlan& kept = CurrentEngineState().dicePlan;
+  if (plan != 0 && kept.valid && kept.serial == plan)
+    return RollPlanned(rolled, true, results, total);
+  rolled = text;
+  const bool own = GenerateAndPlan(rolled, results);
+  const DicePlan& made = CurrentEngineState().dicePlan;
+  plan = own && made.valid ? made.serial : 0;
+  return false;
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {

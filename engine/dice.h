@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "evaluate/failure.h"
 #include "evaluate/text.h"
@@ -37,6 +38,16 @@ struct TermReading;
 // returns the total.
 void ReadStandardTerm(TextView term, TermReading& reading);
 double RollReadTerm(const TermReading& reading);
+
+// GenerateAllDice of a copy of `text` in `rolled`, for a caller that keeps which dice plan the
+// text was read into: `plan` is the serial of the plan that GenerateAllDice made of this text
+// under the die type tables now in force (the caller vouches for both), or 0. While that plan
+// is still the one kept, the text is rolled from it without comparing the text and the tables
+// with it again; otherwise it is GenerateAllDice, and `plan` becomes the serial of the plan kept
+// for the text now (0 for none). Returns true when the text was rolled from the plan as one
+// dice term and `rolled` holds the canonical number text of `total` alone.
+bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
+                         double& total);
 
 // Rolls one term and returns its total. With LongResults on, the term's long-results line is
 // put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.

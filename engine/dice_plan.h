@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/definitions.h"
@@ -38,6 +39,9 @@ struct PlannedTerm {
 
 struct DicePlan {
   bool valid = false;
+  // Names this plan among every plan made in the process, so that a caller that keeps it
+  // (GeneratePlannedDice) knows it again without comparing its text; 0 is no plan.
+  std::uint64_t serial = 0;
   Text text;
   DieTables tables;
   std::vector<PlannedTerm> terms;

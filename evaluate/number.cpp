@@ -140,13 +140,6 @@ void AppendInteger(Text& out, long long v) {
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v)
                                   : static_cast<unsigned long long>(v);
-  if (!negative && u < 100) {  // one append: the usual dice total
-    const char16_t digits[2] = {static_cast<char16_t>(u'0' + u / 10),
-                                static_cast<char16_t>(u'0' + u % 10)};
-    if (u >= 10) out.append(digits, 2);
-    else out.append(digits + 1, 1);
-    return;
-  }
   char16_t buf[24];
   std::size_t at = sizeof buf / sizeof buf[0];
   do {
@@ -217,7 +210,7 @@ void AppendGeneral(Text& out, double value, int precision, bool leadingZero) {
 
 }  // namespace
 
-void AppendNumberText(Text& out, double value) {
+void detail::AppendAnyNumberText(Text& out, double value) {
   if (value == 0.0) {
     out.push_back(u'0');
     return;

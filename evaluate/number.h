@@ -20,7 +20,23 @@ double ReadNumberPrefix(TextView text, std::size_t& used);
 // below 1 (.5), no trailing zeros; exponent form (1E+15, 1E-05) for magnitudes of 1E15 and
 // above and below 1E-4.
 Text NumberText(double value);
-void AppendNumberText(Text& out, double value);
+
+namespace detail {
+void AppendAnyNumberText(Text& out, double value);
+}  // namespace detail
+
+inline void AppendNumberText(Text& out, double value) {
+  // Whole numbers from 0 to 99, the usual dice totals, inline and without a copy call.
+  if (value >= 0 && value < 100) {
+    const int whole = static_cast<int>(value);
+    if (static_cast<double>(whole) == value) {
+      if (whole >= 10) out.push_back(static_cast<char16_t>(u'0' + whole / 10));
+      out.push_back(static_cast<char16_t>(u'0' + whole % 10));
+      return;
+    }
+  }
+  detail::AppendAnyNumberText(out, value);
+}
 
 // The platform's "%.{precision}G" conversion (1.234568E+07, 0.25, 8.25) as the C locale writes
 // it, whatever the process locale.

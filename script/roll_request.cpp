@@ -20,6 +20,14 @@ struct RollGuard {
   ~RollGuard() { rolling = false; }
 };
 
+// Text equality for the short texts compared on every roll, without a library call.
+bool SameText(const Text& a, const Text& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 void GiveBack(RollTexts& texts) {
   for (Text* text : {&texts.dieValue, &texts.resultText, &texts.results, &texts.caption,
                      &texts.sentence})
@@ -46,18 +54,20 @@ void RollDieValue(RollWindow& window) {
   Text& results = texts.results;
   resultText.clear();
   results.clear();
-  auto rollDice = [&] {
+  // The box's text as the roll keeps it is calculated with the dice plan kept for it, into
+  // dieValue.
+  auto rollDice = [&](bool keptText) {
     RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
-    resultNumber = Calc(dieValue, results);
+    resultNumber = keptText ? CalcPlanned(kept.plan, kept.dieValue, dieValue, results)
+                            : Calc(dieValue, results);
     broken = RunFlags().breakFlag;
   };
 
   const Settings& settings = CurrentSettings();
-  if (kept.valid && window.DieValueText() == kept.dieValue && settings.DieType == kept.dieType &&
-      SameDieTables(CurrentDieTables(), kept.tables)) {
-    dieValue = kept.dieValue;
-    if (addDice) window.AddDieValue(dieValue);
-    rollDice();
+  if (kept.valid && SameText(window.DieValueText(), kept.dieValue) &&
+      SameText(settings.DieType, kept.dieType) && SameDieTables(CurrentDieTables(), kept.tables)) {
+    if (addDice) window.AddDieValue(kept.dieValue);
+    rollDice(true);
   } else {
     kept.valid = false;
     dieValue = window.DieValueText();
@@ -91,15 +101,17 @@ void RollDieValue(RollWindow& window) {
       ExpandDice(dieValue);
       if (addDice) window.AddDieValue(dieValue);
       // A box that holds the text already keeps it (a repeated roll changes nothing).
-      if (dieValue != window.DieValueText()) {
+      const bool same = dieValue == window.DieValueText();
+      if (!same) {
         window.SetDieValueText(dieValue);
       } else {
         kept.dieValue = dieValue;
         kept.dieType = settings.DieType;
         kept.tables = CurrentDieTables();
+        kept.plan = 0;
         kept.valid = true;
       }
-      rollDice();
+      rollDice(same);
     } else {
       if (addDice) window.AddDieValue(dieValue);
       isScript = true;
@@ -124,9 +136,11 @@ void RollDieValue(RollWindow& window) {
     window.TakeResultsText(results);
     if (toWindow) ShowMessage(resultText);
   } else {
-    texts.caption.clear();
-    AppendNumberText(texts.caption, resultNumber);
-    window.SetResultCaption(texts.caption);
+    Text* const inPlace = window.ResultCaptionBuffer();
+    Text& caption = inPlace ? *inPlace : texts.caption;
+    caption.clear();
+    AppendNumberText(caption, resultNumber);
+    if (!inPlace) window.SetResultCaption(caption);
     window.TakeResultsText(results);
   }
 

@@ -16,6 +16,9 @@ class RollWindow {
   virtual void SetDieValueText(const Text& text) = 0;
   virtual void SelectAllDieValue() = 0;  // selection start 0, length the text's length
   virtual void SetResultCaption(const Text& caption) = 0;
+  // A window whose caption is a plain text of its own may hand it out, so that the roll writes
+  // a number caption in place; what it holds then is shown as if given to SetResultCaption.
+  virtual Text* ResultCaptionBuffer() { return nullptr; }
   virtual const Text& ResultCaption() = 0;
   virtual void SetResultsText(const Text& text) = 0;  // the long results box; CR LF line ends
   // As SetResultsText; a window that keeps the text itself may take its buffer instead of

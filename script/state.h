@@ -25,6 +25,7 @@ struct RollTexts {
     Text dieValue;
     Text dieType;
     DieTables tables;
+    std::uint64_t plan = 0;  // the dice plan made of it (CalcPlanned), 0 for none
   } kept;
   Text dieValue;
   Text resultText;

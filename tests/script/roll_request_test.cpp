@@ -7,6 +7,7 @@
 
 #include "engine/settings.h"
 #include "engine/state.h"
+#include "evaluate/random.h"
 #include "script/state.h"
 #include "support/test_host.h"
 
@@ -20,6 +21,7 @@ class FakeWindow : public RollWindow {
   void SetDieValueText(const Text& text) override { dieValue = text; }
   void SelectAllDieValue() override { selected = dieValue.size(); }
   void SetResultCaption(const Text& caption) override { result = caption; }
+  Text* ResultCaptionBuffer() override { return captionInPlace ? &result : nullptr; }
   const Text& ResultCaption() override { return result; }
   void SetResultsText(const Text& text) override { results = text; }
   void SetClipboardText(const Text& text) override { clipboard = text; }
@@ -27,6 +29,7 @@ class FakeWindow : public RollWindow {
   Text ScriptEditorText() override { return editor; }
 
   Text dieValue, result = u"1", results, clipboard, editor;
+  bool captionInPlace = false;
   std::size_t selected = 0;
   std::vector<Text> added;
 };
@@ -108,6 +111,110 @@ TEST_F(RollRequest, ALongTraceIsGivenBackAfterTheRoll) {
   ASSERT_GT(window.results.size(), 2'000'000u);
   Text().swap(window.results);
   EXPECT_LT(mallinfo2().uordblks, before + 1'000'000);
+}
+
+// A die value rolled again is rolled from what the last roll kept of it (its expansion, its dice
+// plan, its total written once), as long as nothing that reading depends on has changed. Each
+// step below changes one such thing, or none, before a roll; the rolls are made once so, and
+// once with every kept reading dropped before each roll, from the same seed: every roll must
+// show the same, and the generator must end in the same place.
+TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
+  struct Step {
+    const char* what;
+    void (*change)(FakeWindow& window);
+  };
+  const Step steps[] = {
+      {"typed 4d6", [](FakeWindow& w) { w.dieValue = u"4d6"; }},
+      {"again", [](FakeWindow&) {}},
+      {"again", [](FakeWindow&) {}},
+      {"long results on", [](FakeWindow&) { CurrentSettings().LongResults = -1; }},
+      {"again", [](FakeWindow&) {}},
+      {"long results off", [](FakeWindow&) { CurrentSettings().LongResults = 0; }},
+      {"typed 3d, expanded", [](FakeWindow& w) { w.dieValue = u" 3d "; }},
+      {"again", [](FakeWindow&) {}},
+      {"die type d10", [](FakeWindow&) { CurrentSettings().DieType = u"d10"; }},
+      {"typed d", [](FakeWindow& w) { w.dieValue = u"d"; }},
+      {"again", [](FakeWindow&) {}},
+      {"die type 4", [](FakeWindow&) { CurrentSettings().DieType = u"4"; }},
+      {"typed 4dF", [](FakeWindow& w) {
+         testing::Define("define dF = -1 to 1");
+         w.dieValue = u"4dF";
+       }},
+      {"again", [](FakeWindow&) {}},
+      {"dF redefined", [](FakeWindow&) { testing::Define("define dF = 5 to 6"); }},
+      {"again", [](FakeWindow&) {}},
+      {"tables cleared: 4d4F", [](FakeWindow&) { CurrentDieTables() = DieTables(); }},
+      {"again", [](FakeWindow&) {}},
+      {"typed terms among numbers", [](FakeWindow& w) { w.dieValue = u"2d6+1d4*2-10"; }},
+      {"again, traced", [](FakeWindow&) { CurrentSettings().LongResults = -1; }},
+      {"typed 4d6", [](FakeWindow& w) { w.dieValue = u"4d6"; }},
+      {"a script's dice in between", [](FakeWindow& w) { w.dieValue = u"=3d8+1"; }},
+      {"4d6 again, its plan gone", [](FakeWindow& w) { w.dieValue = u"4d6"; }},
+      {"again", [](FakeWindow&) {}},
+      {"a list die type with an item too big", [](FakeWindow& w) {
+         testing::Define("define dX = 1, 2, 1e999");
+         w.dieValue = u"9dX";
+       }},
+      {"again", [](FakeWindow&) {}},
+      {"a quoted part", [](FakeWindow& w) { w.dieValue = u"1d6 \"x\" 1d6"; }},
+      {"again", [](FakeWindow&) {}},
+      {"a total past 99", [](FakeWindow& w) { w.dieValue = u"30d100"; }},
+      {"again, untraced", [](FakeWindow&) { CurrentSettings().LongResults = 0; }},
+      {"a negative total", [](FakeWindow& w) {
+         testing::Define("define dN = -9 to -5");
+         w.dieValue = u"3dN";
+       }},
+      {"again", [](FakeWindow&) {}},
+  };
+  struct Shown {
+    Text box, result, results, clipboard;
+    std::size_t messages;
+    bool operator==(const Shown&) const = default;
+  };
+  auto rollAll = [&](bool keepReadings, std::uint64_t& next) {
+    CurrentState().Reset();
+    host.messages.clear();
+    GeneratorSource source(7);
+    SetRandom(&source);
+    FakeWindow rolled;
+    rolled.captionInPlace = keepReadings;
+    std::vector<Shown> shown;
+    for (const Step& step : steps) {
+      step.change(rolled);
+      if (!keepReadings) {
+        CurrentState().rollTexts.kept = {};
+        CurrentEngineState().dicePlan = {};
+        CurrentEngineState().lastTerm = {};
+      }
+      host.clock += 0.25;  // every reseed mixes another time of day
+      RollDieValue(rolled);
+      shown.push_back({rolled.dieValue, rolled.result, rolled.results, rolled.clipboard,
+                       host.messages.size()});
+    }
+    next = source.generator().Next();
+    SetRandom(&host);
+    return shown;
+  };
+  std::uint64_t keptNext = 0, freshNext = 0;
+  const double clock = host.clock;
+  const std::vector<Shown> kept = rollAll(true, keptNext);
+  host.clock = clock;
+  const std::vector<Shown> fresh = rollAll(false, freshNext);
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    EXPECT_EQ(kept[i].box, fresh[i].box);
+    EXPECT_EQ(kept[i].result, fresh[i].result);
+    EXPECT_EQ(kept[i].results, fresh[i].results);
+    EXPECT_EQ(kept[i].clipboard, fresh[i].clipboard);
+    EXPECT_EQ(kept[i].messages, fresh[i].messages);
+  }
+  EXPECT_EQ(keptNext, freshNext);
+  // The steps reach what they are meant to: an expansion, a failure and a trace among them.
+  EXPECT_EQ(fresh[17].box, u"4d4F");
+  EXPECT_EQ(fresh[24].result, u"<calc error>");
+  EXPECT_GT(fresh[24].messages, fresh[23].messages);
+  EXPECT_TRUE(StartsWith(fresh[19].results, u"2d6= +"));
 }
 
 TEST_F(RollRequest, EmptyDieValueGivesZero) {
