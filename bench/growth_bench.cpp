@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cctype>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/bench_host.h"
@@ -39,7 +41,8 @@ std::size_t gPeak = 0;
 }  // namespace
 
 // Every allocation records its size in front of the block, so that the bytes held are known.
-void* operator new(std::size_t size) {
+// Never inlined: GCC's bounds and pairing checks would read the header as a fault at the call.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
   if (!block) throw std::bad_alloc();
   *block = size;
@@ -47,7 +50,7 @@ void* operator new(std::size_t size) {
   gPeak = std::max(gPeak, gHeld);
   return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (!p) return;
   auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
   gHeld -= *block;
@@ -128,6 +131,39 @@ std::function<void()> ReadLongProfileValue(long n) {
   };
 }
 
+// A zorvane.def of n Always Add items, read as a start reads it.
+std::function<void()> AlwaysAddItems(long n) {
+  std::string file;
+  for (long i = 0; i < n; ++i) file += std::to_string(i) + "d6\r\n";
+  WriteFile(Scratch() / "items.def", file);
+  return [] {
+    std::string error;
+    ReadDefinitionsFile((Scratch() / "items.def").string(), error);
+  };
+}
+
+// The same work in its plainest form: the file's lines kept in a vector, each one's lower case
+// in a hash set for the duplicate test. Its growth is what memory and caches give any reader.
+std::function<void()> PlainAlwaysAddItems(long n) {
+  AlwaysAddItems(n);
+  return [] {
+    std::string bytes;
+    int error = 0;
+    ReadFileBytes((Scratch() / "items.def").string(), bytes, error);
+    std::vector<std::string> items;
+    std::unordered_set<std::string> listed;
+    for (std::size_t from = 0; from < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", from);
+      if (end == std::string::npos) end = bytes.size();
+      std::string line = bytes.substr(from, end - from);
+      std::string lower = line;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (listed.insert(std::move(lower)).second) items.push_back(std::move(line));
+      from = end + 2;
+    }
+  };
+}
+
 // One dice function call (`head` up to its dice) over Nd6, through ProcFunc alone: what the
 // function holds, without the statement that takes its outcome.
 std::function<std::function<void()>(long)> DiceCall(const std::string& head, bool trace) {
@@ -185,13 +221,8 @@ std::vector<Row> Rows() {
          WriteFile(Scratch() / "types.def", file);
          return [] { std::string error; ReadDefinitionsFile((Scratch() / "types.def").string(), error); };
        }},
-      {"Always Add items in the definitions file", 100'000, "items",
-       [](long n) {
-         std::string file;
-         for (long i = 0; i < n; ++i) file += std::to_string(i) + "d6\r\n";
-         WriteFile(Scratch() / "items.def", file);
-         return [] { std::string error; ReadDefinitionsFile((Scratch() / "items.def").string(), error); };
-       }},
+      {"Always Add items in the definitions file", 100'000, "items", AlwaysAddItems, false, 0,
+       "the plainest read into a vector and a hash set", PlainAlwaysAddItems},
       {"one long value in zorvane.ini (read-only load)", 4'000'000, "bytes", LongProfileValue,
        false, 0, "reading the file's bytes", ReadLongProfileValue},
       {"the same, peak bytes held", 4'000'000, "bytes", LongProfileValue, true},
@@ -246,12 +277,16 @@ int main(int argc, char** argv) {
   for (const Row& row : Rows()) {
     if (std::string(row.name).find(only) == std::string::npos) continue;
     const long large_n = row.step ? row.n + row.step : 2 * row.n;
-    std::vector<double> ratios, small, large, versus;
+    std::vector<double> ratios, small, large, versus, peerRatios;
     for (int repeat = 0; repeat < 5; ++repeat) {
       small.push_back(Measure(row, row.n));
       large.push_back(Measure(row, large_n));
       ratios.push_back(large.back() / small.back());
-      if (row.peer) versus.push_back(small.back() / Measure(row, row.n, true));
+      if (row.peer) {
+        const double peerSmall = Measure(row, row.n, true);
+        versus.push_back(small.back() / peerSmall);
+        peerRatios.push_back(Measure(row, large_n, true) / peerSmall);
+      }
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(small.begin(), small.end());
@@ -260,8 +295,9 @@ int main(int argc, char** argv) {
                 small[2], large[2], ratios[2], large[2] / static_cast<double>(large_n));
     if (row.peer) {
       std::sort(versus.begin(), versus.end());
-      std::printf("  at n, over %-40s %44.2f (%.2f-%.2f)\n", row.peerName, versus[2], versus[0],
-                  versus[4]);
+      std::sort(peerRatios.begin(), peerRatios.end());
+      std::printf("  at n, over %-40s %44.2f (%.2f-%.2f); its own ratio %.2f\n", row.peerName,
+                  versus[2], versus[0], versus[4], peerRatios[2]);
     }
   }
   std::filesystem::remove_all(Scratch());

@@ -42,7 +42,7 @@ void TakeLine(Text line, Settings& settings, ItemSet& listed) {
     }
     return;
   }
-  if (listed.insert(Lower(line)).second) settings.AlwaysAddItems.push_back(line);
+  if (listed.insert(Lower(line)).second) settings.AlwaysAddItems.push_back(std::move(line));
 }
 
 void TakeLines(SettingsText& text) {
