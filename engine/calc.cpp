@@ -226,26 +226,10 @@ void CalcAroundQuotes(Text& expression) {
   OutsideQuotes(expression, calculate);
 }
 
-// Each name is one pass over the text that builds the next text, so that a line with many
-// references costs its length once per name and not once per reference.
 void ReplaceVars(Text& expression, const VariableTables& tables) {
+  ReplaceVariableNames(expression, tables,
+                       [&](std::size_t v) { return NumberText(tables.TmpVal[v]); });
   Text out;
-  for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
-    const Text& name = tables.VarNames[v];
-    if (name.empty()) continue;
-    std::size_t p = FindLower(expression, name);
-    if (p == kNoPos) continue;  // most variables of a script are not in a given line
-    const Text value = NumberText(tables.TmpVal[v]);
-    out.clear();
-    std::size_t copied = 0;
-    for (; p != kNoPos; p = FindLower(expression, name, copied)) {
-      out.append(expression, copied, p - copied);
-      out += value;
-      copied = p + name.size();
-    }
-    out.append(expression, copied, kNoPos);
-    expression.swap(out);
-  }
   for (std::size_t l = 0; l < tables.ListNames.size(); ++l) {
     const Text reference = tables.ListNames[l] + u"(";
     std::size_t p = FindLower(expression, reference);

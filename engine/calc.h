@@ -40,6 +40,31 @@ void ExpandAllDice(Text& expression);
 // raises an overflow (RunTimeError) to the caller.
 void ReplaceVars(Text& expression, const VariableTables& tables);
 
+// The variables' part of ReplaceVars: each name of the table, in table order, is looked for
+// case-insensitively in the text as the names before it left it, and every place it stands is
+// replaced by `replacement(slot)` (a text, asked for once for each name found). Each name is one
+// pass that builds the next text, so a line with many references costs its length once per name.
+template <class Replacement>
+void ReplaceVariableNames(Text& text, const VariableTables& tables, Replacement replacement) {
+  Text out;
+  for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
+    const Text& name = tables.VarNames[v];
+    if (name.empty()) continue;
+    std::size_t p = FindLower(text, name);
+    if (p == kNoPos) continue;  // most variables of a script are not in a given line
+    const Text value = replacement(v);
+    out.clear();
+    std::size_t copied = 0;
+    for (; p != kNoPos; p = FindLower(text, name, copied)) {
+      out.append(text, copied, p - copied);
+      out += value;
+      copied = p + name.size();
+    }
+    out.append(text, copied, kNoPos);
+    text.swap(out);
+  }
+}
+
 // Replaces every stretch outside double-quoted parts by the canonical text of its value.
 void CalcAroundQuotes(Text& expression);
 

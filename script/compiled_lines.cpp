@@ -58,22 +58,8 @@ bool AllPlain(const VariableTables& tables) {
 // The text as ReplaceVars leaves it, with every inserted value standing as its variable's mark.
 // False when a list reference would be replaced (its item is a text, not a number).
 bool SubstituteMarks(Text& text, const VariableTables& tables) {
-  Text out;
-  for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
-    const Text& name = tables.VarNames[v];
-    if (name.empty()) continue;
-    std::size_t p = FindLower(text, name);
-    if (p == kNoPos) continue;
-    out.clear();
-    std::size_t copied = 0;
-    for (; p != kNoPos; p = FindLower(text, name, copied)) {
-      out.append(text, copied, p - copied);
-      out += static_cast<char16_t>(kFirstMark + v);
-      copied = p + name.size();
-    }
-    out.append(text, copied, kNoPos);
-    text.swap(out);
-  }
+  ReplaceVariableNames(text, tables,
+                       [](std::size_t v) { return Text(1, static_cast<char16_t>(kFirstMark + v)); });
   for (const Text& list : tables.ListNames)
     if (FindLower(text, list + u"(") != kNoPos) return false;
   return true;
