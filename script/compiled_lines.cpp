@@ -58,8 +58,9 @@ bool AllPlain(const VariableTables& tables) {
 // The text as ReplaceVars leaves it, with every inserted value standing as its variable's mark.
 // False when a list reference would be replaced (its item is a text, not a number).
 bool SubstituteMarks(Text& text, const VariableTables& tables) {
-  ReplaceVariableNames(text, tables,
-                       [](std::size_t v) { return Text(1, static_cast<char16_t>(kFirstMark + v)); });
+  ReplaceVariableNames(text, tables, [](std::size_t v) {
+    return Text(1, static_cast<char16_t>(kFirstMark + v));
+  });
   for (const Text& list : tables.ListNames)
     if (FindLower(text, list + u"(") != kNoPos) return false;
   return true;
