@@ -322,18 +322,26 @@ bool IsFailureMarker(const Text& result) {
          result == kBreakMarker;
 }
 
-class Roller {
+class Roller final : public RollRepeater {
  public:
   Roller(const Options& options, TerminalWindow& window, StandardOutput& output)
       : options_(options), window_(window), output_(output) {}
 
   // Types one die value into the box and presses Roll as often as --repeat says, writing what
   // each roll shows. The box keeps what the roll left in it (the normalised dice expression,
-  // "=" before "@") for the next press, as in the window.
+  // "=" before "@") for the next press, as in the window. Rolls that repeat what the roll
+  // before kept go through RollDieValueAgain, the others through RollDieValue.
   void RollAll(std::string_view dieValueUtf8) {
     window_.TypeDieValue(dieValueUtf8);
-    for (std::uint64_t n = 0; n < options_.repeat && !output_.failed(); ++n) {
+    std::uint64_t n = 0;
+    bool goOn = true;
+    while (goOn && n < options_.repeat && !output_.failed()) {
       try {
+        if (const std::uint64_t again = RollDieValueAgain(window_, options_.repeat - n, *this)) {
+          n += again;
+          goOn = goOn_;
+          continue;
+        }
         RollDieValue(window_);
       } catch (const RunTimeError& failure) {
         Complain("internal error while rolling: " + ToUtf8(failure.description));
@@ -345,11 +353,18 @@ class Roller {
         Complain("internal error while rolling");
         return;
       }
-      if (IsFailureMarker(window_.result())) failed_ = true;
-      Write();
-      // Ctrl-C stops the repeat with the roll it broke.
-      if (window_.result() == kBreakMarker) return;
+      ++n;
+      goOn = AfterRoll();
     }
+  }
+
+  // Writes what the roll showed. Ctrl-C stops the repeat with the roll it broke, and so does
+  // standard output that cannot take it.
+  bool AfterRoll() override {
+    if (IsFailureMarker(window_.result())) failed_ = true;
+    Write();
+    goOn_ = window_.result() != kBreakMarker;
+    return goOn_ && !output_.failed();
   }
 
   bool failed() const { return failed_; }
@@ -376,6 +391,7 @@ class Roller {
   TerminalWindow& window_;
   StandardOutput& output_;
   bool failed_ = false;
+  bool goOn_ = true;  // no break stopped the last roll
 };
 
 // Die values from standard input, one per line; a line may hold any bytes, and a blank one

@@ -562,6 +562,14 @@ double RollReadTerm(const TermReading& reading) {
   return state.total;
 }
 
+double RollWholeTerm(const TermReading& reading) {
+  Generator* const generator = CurrentRandom().DiceGenerator();
+  if (generator == nullptr) return RollReadTerm(reading);
+  double total = 0;
+  RollWholeDice(*generator, reading, total, nullptr);
+  return total;
+}
+
 double GetDieResult(Text& term, Text& detail) { return RollTerm(term, detail, nullptr, true); }
 
 double LongGetDieResults(Text& term, Text& rolls, Text& detail) {
@@ -649,6 +657,18 @@ bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Te
   const DicePlan& made = CurrentEngineState().dicePlan;
   plan = own && made.valid ? made.serial : 0;
   return false;
+}
+
+const TermReading* KeptWholeTerm(std::uint64_t plan) {
+  constexpr double kMaxOwnText = 1e15;  // from here a total is written with an exponent
+  const DicePlan& kept = CurrentEngineState().dicePlan;
+  if (plan == 0 || !kept.valid || kept.serial != plan || kept.terms.size() != 1) return nullptr;
+  const PlannedTerm& term = kept.terms[0];
+  const TermReading& reading = term.reading;
+  if (term.start != 0 || term.end + 1 != kept.text.size() || !reading.whole ||
+      reading.count * (reading.sides > 1 ? reading.sides : 1) >= kMaxOwnText)
+    return nullptr;
+  return &reading;
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {

@@ -38,6 +38,9 @@ struct TermReading;
 // returns the total.
 void ReadStandardTerm(TextView term, TermReading& reading);
 double RollReadTerm(const TermReading& reading);
+// RollReadTerm of a term of whole standard dice (TermReading::whole): where the random source
+// hands out its generator, the dice are drawn from it in their batch loop alone.
+double RollWholeTerm(const TermReading& reading);
 
 // GenerateAllDice of a copy of `text` in `rolled`, for a caller that keeps which dice plan the
 // text was read into: `plan` is the serial of the plan that GenerateAllDice made of this text
@@ -48,6 +51,13 @@ double RollReadTerm(const TermReading& reading);
 // dice term and `rolled` holds the canonical number text of `total` alone.
 bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
                          double& total);
+
+// The reading of the kept plan `plan` while it is the one kept, when its text is one term of
+// standard dice with whole sides (drawn as RollReadTerm draws them) whose total stays below
+// 1E15; otherwise null. Such a term cannot fail, and its total is a whole number that is its
+// own canonical text, so that GeneratePlannedDice with LongResults off leaves that text and
+// RollReadTerm of the reading gives the same total from the same draws.
+const TermReading* KeptWholeTerm(std::uint64_t plan);
 
 // Rolls one term and returns its total. With LongResults on, the term's long-results line is
 // put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.

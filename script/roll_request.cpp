@@ -34,7 +34,86 @@ void GiveBack(RollTexts& texts) {
     if (text->capacity() > kKeptTextCapacity) Text().swap(*text);
 }
 
+// The caption of a roll that gave a number: its canonical text, in place where the window
+// hands its caption out.
+void ShowNumber(RollWindow& window, RollTexts& texts, double resultNumber) {
+  Text* const inPlace = window.ResultCaptionBuffer();
+  Text& caption = inPlace ? *inPlace : texts.caption;
+  caption.clear();
+  AppendNumberText(caption, resultNumber);
+  if (!inPlace) window.SetResultCaption(caption);
+}
+
+void ShowBreak(RollWindow& window) {
+  window.SetResultCaption(kBreakMarker);
+  window.SetResultsText(kBreakLog);
+}
+
+// The clipboard sentence, built only for a window that wants it.
+void GiveSentence(RollWindow& window, RollTexts& texts) {
+  if (!window.WantsClipboardText()) return;
+  Text& sentence = texts.sentence;
+  sentence.assign(u" rolls ");
+  sentence += window.ResultCaption();
+  sentence += u" on ";
+  sentence += window.DieValueText();
+  window.SetClipboardText(sentence);
+}
+
+// Whether the box holds the kept dice expression, read under the die type and the die type
+// tables in force now.
+bool KeptFits(RollWindow& window, const RollTexts::Kept& kept, const Settings& settings) {
+  return kept.valid && SameText(window.DieValueText(), kept.dieValue) &&
+         SameText(settings.DieType, kept.dieType) && SameDieTables(CurrentDieTables(), kept.tables);
+}
+
 }  // namespace
+
+std::uint64_t RollDieValueAgain(RollWindow& window, std::uint64_t times, RollRepeater& after) {
+  State& state = CurrentState();
+  if (times == 0 || state.rolling || RunFlags().scriptRunning) return 0;
+  RollTexts& texts = state.rollTexts;
+  const RollTexts::Kept& kept = texts.kept;
+  const Settings& settings = CurrentSettings();
+  if (On(settings.LongResults) || !KeptFits(window, kept, settings)) return 0;
+  const TermReading* const term = KeptWholeTerm(kept.plan);
+  if (term == nullptr) return 0;
+
+  // Nothing below changes the box, the settings, the die type tables or the kept plan, and
+  // neither may the window, the host's Yield or `after` (see the declaration): what was checked
+  // above holds for every roll.
+  const bool addDice = On(settings.AddDice);
+  Host& host = CurrentHost();
+  ScriptFlags& flags = RunFlags();
+  std::uint64_t rolled = 0;
+  bool goOn = true;
+  while (goOn && rolled < times) {
+    {
+      RollGuard guard;
+      host.SetBusyPointer(true);
+      host.RunUnderWay(true);
+      if (addDice) window.AddDieValue(kept.dieValue);
+      flags.breakFlag = false;  // an Esc from before this roll does not stop it
+      const double resultNumber = CalcWholeTerm(*term);
+      const bool broken = flags.breakFlag;
+      window.SelectAllDieValue();
+      if (broken) {
+        ShowBreak(window);
+      } else {
+        ShowNumber(window, texts, resultNumber);
+        texts.results.clear();
+        window.TakeResultsText(texts.results);
+      }
+      GiveSentence(window, texts);
+      host.RunUnderWay(false);
+      host.SetBusyPointer(false);
+    }
+    ++rolled;
+    goOn = after.AfterRoll();
+  }
+  GiveBack(texts);
+  return rolled;
+}
 
 void RollDieValue(RollWindow& window) {
   if (CurrentState().rolling || RunFlags().scriptRunning) return;
@@ -64,8 +143,7 @@ void RollDieValue(RollWindow& window) {
   };
 
   const Settings& settings = CurrentSettings();
-  if (kept.valid && SameText(window.DieValueText(), kept.dieValue) &&
-      SameText(settings.DieType, kept.dieType) && SameDieTables(CurrentDieTables(), kept.tables)) {
+  if (KeptFits(window, kept, settings)) {
     if (addDice) window.AddDieValue(kept.dieValue);
     rollDice(true);
   } else {
@@ -124,8 +202,7 @@ void RollDieValue(RollWindow& window) {
   window.SelectAllDieValue();
 
   if (broken) {
-    window.SetResultCaption(kBreakMarker);
-    window.SetResultsText(kBreakLog);
+    ShowBreak(window);
   } else if (dieValue == kErrorMarker || dieValue == kCalcErrorMarker) {
     window.SetResultCaption(dieValue);
     window.SetResultsText(dieValue);
@@ -136,22 +213,11 @@ void RollDieValue(RollWindow& window) {
     window.TakeResultsText(results);
     if (toWindow) ShowMessage(resultText);
   } else {
-    Text* const inPlace = window.ResultCaptionBuffer();
-    Text& caption = inPlace ? *inPlace : texts.caption;
-    caption.clear();
-    AppendNumberText(caption, resultNumber);
-    if (!inPlace) window.SetResultCaption(caption);
+    ShowNumber(window, texts, resultNumber);
     window.TakeResultsText(results);
   }
 
-  if (window.WantsClipboardText()) {
-    Text& sentence = texts.sentence;
-    sentence.assign(u" rolls ");
-    sentence += window.ResultCaption();
-    sentence += u" on ";
-    sentence += window.DieValueText();
-    window.SetClipboardText(sentence);
-  }
+  GiveSentence(window, texts);
   GiveBack(texts);
   host.RunUnderWay(false);
   host.SetBusyPointer(false);
