@@ -55,12 +55,13 @@ class RollRepeater {
 // (zorvane-roll's --repeat, and a line of standard input like the one before it), whose host's
 // Yield runs no event handler that could change the box, the settings or the die type tables.
 // When the box holds the dice expression that RollDieValue kept, under the same die type and
-// die type tables, LongResults is off and the expression's kept plan is one term of whole
-// standard dice, the text is rolled up to `times` times, each roll as RollDieValue makes it
-// (the same calls to the window and the host, the same reseed and dice, the same caption,
-// results and sentence) but without writing the total into an expression text, and each
-// followed by `after`, until it says stop. Returns the number of rolls made: 0 when nothing
-// was done, and the caller rolls with RollDieValue.
+// die type tables, the text is rolled up to `times` times, each roll followed by `after` until
+// it says stop. Each roll is the one RollDieValue makes of it (the same calls to the window and
+// the host, the same reseed and dice, the same caption, results, sentence and messages); what
+// is left out is checking the box, the die type and the tables again before each roll, and,
+// for one term of whole standard dice with LongResults off, writing its total into a text
+// before the caption. Returns the number of rolls made: 0 when nothing was done, and the
+// caller rolls with RollDieValue.
 std::uint64_t RollDieValueAgain(RollWindow& window, std::uint64_t times, RollRepeater& after);
 
 }  // namespace zorvane

@@ -267,10 +267,10 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
   }
   EXPECT_EQ(keptNext, freshNext);
   EXPECT_EQ(againNext, freshNext);
-  // The repeats of one term of whole dice with the trace off went the narrow way, a break
-  // among them; the first roll of a text, a range die type and a total that may reach 1E15
-  // did not.
-  EXPECT_EQ(rolledAgain, (std::vector<std::size_t>{5, 29, 33, 34, 35, 36, 37, 39}));
+  // Every roll of a box that holds what the roll before kept went the narrow way: a failing
+  // term, a quoted part, the trace and a break among them; the first roll of a text did not.
+  EXPECT_EQ(rolledAgain, (std::vector<std::size_t>{1, 2, 3, 4, 5, 13, 15, 19, 23, 25, 27, 29,
+                                                   31, 33, 34, 35, 36, 37, 39, 41}));
   EXPECT_EQ(fresh[34].result, u"<break>");
   EXPECT_EQ(fresh[34].results, kBreakLog);
   EXPECT_EQ(fresh[17].box, u"4d4F");
