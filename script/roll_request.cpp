@@ -71,8 +71,10 @@ void ShowBreak(RollWindow& window) {
 
 // A roll of the dice expression that the box holds as the last roll kept it, under the die type
 // and the die type tables it was read with (KeptFits): it is calculated with the dice plan kept
-// for it, or, given `term` (KeptWholeTerm of that plan, with LongResults off), from the term's
-// reading alone, whose total is the text the plan would leave.
+// for it, or, kWholeTerm, from `term` (KeptWholeTerm of that plan, with LongResults off) alone,
+// whose total is the text the plan would leave. Such a term cannot fail and fills no text
+// beyond a caption, so nothing of the roll texts is given back after it.
+template <bool kWholeTerm>
 void RollKept(RollWindow& window, RollTexts& texts, const TermReading* term) {
   RollGuard guard;
   Host& host = CurrentHost();
@@ -87,7 +89,7 @@ void RollKept(RollWindow& window, RollTexts& texts, const TermReading* term) {
   Text& dieValue = texts.dieValue;
   bool failed = false;
   double resultNumber = 0;
-  if (term != nullptr) {
+  if constexpr (kWholeTerm) {
     resultNumber = CalcWholeTerm(*term);
   } else {
     resultNumber = CalcPlanned(kept.plan, kept.dieValue, dieValue, texts.results);
@@ -105,7 +107,7 @@ void RollKept(RollWindow& window, RollTexts& texts, const TermReading* term) {
     window.TakeResultsText(texts.results);
   }
   GiveSentence(window, texts);
-  GiveBack(texts);
+  if constexpr (!kWholeTerm) GiveBack(texts);
   host.RunUnderWay(false);
   host.SetBusyPointer(false);
 }
@@ -122,10 +124,15 @@ void RollKept(RollWindow& window, RollTexts& texts, const TermReading* term) {
   std::uint64_t rolled = 0;
   bool goOn = true;
   while (goOn && rolled < times) {
-    RollKept(window, texts, term);
+    if (term != nullptr) {
+      RollKept<true>(window, texts, term);
+    } else {
+      RollKept<false>(window, texts, nullptr);
+    }
     ++rolled;
     goOn = after.AfterRoll();
   }
+  GiveBack(texts);  // the results the window handed over at the first roll, if any
   return rolled;
 }
 
@@ -145,7 +152,7 @@ void RollDieValue(RollWindow& window) {
   RollTexts::Kept& kept = texts.kept;
   const Settings& settings = CurrentSettings();
   if (KeptFits(window, kept, settings)) {
-    RollKept(window, texts, nullptr);
+    RollKept<false>(window, texts, nullptr);
     return;
   }
   RollGuard guard;
