@@ -82,7 +82,7 @@ double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text
 
 double CalcWholeTerm(const TermReading& term) {
   Reseed();
-  return RollWholeTerm(term);
+  return RollReadTerm(term);
 }
 
 // A text with quotes is calculated as left, quoted part, right, where left and right are each

@@ -562,14 +562,6 @@ double RollReadTerm(const TermReading& reading) {
   return state.total;
 }
 
-double RollWholeTerm(const TermReading& reading) {
-  Generator* const generator = CurrentRandom().DiceGenerator();
-  if (generator == nullptr) return RollReadTerm(reading);
-  double total = 0;
-  RollWholeDice(*generator, reading, total, nullptr);
-  return total;
-}
-
 double GetDieResult(Text& term, Text& detail) { return RollTerm(term, detail, nullptr, true); }
 
 double LongGetDieResults(Text& term, Text& rolls, Text& detail) {

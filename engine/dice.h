@@ -38,9 +38,6 @@ struct TermReading;
 // returns the total.
 void ReadStandardTerm(TextView term, TermReading& reading);
 double RollReadTerm(const TermReading& reading);
-// RollReadTerm of a term of whole standard dice (TermReading::whole): where the random source
-// hands out its generator, the dice are drawn from it in their batch loop alone.
-double RollWholeTerm(const TermReading& reading);
 
 // GenerateAllDice of a copy of `text` in `rolled`, for a caller that keeps which dice plan the
 // text was read into: `plan` is the serial of the plan that GenerateAllDice made of this text
