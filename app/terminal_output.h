@@ -41,18 +41,15 @@ class StandardOutput {
 // Appends the text in UTF-8; ASCII, the common case, without a converted copy.
 inline void AppendUtf8(std::string& out, TextView text) {
   const std::size_t start = out.size();
-  constexpr std::size_t kShort = 32;  // a result: converted on the stack, since resize clears
+  constexpr std::size_t kShort = 32;  // a result: appended byte by byte, since resize clears
   if (text.size() <= kShort) {
-    char bytes[kShort];
-    std::size_t n = 0;
     for (char16_t c : text) {
       if (c >= 0x80) {
         out += ToUtf8(text);
         return;
       }
-      bytes[n++] = static_cast<char>(c);
     }
-    out.append(bytes, n);
+    for (char16_t c : text) out.push_back(static_cast<char>(c));
     return;
   }
   out.resize(start + text.size());

@@ -29,6 +29,16 @@ class TerminalWindow final : public RollWindow {
       dieValue_[i] = byte;
     }
   }
+  // Whether typing these UTF-8 bytes would leave the box as it is (false for any byte beyond
+  // ASCII, which is not looked at further).
+  bool Holds(std::string_view utf8) const {
+    if (utf8.size() != dieValue_.size()) return false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(utf8[i]);
+      if (byte >= 0x80 || byte != dieValue_[i]) return false;
+    }
+    return true;
+  }
   // Whether rolls leave the clipboard sentence (printed with --sentence); off, none is built.
   void KeepClipboardText(bool keep) { keepClipboard_ = keep; }
   // The script editor's text, as loading a script file leaves it: lines joined by CR LF.

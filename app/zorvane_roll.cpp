@@ -322,18 +322,58 @@ bool IsFailureMarker(const Text& result) {
          result == kBreakMarker;
 }
 
-class Roller {
+// Standard input's die values, one line of which may have been read ahead.
+class InputLines {
+ public:
+  explicit InputLines(StandardOutput& output) : output_(output) {}
+
+  // The next line (valid until the next read), the one read ahead if there is one.
+  InputLine Read(std::string_view& line) {
+    if (held_) {
+      held_ = false;
+      line = line_;
+      return state_;
+    }
+    return ReadInputLine(line, &output_);
+  }
+  // The next line, which the next Read hands out again unless Take drops it.
+  InputLine Peek(std::string_view& line) {
+    if (!held_) {
+      state_ = ReadInputLine(line_, &output_);
+      held_ = true;
+    }
+    line = line_;
+    return state_;
+  }
+  void Take() { held_ = false; }
+
+ private:
+  StandardOutput& output_;
+  std::string_view line_;
+  InputLine state_ = InputLine::End;
+  bool held_ = false;
+};
+
+class Roller final : public RollRepeater {
  public:
   Roller(const Options& options, TerminalWindow& window, StandardOutput& output)
       : options_(options), window_(window), output_(output) {}
 
+  // Where die values come from after the one being rolled: with standard input read here, a
+  // next line that would leave the box as it is goes on as more rolls of the same value.
+  void ReadAheadFrom(InputLines* lines) { lines_ = lines; }
+
   // Types one die value into the box and presses Roll as often as --repeat says, writing what
   // each roll shows. The box keeps what the roll left in it (the normalised dice expression,
-  // "=" before "@") for the next press, as in the window.
+  // "=" before "@") for the next press, as in the window. Rolls that repeat what the roll
+  // before kept go through RollDieValueAgain, the others through RollDieValue.
   void RollAll(std::string_view dieValueUtf8) {
     window_.TypeDieValue(dieValueUtf8);
-    for (std::uint64_t n = 0; n < options_.repeat && !output_.failed(); ++n) {
+    left_ = options_.repeat;
+    goOn_ = true;
+    while (goOn_ && left_ > 0 && !output_.failed()) {
       try {
+        if (RollDieValueAgain(window_, kEveryRoll, *this) > 0) continue;
         RollDieValue(window_);
       } catch (const RunTimeError& failure) {
         Complain("internal error while rolling: " + ToUtf8(failure.description));
@@ -345,11 +385,26 @@ class Roller {
         Complain("internal error while rolling");
         return;
       }
-      if (IsFailureMarker(window_.result())) failed_ = true;
-      Write();
-      // Ctrl-C stops the repeat with the roll it broke.
-      if (window_.result() == kBreakMarker) return;
+      AfterRoll();
     }
+  }
+
+  // Writes what the roll showed, and says whether the box is to be rolled again: while the
+  // value has rolls left, or the next line of standard input (when read here) is typed into
+  // the box as the text it holds now, which leaves the box as it is. Ctrl-C stops the repeat
+  // with the roll it broke, and so does standard output that cannot take it.
+  bool AfterRoll() override {
+    if (IsFailureMarker(window_.result())) failed_ = true;
+    Write();
+    goOn_ = window_.result() != kBreakMarker;
+    if (!goOn_ || output_.failed()) return false;
+    if (--left_ > 0) return true;
+    std::string_view next;
+    if (lines_ == nullptr || lines_->Peek(next) != InputLine::Read || !window_.Holds(next))
+      return false;
+    lines_->Take();
+    left_ = options_.repeat;
+    return true;
   }
 
   bool failed() const { return failed_; }
@@ -372,10 +427,16 @@ class Roller {
     output_.MaybeFlush();
   }
 
+  // RollDieValueAgain goes on for as long as AfterRoll says.
+  static constexpr std::uint64_t kEveryRoll = UINT64_MAX;
+
   const Options& options_;
   TerminalWindow& window_;
   StandardOutput& output_;
+  InputLines* lines_ = nullptr;
   bool failed_ = false;
+  bool goOn_ = true;        // no break stopped the last roll
+  std::uint64_t left_ = 0;  // rolls of the value being rolled still to make
 };
 
 // Die values from standard input, one per line; a line may hold any bytes, and a blank one
@@ -385,6 +446,8 @@ class Roller {
 void RollStandardInput(Roller& roller, StandardOutput& output) {
   std::optional<LineEditor> editor;
   if (isatty(STDIN_FILENO) != 0 && LineEditor::Available()) editor.emplace(HistoryFilePath());
+  InputLines lines(output);
+  if (!editor) roller.ReadAheadFrom(&lines);
   std::string edited;
   std::string_view line;  // valid until the next read
   for (;;) {
@@ -392,13 +455,14 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
       output.Flush();
       if (!editor->Read("roll> ", edited)) break;
       line = edited;
-    } else if (ReadInputLine(line, &output) != InputLine::Read) {
+    } else if (lines.Read(line) != InputLine::Read) {
       break;
     }
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     roller.RollAll(line);
     if (roller.stopped()) break;
   }
+  roller.ReadAheadFrom(nullptr);
   if (editor) std::fputs("\n", stderr);
 }
 

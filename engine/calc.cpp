@@ -80,6 +80,11 @@ double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text
   return Finish(expression, results);
 }
 
+double CalcWholeTerm(const TermReading& term) {
+  Reseed();
+  return RollReadTerm(term);
+}
+
 // A text with quotes is calculated as left, quoted part, right, where left and right are each
 // replaced by the value of their own calculation (the right one handling further quotes the
 // same way). The chain of right parts is walked iteratively, so any number of quoted parts

@@ -14,6 +14,8 @@
 
 namespace zorvane {
 
+struct TermReading;
+
 // Reseeds the random source from the time of day, as every calculation begins.
 void Reseed();
 
@@ -29,6 +31,11 @@ double Calc(Text& expression, Text& results);
 // under the die type tables now in force, or 0, and becomes the serial of the plan kept for it
 // afterwards. The same reseed, dice, texts and value as Calc.
 double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results);
+
+// CalcPlanned of a text whose kept plan is one whole term (KeptWholeTerm gives `term`), with
+// LongResults off, for a caller that needs only the value: the same reseed, dice and value, and
+// the text CalcPlanned would leave is the value's canonical text.
+double CalcWholeTerm(const TermReading& term);
 
 // Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").
 void ExpandDice(Text& expression);

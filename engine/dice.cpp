@@ -651,6 +651,18 @@ bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Te
   return false;
 }
 
+const TermReading* KeptWholeTerm(std::uint64_t plan) {
+  constexpr double kMaxOwnText = 1e15;  // from here a total is written with an exponent
+  const DicePlan& kept = CurrentEngineState().dicePlan;
+  if (plan == 0 || !kept.valid || kept.serial != plan || kept.terms.size() != 1) return nullptr;
+  const PlannedTerm& term = kept.terms[0];
+  const TermReading& reading = term.reading;
+  if (term.start != 0 || term.end + 1 != kept.text.size() || !reading.whole ||
+      reading.count * (reading.sides > 1 ? reading.sides : 1) >= kMaxOwnText)
+    return nullptr;
+  return &reading;
+}
+
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {
   const std::size_t p = FindDiceD(text);
   if (p == kNoPos) {

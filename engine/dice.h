@@ -49,6 +49,13 @@ double RollReadTerm(const TermReading& reading);
 bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
                          double& total);
 
+// The reading of the kept plan `plan` while it is the one kept, when its text is one term of
+// standard dice with whole sides (drawn as RollReadTerm draws them) whose total stays below
+// 1E15; otherwise null. Such a term cannot fail, and its total is a whole number that is its
+// own canonical text, so that GeneratePlannedDice with LongResults off leaves that text and
+// RollReadTerm of the reading gives the same total from the same draws.
+const TermReading* KeptWholeTerm(std::uint64_t plan);
+
 // Rolls one term and returns its total. With LongResults on, the term's long-results line is
 // put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.
 double GetDieResult(Text& term, Text& detail);

@@ -3,6 +3,8 @@
 // The roll request: what the Roll button does with the die value box's text.
 #pragma once
 
+#include <cstdint>
+
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -39,5 +41,27 @@ class RollWindow {
 // result marked for a message box is shown through the host.
 // Does nothing while a roll or a run is under way.
 void RollDieValue(RollWindow& window);
+
+// What a window that rolls one die value many times does after each roll of
+// RollDieValueAgain: it reads what the roll showed, and changes neither the box, the settings
+// nor the die type tables. Returns whether to roll again.
+class RollRepeater {
+ public:
+  virtual ~RollRepeater() = default;
+  virtual bool AfterRoll() = 0;
+};
+
+// Rolls again what the last roll kept, for a window that rolls one box text many times
+// (zorvane-roll's --repeat, and a line of standard input like the one before it), whose host's
+// Yield runs no event handler that could change the box, the settings or the die type tables.
+// When the box holds the dice expression that RollDieValue kept, under the same die type and
+// die type tables, the text is rolled up to `times` times, each roll followed by `after` until
+// it says stop. Each roll is the one RollDieValue makes of it (the same calls to the window and
+// the host, the same reseed and dice, the same caption, results, sentence and messages); what
+// is left out is checking the box, the die type and the tables again before each roll, and,
+// for one term of whole standard dice with LongResults off, writing its total into a text
+// before the caption. Returns the number of rolls made: 0 when nothing was done, and the
+// caller rolls with RollDieValue.
+std::uint64_t RollDieValueAgain(RollWindow& window, std::uint64_t times, RollRepeater& after);
 
 }  // namespace zorvane

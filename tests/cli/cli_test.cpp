@@ -862,6 +862,38 @@ TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
   EXPECT_EQ(RunRoll({"--repeat", "2"}, std::string("1+1\n")).out, "2\n2\n");
 }
 
+// A line of standard input that the box holds already is rolled on in the repeats of the line
+// before it. Lines that leave the box as it is, lines that change it, blank ones and one-line
+// scripts between them must give what the same die values give as arguments, each typed into
+// the box, from the same seed.
+TEST(ZorvaneRoll, LinesLikeTheOneBeforeRollAsTheDieValuesGivenAsArguments) {
+  const std::vector<std::string> values = {
+      "4d6", "4d6", "4d6", " 3d ", " 3d ", "3d6", "3d6", "=1d6", "3d6", "4D6",
+      "4D6", "=2d6", "=2d6", "d", "d6", "d6", "1d6+1", "1d6+1", "\t4d6", "\t4d6", "4d6"};
+  std::string lines;
+  for (const std::string& value : values) {
+    lines += value + (value == "3d6" ? "\r\n" : "\n");
+    if (value == " 3d ") lines += " \t\n";
+  }
+  for (const char* repeat : {"1", "3"}) {
+    for (const char* longResults : {"off", "on"}) {
+      SCOPED_TRACE(std::string("--repeat ") + repeat + " --long-results " + longResults);
+      const std::vector<std::string> options = {"--seed", "11", "--repeat", repeat,
+                                                "--long-results", longResults};
+      std::vector<std::string> asArguments = options;
+      asArguments.push_back("--");
+      asArguments.insert(asArguments.end(), values.begin(), values.end());
+      const RunResult fromLines = RunRoll(options, lines);
+      const RunResult fromArguments = RunRoll(asArguments);
+      EXPECT_EQ(fromLines.out, fromArguments.out);
+      EXPECT_EQ(fromLines.status, 0);
+      EXPECT_EQ(fromArguments.status, 0);
+      EXPECT_EQ(std::count(fromLines.out.begin(), fromLines.out.end(), '\n'),
+                static_cast<long>(values.size()) * std::stol(repeat));
+    }
+  }
+}
+
 // zorvane-roll with a pseudo-terminal as its standard input, output and error, in a session of
 // its own, and its history in `stateHome` instead of the user's.
 class TerminalRoll {

@@ -7,6 +7,7 @@
 
 #include "engine/settings.h"
 #include "engine/state.h"
+#include "evaluate/failure.h"
 #include "evaluate/random.h"
 #include "script/state.h"
 #include "support/test_host.h"
@@ -25,13 +26,27 @@ class FakeWindow : public RollWindow {
   const Text& ResultCaption() override { return result; }
   void SetResultsText(const Text& text) override { results = text; }
   void SetClipboardText(const Text& text) override { clipboard = text; }
+  bool WantsClipboardText() override { return sentence; }
   void AddDieValue(const Text& value) override { added.push_back(value); }
   Text ScriptEditorText() override { return editor; }
 
   Text dieValue, result = u"1", results, clipboard, editor;
   bool captionInPlace = false;
+  bool sentence = true;
   std::size_t selected = 0;
   std::vector<Text> added;
+};
+
+// The break key pressed as a calculation reseeds, after the roll request has lowered the break
+// flag: the dice that follow see it, however the text was read.
+class BreakingHost final : public testing::TestHost {
+ public:
+  double SecondsSinceMidnight() override {
+    if (breakAtReseed) RunFlags().breakFlag = true;
+    breakAtReseed = false;
+    return clock;
+  }
+  bool breakAtReseed = false;
 };
 
 class RollRequest : public ::testing::Test {
@@ -41,7 +56,7 @@ class RollRequest : public ::testing::Test {
     RollDieValue(window);
     return window.result;
   }
-  testing::TestHost host;
+  BreakingHost host;
   FakeWindow window;
 };
 
@@ -117,7 +132,9 @@ TEST_F(RollRequest, ALongTraceIsGivenBackAfterTheRoll) {
 // plan, its total written once), as long as nothing that reading depends on has changed. Each
 // step below changes one such thing, or none, before a roll; the rolls are made once so, and
 // once with every kept reading dropped before each roll, from the same seed: every roll must
-// show the same, and the generator must end in the same place.
+// show the same, and the generator must end in the same place. A third run offers every roll
+// to RollDieValueAgain first, as zorvane-roll does, and rolls with RollDieValue only what it
+// refuses: it must show the same too, with the same calls to the window and the host.
 TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
   struct Step {
     const char* what;
@@ -165,52 +182,97 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
          w.dieValue = u"3dN";
        }},
       {"again", [](FakeWindow&) {}},
+      {"typed 4d6 untraced", [](FakeWindow& w) { w.dieValue = u"4d6"; }},
+      {"again", [](FakeWindow&) {}},
+      {"again, a break in the dice", [](FakeWindow&) {
+         static_cast<BreakingHost&>(CurrentHost()).breakAtReseed = true;
+       }},
+      {"again, the sentence not wanted", [](FakeWindow& w) { w.sentence = false; }},
+      {"again, the caption in place", [](FakeWindow& w) { w.captionInPlace = true; }},
+      {"again, add dice off", [](FakeWindow&) { CurrentSettings().AddDice = 0; }},
+      {"a hundred dice of whole sides", [](FakeWindow& w) { w.dieValue = u"100d1000000"; }},
+      {"again", [](FakeWindow&) {}},
+      {"a total that may reach 1E15", [](FakeWindow& w) { w.dieValue = u"4000000d268435456"; }},
+      {"again", [](FakeWindow&) {}},
   };
   struct Shown {
     Text box, result, results, clipboard;
-    std::size_t messages;
-    bool operator==(const Shown&) const = default;
+    std::size_t messages, selected, added, yields, busyChanges, runChanges;
   };
-  auto rollAll = [&](bool keepReadings, std::uint64_t& next) {
+  enum class Way { Again, Kept, Fresh };
+  struct Repeater final : RollRepeater {
+    bool AfterRoll() override { return true; }
+  } repeater;
+  std::vector<std::size_t> rolledAgain;  // the steps that RollDieValueAgain rolled
+  auto rollAll = [&](Way way, std::uint64_t& next) {
     CurrentState().Reset();
     host.messages.clear();
+    host.yields = 0;
+    host.busyChanges.clear();
+    host.runChanges.clear();
     GeneratorSource source(7);
     SetRandom(&source);
     FakeWindow rolled;
-    rolled.captionInPlace = keepReadings;
+    rolled.captionInPlace = way == Way::Kept;
     std::vector<Shown> shown;
-    for (const Step& step : steps) {
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const Step& step = steps[i];
       step.change(rolled);
-      if (!keepReadings) {
+      if (way == Way::Fresh) {
         CurrentState().rollTexts.kept = {};
         CurrentEngineState().dicePlan = {};
         CurrentEngineState().lastTerm = {};
       }
       host.clock += 0.25;  // every reseed mixes another time of day
-      RollDieValue(rolled);
+      if (way != Way::Again) {
+        RollDieValue(rolled);
+      } else if (RollDieValueAgain(rolled, 1, repeater) == 1) {
+        rolledAgain.push_back(i);
+      } else {
+        RollDieValue(rolled);
+      }
       shown.push_back({rolled.dieValue, rolled.result, rolled.results, rolled.clipboard,
-                       host.messages.size()});
+                       host.messages.size(), rolled.selected, rolled.added.size(), host.yields,
+                       host.busyChanges.size(), host.runChanges.size()});
     }
     next = source.generator().Next();
     SetRandom(&host);
     return shown;
   };
-  std::uint64_t keptNext = 0, freshNext = 0;
+  std::uint64_t keptNext = 0, freshNext = 0, againNext = 0;
   const double clock = host.clock;
-  const std::vector<Shown> kept = rollAll(true, keptNext);
+  const std::vector<Shown> kept = rollAll(Way::Kept, keptNext);
   host.clock = clock;
-  const std::vector<Shown> fresh = rollAll(false, freshNext);
+  const std::vector<Shown> fresh = rollAll(Way::Fresh, freshNext);
+  host.clock = clock;
+  const std::vector<Shown> again = rollAll(Way::Again, againNext);
   ASSERT_EQ(kept.size(), fresh.size());
+  ASSERT_EQ(again.size(), fresh.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
     SCOPED_TRACE(steps[i].what);
-    EXPECT_EQ(kept[i].box, fresh[i].box);
-    EXPECT_EQ(kept[i].result, fresh[i].result);
-    EXPECT_EQ(kept[i].results, fresh[i].results);
-    EXPECT_EQ(kept[i].clipboard, fresh[i].clipboard);
-    EXPECT_EQ(kept[i].messages, fresh[i].messages);
+    for (const std::vector<Shown>* other : {&kept, &again}) {
+      const Shown& a = (*other)[i];
+      EXPECT_EQ(a.box, fresh[i].box);
+      EXPECT_EQ(a.result, fresh[i].result);
+      EXPECT_EQ(a.results, fresh[i].results);
+      EXPECT_EQ(a.clipboard, fresh[i].clipboard);
+      EXPECT_EQ(a.messages, fresh[i].messages);
+      EXPECT_EQ(a.selected, fresh[i].selected);
+      EXPECT_EQ(a.added, fresh[i].added);
+      EXPECT_EQ(a.busyChanges, fresh[i].busyChanges);
+      EXPECT_EQ(a.runChanges, fresh[i].runChanges);
+    }
+    // A text read afresh yields while it is scanned; a kept one only where its dice do.
+    EXPECT_EQ(again[i].yields, kept[i].yields);
   }
   EXPECT_EQ(keptNext, freshNext);
-  // The steps reach what they are meant to: an expansion, a failure and a trace among them.
+  EXPECT_EQ(againNext, freshNext);
+  // Every roll of a box that holds what the roll before kept went the narrow way: a failing
+  // term, a quoted part, the trace and a break among them; the first roll of a text did not.
+  EXPECT_EQ(rolledAgain, (std::vector<std::size_t>{1, 2, 3, 4, 5, 13, 15, 19, 23, 25, 27, 29,
+                                                   31, 33, 34, 35, 36, 37, 39, 41}));
+  EXPECT_EQ(fresh[34].result, u"<break>");
+  EXPECT_EQ(fresh[34].results, kBreakLog);
   EXPECT_EQ(fresh[17].box, u"4d4F");
   EXPECT_EQ(fresh[24].result, u"<calc error>");
   EXPECT_GT(fresh[24].messages, fresh[23].messages);
