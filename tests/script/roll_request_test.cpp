@@ -197,7 +197,9 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
   };
   struct Shown {
     Text box, result, results, clipboard;
-    std::size_t messages, selected, added, yields, busyChanges, runChanges;
+    std::size_t messages, selected, added;
+    long yields;
+    std::size_t busyChanges, runChanges;
   };
   enum class Way { Again, Kept, Fresh };
   struct Repeater final : RollRepeater {
