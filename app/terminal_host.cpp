@@ -37,6 +37,8 @@ namespace {
 // touches.
 volatile std::sig_atomic_t gRunUnderWay = 0;
 volatile std::sig_atomic_t gInterrupted = 0;
+// A Ctrl-C that came during a roll or run after its last Yield (main thread only).
+bool gInterruptedLate = false;
 
 extern "C" void OnInterrupt(int) {
   struct sigaction action {};
@@ -187,7 +189,16 @@ void TerminalHost::Yield() {
 
 void TerminalHost::RunUnderWay(bool underWay) {
   gRunUnderWay = underWay ? 1 : 0;
-  if (!underWay) gInterrupted = 0;
+  if (!underWay && gInterrupted) {
+    gInterrupted = 0;
+    gInterruptedLate = true;
+  }
+}
+
+bool TerminalHost::TakeLateInterrupt() {
+  const bool late = gInterruptedLate;
+  gInterruptedLate = false;
+  return late;
 }
 
 void TerminalHost::FlushOutput() {

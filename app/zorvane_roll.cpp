@@ -392,11 +392,18 @@ class Roller final : public RollRepeater {
   // Writes what the roll showed, and says whether the box is to be rolled again: while the
   // value has rolls left, or the next line of standard input (when read here) is typed into
   // the box as the text it holds now, which leaves the box as it is. Ctrl-C stops the repeat
-  // with the roll it broke, and so does standard output that cannot take it.
+  // with the roll it broke (or, coming after that roll's last chance to break, after it), and
+  // so does standard output that cannot take it.
   bool AfterRoll() override {
     if (IsFailureMarker(window_.result())) failed_ = true;
     Write();
     goOn_ = window_.result() != kBreakMarker;
+    // A Ctrl-C that came too late to cut the roll short still ends the repeat, and counts as
+    // the break it was meant to be.
+    if (goOn_ && TerminalHost::TakeLateInterrupt()) {
+      failed_ = true;
+      goOn_ = false;
+    }
     if (!goOn_ || output_.failed()) return false;
     if (--left_ > 0) return true;
     std::string_view next;

@@ -524,6 +524,12 @@ class RunningRoll {
     return run_.out.find(wanted) != std::string::npos;
   }
 
+  // Reads both outputs until standard output holds `bytes` bytes or ten seconds have passed.
+  bool WaitForOutputBytes(std::size_t bytes) {
+    Drain([&] { return run_.out.size() >= bytes; });
+    return run_.out.size() >= bytes;
+  }
+
   // Writes to the program's standard input; CloseInput ends it.
   void Send(const std::string& text) {
     EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -617,6 +623,25 @@ TEST(ZorvaneRoll, CtrlCBreaksARollAndItsRepeat) {
   EXPECT_TRUE(ended.exited);
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.out, "<break>\n1\n1\n1\n");
+}
+
+// A roll of 4d6 is over in a fraction of a microsecond, so a Ctrl-C mostly comes after its last
+// chance to break it: it must still end the repeat, as a break does (status 1), or, landing
+// between two rolls, end the program at once. A lost one leaves a million million rolls to go.
+TEST(ZorvaneRoll, CtrlCEndsARepeatOfQuickRolls) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RunningRoll run({"--long-results", "off", "--repeat", "1000000000000", "4d6"});
+    // Read while it rolls, so that the Ctrl-C finds it rolling, not waiting for the pipe.
+    ASSERT_TRUE(run.WaitForOutputBytes(1 << 20));
+    run.Interrupt();
+    const RunResult ended = run.Finish();
+    if (ended.exited) {
+      EXPECT_EQ(ended.status, 1);
+      EXPECT_EQ(ended.err, "");
+    } else {
+      EXPECT_EQ(run.signalled(), SIGINT) << "the Ctrl-C was lost: the repeat ran on";
+    }
+  }
 }
 
 TEST(ZorvaneRoll, SecondCtrlCEndsTheProgram) {
