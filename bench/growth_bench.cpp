@@ -200,6 +200,20 @@ std::vector<Row> Rows() {
          const Text script = T(line + "\n");
          return [script] { RunScriptText(script); };
        }},
+      {"1,000 lines without \"(\" among n lists", 20'000, "lists",
+       [](long n) {
+         VariableTables tables;
+         for (long i = 0; i < n; ++i) {
+           tables.ListNames.push_back(T("l" + std::to_string(i)));
+           tables.ListItems.emplace_back(u"1");
+         }
+         return [tables] {
+           for (int i = 0; i < 1'000; ++i) {
+             Text line = u"n + 1";
+             ReplaceVars(line, tables);
+           }
+         };
+       }},
       {"side-by-side dice function calls on one line", 1'000, "calls",
        [](long n) {
          CurrentSettings().LongResults = 0;

@@ -234,9 +234,14 @@ void CalcAroundQuotes(Text& expression) {
 void ReplaceVars(Text& expression, const VariableTables& tables) {
   ReplaceVariableNames(expression, tables,
                        [&](std::size_t v) { return NumberText(tables.TmpVal[v]); });
+  // Every list reference holds "(": a text without one refers to no list, however many lists
+  // a script has made, and is left as it is.
+  if (tables.ListNames.empty() || expression.find(u'(') == kNoPos) return;
   Text out;
+  Text reference;  // one buffer for every list's "name("
   for (std::size_t l = 0; l < tables.ListNames.size(); ++l) {
-    const Text reference = tables.ListNames[l] + u"(";
+    reference.assign(tables.ListNames[l]);
+    reference += u'(';
     std::size_t p = FindLower(expression, reference);
     if (p == kNoPos) continue;
     const std::vector<Text> items = SplitText(tables.ListItems[l], kItemSeparator);
