@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,12 @@
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "roll_log/roll_log.h"
 #include "settings/die_value_list.h"
 #include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
+#include "shell/log_window.h"
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
@@ -87,7 +90,8 @@ frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
                   Qt::WindowCloseButtonHint),
       host_(host),
       settingsDirectory_(std::move(settingsDirectory)),
-      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)) {
+      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)),
+      rollLogPath_(rolllog::DefaultLogPath()) {
   setWindowTitle(ToQString(kProgramTitle));
   setWindowIcon(ProgramIcon());
   setFont(DialogFont(8.25, false, false));
@@ -126,6 +130,38 @@ void frmMain::ShowOdds() {
   if (!oddsWindow_) oddsWindow_ = new OddsWindow(this);
   oddsWindow_->ShowOdds(ToText(comboDieValue->currentText()), ToText(txtScript->toPlainText()),
                         resultCaption_);
+}
+
+void frmMain::ShowLog() {
+  if (!logWindow_) {
+    logWindow_ = new LogWindow(this, rollLogPath_);
+    logWindow_->SetRollAgain([this](const QString& dieValue) {
+      comboDieValue->setEditText(dieValue);
+      Roll();
+    });
+  }
+  logWindow_->Reload();
+  logWindow_->show();
+  logWindow_->raise();
+  logWindow_->activateWindow();
+}
+
+// Called once the roll's result shows: appending never holds a roll up, and a log that cannot
+// be written costs the roll nothing but one message in the program's run.
+void frmMain::LogRoll() {
+  rolllog::RollRecord record;
+  record.time = QDateTime::currentSecsSinceEpoch();
+  record.dieValue = ToUtf8(DieValueText());
+  record.result = ToUtf8(resultCaption_);
+  record.trace = ToUtf8(lastResults_);
+  record.script = rolllog::RunsScript(record.dieValue);
+  QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
+    const std::string error = rolllog::RollLog(rollLogPath_).Append(record);
+    if (!error.empty() && !std::exchange(rollLogFailed_, true))
+      ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
+                             .arg(QString::fromUtf8(error))));
+    if (logWindow_ && logWindow_->isVisible()) logWindow_->Reload();
+  }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -200,6 +236,7 @@ void frmMain::CreateControls() {
     QMenu* menu = comboDieValue->lineEdit()->createStandardContextMenu();
     menu->addSeparator();
     menu->addAction(tr("&Odds...\tF3"), this, &frmMain::ShowOdds);
+    menu->addAction(tr("Roll &Log...\tCtrl+L"), this, &frmMain::ShowLog);
     menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
     delete menu;
   });
@@ -426,8 +463,10 @@ void frmMain::Roll() {
   rolling_ = true;
   // Seen only when the roll lets events through; the roll's outcome replaces it.
   lblResult->setText(tr("Rolling..."));
+  lastResults_.clear();
   RollDieValue(*this);
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
+  if (On(CurrentSettings().RollLog)) LogRoll();
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.
   QCoreApplication::processEvents();
@@ -453,7 +492,10 @@ void frmMain::SetResultCaption(const Text& caption) {
   lblResult->setText(ToQString(caption));
 }
 
-void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ShownResults(text)); }
+void frmMain::SetResultsText(const Text& text) {
+  if (On(CurrentSettings().RollLog)) lastResults_ = text;
+  txtEachResult->setPlainText(ShownResults(text));
+}
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
@@ -525,6 +567,10 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       return true;
     case Qt::Key_F3:
       ShowOdds();
+      return true;
+    case Qt::Key_L:
+      if (mods != Qt::ControlModifier) return false;
+      ShowLog();
       return true;
     case Qt::Key_Tab:
       // Tab leaves the editor, so the tab character needs its own key.

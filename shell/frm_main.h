@@ -30,6 +30,7 @@ namespace zorvane {
 class Host;
 class QtHost;
 class OddsWindow;
+class LogWindow;
 
 class frmMain final : public QWidget, public RollWindow {
   Q_OBJECT
@@ -87,6 +88,11 @@ class frmMain final : public QWidget, public RollWindow {
   void StorePlacement();
   // The Odds window for the die value box's text (F3, or the box's context menu).
   void ShowOdds();
+  // The Log window (Ctrl+L, or the box's context menu).
+  void ShowLog();
+  // The roll log this window appends to; the user's own unless a test sets another.
+  void SetRollLogPath(std::string path) { rollLogPath_ = std::move(path); }
+  LogWindow* RollLogWindow() const { return logWindow_; }
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
@@ -175,6 +181,11 @@ class frmMain final : public QWidget, public RollWindow {
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   OddsWindow* oddsWindow_ = nullptr;
+  LogWindow* logWindow_ = nullptr;
+  std::string rollLogPath_;
+  Text lastResults_;        // the long results of the last roll, for the roll log
+  bool rollLogFailed_ = false;  // the one message about a log that cannot be written was shown
+  void LogRoll();
   bool popupPick_ = false;
   bool rolling_ = false;
   bool rollPressRefused_ = false;
