@@ -106,6 +106,18 @@ void RollsChart::paintEvent(QPaintEvent*) {
       p.drawText(QRectF(x - 20, bottom + 2, slotW + 40, fm.height()), Qt::AlignHCenter,
                  ToQString(NumberText(values[i])));
   }
+  // The legend, top right.
+  const int box = fm.height() - 4;
+  int x = left + plotW;
+  auto legend = [&](const QString& text, const QColor& color) {
+    x -= fm.horizontalAdvance(text);
+    p.drawText(QRect(x, 4, fm.horizontalAdvance(text), fm.height()), Qt::AlignLeft, text);
+    x -= box + 4;
+    p.fillRect(QRect(x, 6, box, box), color);
+    x -= 12;
+  };
+  if (!expected.empty()) legend(tr("expected"), QColor(200, 200, 200));
+  legend(tr("rolled"), QColor(60, 110, 190));
 }
 
 LogWindow::LogWindow(QWidget* parent, std::string logPath)
