@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/frm_main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -154,6 +155,7 @@ void frmMain::LogRoll() {
   record.dieValue = ToUtf8(DieValueText());
   record.result = ToUtf8(resultCaption_);
   record.trace = ToUtf8(lastResults_);
+  record.traceCut = lastResults_.size() > rolllog::LogLimits{}.maxTraceBytes;
   record.script = rolllog::RunsScript(record.dieValue);
   QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
     const std::string error = rolllog::RollLog(rollLogPath_).Append(record);
@@ -493,7 +495,9 @@ void frmMain::SetResultCaption(const Text& caption) {
 }
 
 void frmMain::SetResultsText(const Text& text) {
-  if (On(CurrentSettings().RollLog)) lastResults_ = text;
+  // The log keeps the beginning of a trace; a roll of millions of dice is not copied whole.
+  if (On(CurrentSettings().RollLog))
+    lastResults_.assign(text, 0, std::min(text.size(), rolllog::LogLimits{}.maxTraceBytes + 1));
   txtEachResult->setPlainText(ShownResults(text));
 }
 
