@@ -441,9 +441,29 @@ bool frmMain::RollUnderWay() const { return rolling_ || RunFlags().scriptRunning
 ScriptWorkbench& frmMain::Workbench() {
   if (!workbench_) {
     workbench_ = new ScriptWorkbench(*txtScript, this);
-    // Beside the main window, where it hides none of it.
-    workbench_->move(frameGeometry().topRight() + QPoint(8, 0));
+    // Right of the main window, else left of it, else below it, where the screen has room for
+    // it; always on the screen.
+    const QRect screenArea = screen()->availableGeometry();
+    const QRect outer = frameGeometry();
+    // Not yet shown, it has no frame: room for the window manager's title bar and borders.
+    const QSize size = workbench_->size() + QSize(16, 40);
+    const QPoint places[] = {outer.topRight() + QPoint(8, 0),
+                             outer.topLeft() - QPoint(8 + size.width(), 0),
+                             outer.bottomLeft() + QPoint(0, 8)};
+    QPoint place = places[0];
+    for (const QPoint& candidate : places) {
+      if (screenArea.contains(QRect(candidate, size))) {
+        place = candidate;
+        break;
+      }
+    }
+    place.setX(qBound(screenArea.left(), place.x(), screenArea.right() - size.width()));
+    place.setY(qBound(screenArea.top(), place.y(), screenArea.bottom() - size.height()));
+    workbench_->move(place);
     connect(workbench_, &ScriptWorkbench::RunRequested, this, &frmMain::RunScriptInWorkbench);
+    connect(workbench_, &ScriptWorkbench::PausedAt, this, [this](int line) {
+      lblResult->setText(line > 0 ? tr("Paused at line %1").arg(line) : tr("Rolling..."));
+    });
   }
   return *workbench_;
 }

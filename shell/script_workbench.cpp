@@ -34,10 +34,14 @@ ScriptWorkbench::ScriptWorkbench(ScriptEditor& editor, QWidget* parent)
   setWindowTitle(tr("Script Workbench"));
   lblWhere = new QLabel(this);
   lblWhere->setObjectName(QStringLiteral("lblWhere"));
-  btnRun = new QPushButton(tr("&Run (F5)"), this);
-  btnStep = new QPushButton(tr("S&tep (F10)"), this);
-  btnContinue = new QPushButton(tr("&Continue (F5)"), this);
-  btnStop = new QPushButton(tr("St&op (Shift+F5)"), this);
+  btnRun = new QPushButton(tr("&Run"), this);
+  btnStep = new QPushButton(tr("S&tep"), this);
+  btnContinue = new QPushButton(tr("&Continue"), this);
+  btnStop = new QPushButton(tr("St&op"), this);
+  btnRun->setToolTip(tr("Run the script in the editor (F5)"));
+  btnStep->setToolTip(tr("Run one line and stop at the next (F10)"));
+  btnContinue->setToolTip(tr("Run on to the next breakpoint (F5)"));
+  btnStop->setToolTip(tr("End the run (Esc, Shift+F5)"));
   btnRun->setObjectName(QStringLiteral("btnRun"));
   btnStep->setObjectName(QStringLiteral("btnStep"));
   btnContinue->setObjectName(QStringLiteral("btnContinue"));
@@ -61,7 +65,7 @@ ScriptWorkbench::ScriptWorkbench(ScriptEditor& editor, QWidget* parent)
   column->addWidget(lblWhere);
   column->addLayout(buttons);
   column->addWidget(treeWatch);
-  resize(420, 320);
+  resize(340, 280);
 
   connect(btnRun, &QPushButton::clicked, this, [this] { Q_EMIT RunRequested(false); });
   connect(btnStep, &QPushButton::clicked, this, &ScriptWorkbench::Step);
@@ -126,6 +130,7 @@ bool ScriptWorkbench::BeforeLine(std::int32_t line, const VariableTables& tables
   lblWhere->setText(tr("Paused at line %1").arg(line));
   FillWatch(tables);
   SetButtons();
+  Q_EMIT PausedAt(line);
   if (!isVisible()) show();
   raise();
   ScriptFlags& flags = RunFlags();
@@ -137,6 +142,7 @@ bool ScriptWorkbench::BeforeLine(std::int32_t line, const VariableTables& tables
   editor_.MarkCurrentLine(0);
   lblWhere->setText(tr("Running..."));
   SetButtons();
+  Q_EMIT PausedAt(0);
   // Esc in the main window raises the break flag: it ends a paused run even under BREAKOFF.
   if (flags.breakFlag) stopRequested_ = true;
   return !stopRequested_;

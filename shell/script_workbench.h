@@ -51,6 +51,8 @@ class ScriptWorkbench final : public QWidget, public LineWatch {
  Q_SIGNALS:
   // Run (or Step with no run under way) asks the main window to run the editor's script.
   void RunRequested(bool step);
+  // A run waits at `line`; 0 when it goes on.
+  void PausedAt(int line);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
