@@ -17,6 +17,7 @@
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
+#include "shell/script_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -31,6 +32,7 @@ class Host;
 class QtHost;
 class OddsWindow;
 class LogWindow;
+class ScriptWorkbench;
 
 class frmMain final : public QWidget, public RollWindow {
   Q_OBJECT
@@ -93,6 +95,10 @@ class frmMain final : public QWidget, public RollWindow {
   // The roll log this window appends to; the user's own unless a test sets another.
   void SetRollLogPath(std::string path) { rollLogPath_ = std::move(path); }
   LogWindow* RollLogWindow() const { return logWindow_; }
+  // Runs the editor's script under the workbench (F5; F10 stops at its first line).
+  void RunScriptInWorkbench(bool step);
+  // The workbench, made on first use.
+  ScriptWorkbench& Workbench();
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
@@ -108,7 +114,7 @@ class frmMain final : public QWidget, public RollWindow {
   QPlainTextEdit* txtEachResult;
   QLabel* lblScript;
   QPushButton* btnNewScript;
-  QPlainTextEdit* txtScript;
+  ScriptEditor* txtScript;
   QPushButton* btnLoadScript;
   QPushButton* btnSaveScript;
   QFrame* lneSplit;
@@ -186,6 +192,8 @@ class frmMain final : public QWidget, public RollWindow {
   Text lastResults_;        // the long results of the last roll, for the roll log
   bool rollLogFailed_ = false;  // the one message about a log that cannot be written was shown
   void LogRoll();
+  ScriptWorkbench* workbench_ = nullptr;
+  bool stepRequested_ = false;  // the next run stops at its first statement line
   bool popupPick_ = false;
   bool rolling_ = false;
   bool rollPressRefused_ = false;
