@@ -19,6 +19,8 @@ for tool in Xvfb xdotool xclip; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-workbench-XXXXXX")
+# The roll log goes to the state folder: one of this test's own.
+export XDG_STATE_HOME=$work/state
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
