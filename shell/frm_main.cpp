@@ -160,11 +160,19 @@ void frmMain::LogRoll() {
   record.traceCut = lastResults_.size() > rolllog::LogLimits{}.maxTraceBytes;
   record.script = rolllog::RunsScript(record.dieValue);
   QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
-    const std::string error = rolllog::RollLog(rollLogPath_).Append(record);
+    // One log object for the run: it counts the file's lines once, not on every roll.
+    if (!rollLog_ || rollLog_->path() != rollLogPath_)
+      rollLog_ = std::make_unique<rolllog::RollLog>(rollLogPath_);
+    const std::string error = rollLog_->Append(record);
     if (!error.empty() && !std::exchange(rollLogFailed_, true))
       ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
                              .arg(QString::fromUtf8(error))));
-    if (logWindow_ && logWindow_->isVisible()) logWindow_->Reload();
+    if (error.empty() && logWindow_ && logWindow_->isVisible()) {
+      // As the log holds it: LF line ends, a long trace cut.
+      if (const std::optional<rolllog::RollRecord> stored =
+              rolllog::DecodeRecord(rolllog::EncodeRecord(record, rollLog_->limits().maxTraceBytes)))
+        logWindow_->AddRoll(*stored);
+    }
   }, Qt::QueuedConnection);
 }
 

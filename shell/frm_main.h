@@ -32,6 +32,9 @@ class Host;
 class QtHost;
 class OddsWindow;
 class LogWindow;
+namespace rolllog {
+class RollLog;
+}
 class ScriptWorkbench;
 
 class frmMain final : public QWidget, public RollWindow {
@@ -189,6 +192,7 @@ class frmMain final : public QWidget, public RollWindow {
   OddsWindow* oddsWindow_ = nullptr;
   LogWindow* logWindow_ = nullptr;
   std::string rollLogPath_;
+  std::unique_ptr<rolllog::RollLog> rollLog_;  // made at the first roll kept
   Text lastResults_;        // the long results of the last roll, for the roll log
   bool rollLogFailed_ = false;  // the one message about a log that cannot be written was shown
   void LogRoll();

@@ -207,6 +207,13 @@ void LogWindow::Reload() {
   Refilter();
 }
 
+void LogWindow::AddRoll(const rolllog::RollRecord& record) {
+  all_.push_back(record);
+  if (all_.size() > log_.limits().maxRecords) all_.erase(all_.begin());
+  judged_.erase(record.dieValue);
+  Refilter();
+}
+
 void LogWindow::Refilter() {
   // The selected roll by what it is, as its row moves when rolls come and go.
   std::optional<rolllog::RollRecord> selected;

@@ -48,6 +48,9 @@ class LogWindow final : public QWidget {
   // Reads the log again and shows it under the filters; the selected roll stays selected when
   // it is still shown.
   void Reload();
+  // A roll just appended to the log: shown without reading the file again; only its die
+  // value's verdict is made anew.
+  void AddRoll(const rolllog::RollRecord& record);
   // The rolls shown, newest first.
   const std::vector<rolllog::RollRecord>& Shown() const { return shown_; }
   // Writes the shown rolls as CSV. Returns "" or what failed.
