@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "engine/settings.h"
@@ -109,6 +110,31 @@ TEST_F(RollLogTest, ForeignAndTornLinesAreNoRecords) {
                            R"({"time":"2026-12-18T20:40:05Z","value":"d6","result":"1"} x)"})
     EXPECT_FALSE(DecodeRecord(line)) << line;
   EXPECT_TRUE(DecodeRecord(R"({"time":"2026-12-18T20:40:05Z","value":"d6","result":"1","later":"x"})"));
+}
+
+// A log file is the player's to edit or damage: any bytes read either as a record that writes
+// back as itself, or as none.
+TEST_F(RollLogTest, DamagedLinesReadAsRecordsOrNone) {
+  RollRecord r = Record("=@best(3,4d6)", "<script error>");
+  r.trace = "a\tb \"c\" \\ é 🎲\r\nd";
+  const std::string whole = EncodeRecord(r, 1000);
+  std::mt19937 random(24);
+  int decoded = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = whole;
+    for (int k = 0; k < 1 + round % 3; ++k)
+      line[random() % line.size()] = static_cast<char>(random() % 256);
+    const std::optional<RollRecord> back = DecodeRecord(line);
+    if (!back) continue;
+    ++decoded;
+    const std::optional<RollRecord> again = DecodeRecord(EncodeRecord(*back, 1000));
+    ASSERT_TRUE(again) << line;
+    EXPECT_EQ(again->dieValue, back->dieValue);
+    EXPECT_EQ(again->result, back->result);
+    EXPECT_EQ(again->time, back->time);
+    EXPECT_EQ(again->script, back->script);
+  }
+  EXPECT_GT(decoded, 0);  // a damaged trace character still leaves a record
 }
 
 TEST_F(RollLogTest, TornLastLineIsSkippedAndTheNextAppendStartsAfreshLine) {
