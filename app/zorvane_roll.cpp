@@ -39,6 +39,7 @@
 #include "script/roll_request.h"
 #include "script/script.h"
 #include "script/state.h"
+#include "version.h"
 
 namespace zorvane::cli {
 namespace {
@@ -584,13 +585,11 @@ int Main(int argc, char** argv) {
   // The state outlives the host and the random source installed in it.
   OwnedState state;
   TerminalHost host(options.seed.has_value());
-  SetHost(&host);
   GeneratorSource random(options.seed ? *options.seed : EntropySeed());
-  SetRandom(&random);
+  const SeamScope seams(host, random);
   try {
     ApplySettings(options);
   } catch (const UsageError& error) {
-    SetHost(nullptr);
     return BadUsage(error);
   }
 
@@ -600,7 +599,6 @@ int Main(int argc, char** argv) {
     Text editorText;
     std::string error;
     if (!LoadScriptFile(*options.script, editorText, error)) {
-      SetHost(nullptr);
       return BadUsage(UsageError{"--script: " + error});
     }
     window.SetScriptEditorText(std::move(editorText));
@@ -628,7 +626,6 @@ int Main(int argc, char** argv) {
       output.MaybeFlush();
     }
     output.Flush();
-    SetHost(nullptr);
     return output.failed() ? 1 : status;
   }
 
@@ -661,7 +658,6 @@ int Main(int argc, char** argv) {
     host.SetOutput(nullptr);
     status = roller.failed() || output.failed() ? 1 : 0;
   }
-  SetHost(nullptr);
   return status;
 }
 
