@@ -206,6 +206,12 @@ std::vector<std::string_view> WholeLines(std::string_view bytes, std::size_t& to
   return lines;
 }
 
+// What a rewrite carries over: a line shaped as a record. Reading it whole is left to Read, so
+// that a rewrite of 10,000 records costs about a copy of the file.
+bool LooksLikeRecord(std::string_view line) {
+  return line.starts_with("{\"time\":\"") && line.ends_with("}");
+}
+
 // Closes the descriptor on every way out.
 struct Descriptor {
   int fd = -1;
@@ -459,7 +465,7 @@ std::string RollLog::Compact(int fd) {
   std::size_t count = 0;
   while (first > 0 && count < limits_.maxRecords) {
     const std::string_view l = lines[first - 1];
-    if (!DecodeRecord(l)) {
+    if (!LooksLikeRecord(l)) {
       --first;  // a foreign or torn line is not carried over
       continue;
     }
@@ -471,7 +477,7 @@ std::string RollLog::Compact(int fd) {
   std::string out;
   out.reserve(kept);
   for (std::size_t i = first; i < lines.size(); ++i) {
-    if (!DecodeRecord(lines[i])) continue;
+    if (!LooksLikeRecord(lines[i])) continue;
     out.append(lines[i]).push_back('\n');
   }
   const std::string temporary = path_ + ".new";
