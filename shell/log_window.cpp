@@ -26,6 +26,7 @@
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
+#include "script/state.h"
 #include "shell/qt_text.h"
 
 namespace zorvane {
@@ -267,6 +268,13 @@ void LogWindow::SelectionChanged() {
   QString trace = FromUtf8String(r.trace);
   if (r.traceCut) trace += tr("\n(the trace is longer; the log keeps its beginning)");
   txtTrace->setPlainText(trace);
+  // The exact odds are checked against rolls of the roller itself, which makes none while a
+  // roll or a script is under way.
+  if (CurrentState().rolling || RunFlags().scriptRunning) {
+    chart->SetRolls({});
+    lblVerdict->setText(tr("The odds are held against the rolls once the roll under way ends."));
+    return;
+  }
   // Every logged roll of this die value counts, whatever the filters: a verdict over the rolls
   // a filter chose by their results would not be a fair one.
   const rolllog::HotOrCold& judged = Judged(r.dieValue);

@@ -142,6 +142,15 @@ TEST_F(LogWindowTest, RollsAreListedFilteredRolledAgainAndExported) {
   EXPECT_EQ(log->chart->Rolls().rolls, 2u);
   EXPECT_EQ(log->chart->Rolls().one.size(), 20u);
 
+  // While a script runs, the roller makes no rolls to check the odds against: the verdict waits.
+  RunFlags().scriptRunning = true;
+  log->Reload();
+  EXPECT_EQ(log->lblVerdict->text(),
+            "The odds are held against the rolls once the roll under way ends.");
+  RunFlags().scriptRunning = false;
+  log->Reload();
+  EXPECT_TRUE(log->lblVerdict->text().startsWith(QStringLiteral("2 rolls of 1d20, mean ")));
+
   log->txtDieValueFilter->setText(QStringLiteral("D20"));
   EXPECT_EQ(Column(*log, 1), (QStringList{"1d20", "1d20"}));
   log->txtDieValueFilter->clear();
