@@ -6,7 +6,8 @@
 # the keyboard alone; keeps an unsaved script through a focus change; refuses a second roll
 # while a script or a long roll runs; stops a roll with Esc; asks before Exit drops a modified
 # script; finds the profile file written beside the program,
-# unchanged by a start that changes nothing, and sane after a placement no screen holds.
+# unchanged by a start that changes nothing, and sane after a placement no screen holds; keeps
+# every roll in the roll log, and filters and exports it from the Log window.
 #
 # Usage: zorvane_e2e.sh PATH/TO/zorvane
 # Exit 77 (skipped) only when Xvfb, xdotool or xclip is not installed. With ZORVANE_SHOTS set
@@ -280,5 +281,64 @@ dialogs_e2e() {
   echo "dialogs: GET, PICKLIST, output window, PAUSE, Preferences, About"
 }
 dialogs_e2e
+
+# The roll log, in a third start with its own directory and state folder: rolls are kept, Ctrl+L
+# opens the Log window, the die value filter narrows it, and the shown rolls are exported as
+# CSV through the save dialog and read back.
+log_e2e() {
+  local dir=$work/log
+  mkdir -p "$dir"
+  cp "$zorvane" "$dir/zorvane"
+  : >"$dir/zorvane.ini"
+  local rolls=$work/log_state/zorvane/rolls
+  (cd "$dir" && XDG_STATE_HOME=$work/log_state exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  logged() { [[ -f $rolls && $(grep -c . "$rolls") == "$1" ]]; }
+  poll 100 logged 1 || fail "the roll at start is not in the log"
+  find_window || fail "the Zorvane window did not appear (log)"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  local made=1 value
+  for value in 1d20 1d20 2d6 1d20; do
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$value"
+    xdotool key Return
+    made=$((made + 1))
+    poll 100 logged "$made" || fail "roll $made of $value is not in the log: $(cat "$rolls")"
+  done
+
+  xdotool key ctrl+l
+  wait_named '^Roll Log$'
+  activate '^Roll Log$'
+  xdotool key alt+d
+  xdotool type --delay 20 '1d20'
+  sleep 0.3
+  [[ -n $shots ]] && command -v import >/dev/null && import -window "$(named '^Roll Log$')" "$shots/log_window.png"
+  xdotool key alt+e
+  wait_named '^Export the Shown Rolls$'
+  activate '^Export the Shown Rolls$'
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$dir/shown.csv"
+  xdotool key Return
+  exported() { [[ -s $dir/shown.csv ]]; }
+  poll 100 exported || fail "no CSV was exported"
+  # Each record begins a line with its time; a trace's lines stay inside its quoted field.
+  local header records matching
+  header=$(head -n 1 "$dir/shown.csv")
+  [[ $header == $'time,die value,result,script,trace\r' ]] || fail "CSV header: '$header'"
+  records=$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,' "$dir/shown.csv")
+  matching=$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,1d20,([1-9]|1[0-9]|20),no,"1d20= ' "$dir/shown.csv")
+  (( records == 3 && matching == 3 )) || fail "CSV of the filtered log: $(cat "$dir/shown.csv")"
+
+  activate '^Roll Log$'
+  xdotool key alt+c
+  wait_gone '^Roll Log$'
+  find_window
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key alt+x
+  poll 100 ended || fail "zorvane did not end after Alt+X (log)"
+  echo "log: rolls kept, Ctrl+L, filter, CSV export read back"
+}
+log_e2e
 
 echo "PASS"
