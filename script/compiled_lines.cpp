@@ -32,37 +32,66 @@ constexpr std::size_t kMarks = 0x1900;  // U+E000 to U+F8FF
 
 bool IsMark(char16_t c) { return c >= kFirstMark && c < kFirstMark + kMarks; }
 
-// The characters of a number text of any value, lowered as the name search lowers them.
-bool InNumberText(char16_t c) {
-  return IsDigit(c) || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E';
-}
+// The characters of the text of a value that Ready lets through (whole, below 1E15): digits and
+// a leading "-".
+bool InValueText(char16_t c) { return IsDigit(c) || c == u'-'; }
 
-// A name with no character that a number text or a mark holds can only be found within the
-// text between two inserted values, never across or inside one: where it is found depends on
-// the line alone, not on the values.
-bool Plain(const Text& name) {
+// A name with no character of a value's text or a mark can only be found within the text between
+// two inserted values, never across or inside one: where it is found depends on the line alone.
+bool Plain(TextView name) {
   for (const char16_t c : name)
-    if (InNumberText(c) || IsMark(c)) return false;
+    if (InValueText(c) || IsMark(c)) return false;
   return true;
 }
 
-bool AllPlain(const VariableTables& tables) {
-  if (tables.VarNames.size() > kMarks) return false;
-  for (const Text& name : tables.VarNames)
-    if (!Plain(name)) return false;
-  for (const Text& name : tables.ListNames)
-    if (!Plain(name)) return false;
-  return true;
+// Could `name` be found in the text of some pass at a place that takes in part of an inserted
+// value? Each mark stands for one or more characters of a value's text; a match must take in at
+// least one of them. Errs towards yes (any length, any digits), which only sends the line to the
+// text path.
+bool MayMeetValue(TextView text, TextView name, std::size_t at, std::size_t from, bool inValue) {
+  if (from == name.size()) return inValue;
+  if (at == text.size()) return false;
+  if (IsMark(text[at])) {
+    for (std::size_t k = from; k < name.size() && InValueText(name[k]); ++k)
+      if (k + 1 == name.size() || MayMeetValue(text, name, at + 1, k + 1, true)) return true;
+    return false;
+  }
+  return LowerChar(text[at]) == name[from] && MayMeetValue(text, name, at + 1, from + 1, inValue);
 }
 
-// The text as ReplaceVars leaves it, with every inserted value standing as its variable's mark.
-// False when a list reference would be replaced (its item is a text, not a number).
+bool MayMeetValue(TextView text, TextView name) {
+  if (Plain(name)) return false;
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (MayMeetValue(text, name, at, 0, false)) return true;
+  return false;
+}
+
+// The text as ReplaceVars leaves it, with every inserted value standing as its variable's mark
+// (as ReplaceVariableNames does it, name after name). False when a name could meet an inserted
+// value, or a list reference would be replaced (its item is a text, not a number).
 bool SubstituteMarks(Text& text, const VariableTables& tables) {
-  ReplaceVariableNames(text, tables, [](std::size_t v) {
-    return Text(1, static_cast<char16_t>(kFirstMark + v));
-  });
-  for (const Text& list : tables.ListNames)
-    if (FindLower(text, list + u"(") != kNoPos) return false;
+  if (tables.VarNames.size() > kMarks) return false;
+  Text out;
+  for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
+    const Text& name = tables.VarNames[v];
+    if (name.empty()) continue;
+    if (MayMeetValue(text, name)) return false;
+    std::size_t p = FindLower(text, name);
+    if (p == kNoPos) continue;
+    out.clear();
+    std::size_t copied = 0;
+    for (; p != kNoPos; p = FindLower(text, name, copied)) {
+      out.append(text, copied, p - copied);
+      out += static_cast<char16_t>(kFirstMark + v);
+      copied = p + name.size();
+    }
+    out.append(text, copied, kNoPos);
+    text.swap(out);
+  }
+  for (const Text& list : tables.ListNames) {
+    const Text reference = list + u"(";
+    if (FindLower(text, reference) != kNoPos || MayMeetValue(text, reference)) return false;
+  }
   return true;
 }
 
@@ -146,33 +175,63 @@ double Highest(const CompiledTerm& term) {
   return 0;
 }
 
-// The read text as a sum: operand, then (operator, operand) repeated, spaces between. Its
-// first operand has no sign of its own.
-bool ReadSum(TextView text, CompiledAssignment& line, const DieTables& dieTables) {
-  if (text.empty() || kMaxGrowth * text.size() >= kMaxTextLength) return false;
-  line.terms.clear();
-  line.bound = 0;
-  std::size_t i = 0;
+// A sum at `i`: operand, then (operator, operand) repeated, spaces between; its first operand
+// has no sign of its own. Stops at the end or at the first character that is no "+" or "-"
+// after an operand.
+bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledTerm>& terms, double& bound,
+             const DieTables& dieTables) {
+  terms.clear();
+  bound = 0;
   SkipSpaces(text, i);
   for (;;) {
-    CompiledTerm& term = line.terms.emplace_back();
-    if (line.terms.size() > 1) {
+    CompiledTerm& term = terms.emplace_back();
+    if (terms.size() > 1) {
       term.negative = text[i] == u'-';
       ++i;
       SkipSpaces(text, i);
     }
     if (!ReadOperand(text, i, term, dieTables)) return false;
-    line.bound += Highest(term);
+    bound += Highest(term);
     SkipSpaces(text, i);
-    if (i == text.size()) return line.bound < kPlainLimit;
-    if (text[i] != u'+' && text[i] != u'-') return false;
+    if (i == text.size() || (text[i] != u'+' && text[i] != u'-')) return bound < kPlainLimit;
   }
 }
 
-// Reads the line against the tables as they are now. Leaves the status TextOnly unless the
-// line is an assignment to a declared variable whose target names no variable or list past
-// its first character, and whose expression is a sum that ReadSum takes.
-void Compile(CompiledAssignment& line, TextView statement, const VariableTables& tables) {
+struct ComparisonText {
+  TextView text;
+  Comparison comparison;
+};
+
+// The two-character operators first, as the evaluator's tighter comparison level takes them.
+constexpr ComparisonText kComparisons[] = {
+    {u">=", Comparison::GreaterEqual}, {u"<=", Comparison::LessEqual},
+    {u"<>", Comparison::NotEqual},     {u">", Comparison::Greater},
+    {u"<", Comparison::Less},          {u"=", Comparison::Equal},
+};
+
+// The read text as a sum, or as two sums with one comparison between them.
+bool ReadExpression(TextView text, CompiledAssignment& line, const DieTables& dieTables) {
+  line.right.clear();
+  line.comparison = Comparison::None;
+  if (text.empty() || kMaxGrowth * text.size() >= kMaxTextLength) return false;
+  std::size_t i = 0;
+  if (!ReadSum(text, i, line.terms, line.bound, dieTables)) return false;
+  if (i == text.size()) return true;
+  for (const ComparisonText& c : kComparisons) {
+    if (text.substr(i, c.text.size()) != c.text) continue;
+    line.comparison = c.comparison;
+    i += c.text.size();
+    return ReadSum(text, i, line.right, line.rightBound, dieTables) && i == text.size();
+  }
+  return false;
+}
+
+// Reads the line against the tables as they are now. Leaves the status TextOnly unless the line
+// is an IF whose condition ReadExpression takes, or an assignment to a declared variable whose
+// target names no variable or list past its first character and whose expression
+// ReadExpression takes.
+void Compile(CompiledAssignment& line, bool condition, TextView statement,
+             const VariableTables& tables) {
   const DieTables& dieTables = CurrentDieTables();
   line.status = CompiledAssignment::Status::TextOnly;
   line.variables = tables.VarNames.size();
@@ -180,22 +239,26 @@ void Compile(CompiledAssignment& line, TextView statement, const VariableTables&
   // A loop that declares a name every pass reads its lines again every pass: the die type
   // tables are copied only when they changed.
   if (!SameDieTables(line.dieTables, dieTables)) line.dieTables = dieTables;
-  const std::size_t equals = statement.find(u'=');
-  if (equals == kNoPos || statement.find(u'@') != kNoPos || statement.find(u'"') != kNoPos)
-    return;
-  if (!AllPlain(tables)) return;
+  if (statement.find(u'@') != kNoPos || statement.find(u'"') != kNoPos) return;
 
-  const Text written = Trim(statement.substr(0, equals));
-  if (written.empty()) return;
-  Text rest = written.substr(1);
-  const Text restWritten = rest;
-  if (!SubstituteMarks(rest, tables) || rest != restWritten) return;
-  const std::size_t target = FindVariable(tables, Lower(written));
-  if (target == kNoPos) return;
-
-  Text expression = Trim(statement.substr(equals + 1));
-  if (!SubstituteMarks(expression, tables) || !ReadSum(expression, line, dieTables)) return;
-  line.target = target;
+  line.condition = condition;
+  Text expression;
+  if (condition) {
+    expression = statement;
+  } else {
+    const std::size_t equals = statement.find(u'=');
+    if (equals == kNoPos) return;
+    const Text written = Trim(statement.substr(0, equals));
+    if (written.empty()) return;
+    Text rest = written.substr(1);
+    const Text restWritten = rest;
+    if (!SubstituteMarks(rest, tables) || rest != restWritten) return;
+    const std::size_t target = FindVariable(tables, Lower(written));
+    if (target == kNoPos) return;
+    line.target = target;
+    expression = Trim(statement.substr(equals + 1));
+  }
+  if (!SubstituteMarks(expression, tables) || !ReadExpression(expression, line, dieTables)) return;
   line.status = CompiledAssignment::Status::Compiled;
 }
 
@@ -219,32 +282,21 @@ bool WrittenExactly(double v) {
          v == static_cast<double>(static_cast<std::int64_t>(v));
 }
 
-}  // namespace
-
-const CompiledAssignment* CompiledLines::Ready(std::int32_t index, TextView statement,
-                                               const VariableTables& tables) {
-  if (!enabled_ || On(CurrentSettings().LongResults)) return nullptr;
-  if (lines_.empty()) lines_.resize(lineCount_);
-  CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
-  if (line.status == CompiledAssignment::Status::Unread || !ReadAgainst(line, tables))
-    Compile(line, statement, tables);
-  if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
-
-  // Every partial sum stays below the bound, so the evaluator writes each one exactly.
-  double bound = line.bound;
-  for (const CompiledTerm& term : line.terms) {
+// Adds the magnitudes of the sum's variables to its bound; false when a value's text is not
+// exact or the sum could reach 1E15.
+bool Bounded(const std::vector<CompiledTerm>& terms, double bound, const VariableTables& tables) {
+  for (const CompiledTerm& term : terms) {
     if (term.kind != CompiledTerm::Kind::Variable) continue;
     const double v = tables.TmpVal[term.slot];
-    if (!WrittenExactly(v)) return nullptr;
+    if (!WrittenExactly(v)) return false;
     bound += std::fabs(v);
   }
-  return bound < kPlainLimit ? &line : nullptr;
+  return bound < kPlainLimit;
 }
 
-void CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {
-  Reseed();
+std::int64_t Sum(const std::vector<CompiledTerm>& terms, const VariableTables& tables) {
   std::int64_t sum = 0;
-  for (const CompiledTerm& term : line.terms) {
+  for (const CompiledTerm& term : terms) {
     std::int64_t value = 0;
     switch (term.kind) {
       case CompiledTerm::Kind::Number: value = term.number; break;
@@ -257,7 +309,51 @@ void CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) 
     }
     sum += term.negative ? -value : value;
   }
-  tables.TmpVal[line.target] = static_cast<double>(sum);
+  return sum;
+}
+
+bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
+  switch (comparison) {
+    case Comparison::None: break;
+    case Comparison::Equal: return a == b;
+    case Comparison::NotEqual: return a != b;
+    case Comparison::Less: return a < b;
+    case Comparison::Greater: return a > b;
+    case Comparison::LessEqual: return a <= b;
+    case Comparison::GreaterEqual: return a >= b;
+  }
+  return false;
+}
+
+}  // namespace
+
+const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool condition,
+                                               TextView statement, const VariableTables& tables) {
+  if (!enabled_ || On(CurrentSettings().LongResults)) return nullptr;
+  if (lines_.empty()) lines_.resize(lineCount_);
+  CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
+  if (line.status == CompiledAssignment::Status::Unread || !ReadAgainst(line, tables))
+    Compile(line, condition, statement, tables);
+  if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
+
+  // Every partial sum stays below the bound, so the evaluator writes each one exactly.
+  if (!Bounded(line.terms, line.bound, tables)) return nullptr;
+  if (line.comparison == Comparison::None) return &line;
+  // A "-" written straight after the comparison is not read as the sign of the right sum's
+  // first value when more of the sum follows it: such a pass takes the text path.
+  const CompiledTerm& first = line.right.front();
+  if (first.kind == CompiledTerm::Kind::Variable && tables.TmpVal[first.slot] < 0) return nullptr;
+  return Bounded(line.right, line.rightBound, tables) ? &line : nullptr;
+}
+
+double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {
+  Reseed();
+  const std::int64_t sum = Sum(line.terms, tables);
+  double value = static_cast<double>(sum);
+  if (line.comparison != Comparison::None)
+    value = Holds(line.comparison, sum, Sum(line.right, tables)) ? -1 : 0;
+  if (!line.condition) tables.TmpVal[line.target] = value;
+  return value;
 }
 
 }  // namespace zorvane

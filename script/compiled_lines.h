@@ -1,13 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-// Assignment lines read once into a compiled form: variable slots, whole numbers and dice
-// readings, with the values kept as numbers.
+// Assignment and IF lines read once into a compiled form: a sum, or two sums and a comparison,
+// over variable slots, whole numbers and dice readings, with the values kept as numbers.
 //
 // A line is compiled only when its meaning under the text rules (substitution of every name in
 // table order, bare "d" expansion, dice rolled in place, the evaluator on the text) is proven
 // the same as the compiled form's, for as long as what the proof read stays as it was: the
 // names of both tables (only ever appended, so their counts stand for them) and the die type
-// tables. Every pass checks those, LongResults (off) and the values it reads (whole, below
+// tables. Whether an inserted value could run into a name is decided for the line's own text:
+// a name that holds no digit and no "-" never meets the text of a whole value, and one that does
+// is followed through the line as the substitution goes. Every pass checks those, LongResults (off) and the values it reads (whole, below
 // 1E15 with the dice at their highest, so no text would round them or write an exponent);
 // when anything fails, the line takes the text path, before any reseed or draw.
 #pragma once
@@ -33,16 +35,24 @@ struct CompiledTerm {
   TermReading reading;      // Dice: a standard die, read as GenerateAllDice reads it
 };
 
-// What one line of the table became, and what that was read against.
+// The comparisons of the evaluator's two comparison levels; None for a plain sum.
+enum class Comparison : std::uint8_t { None, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
+
+// What one line of the table became, and what that was read against. An assignment stores the
+// value in `target`; an IF takes its block when the value is -1.
 struct CompiledAssignment {
   enum class Status : std::uint8_t { Unread, Compiled, TextOnly };
   Status status = Status::Unread;
+  bool condition = false;     // an IF's condition, not an assignment
   std::size_t variables = 0;  // VarNames.size() when read
   std::size_t lists = 0;      // ListNames.size() when read
   DieTables dieTables;
-  std::size_t target = 0;  // 0-based index of the assigned variable
-  std::vector<CompiledTerm> terms;
-  double bound = 0;  // the numbers' magnitudes and the dice's highest totals, summed
+  std::size_t target = 0;  // 0-based index of the assigned variable (assignments only)
+  std::vector<CompiledTerm> terms;  // the sum, or the left one of a comparison
+  std::vector<CompiledTerm> right;  // the right sum of a comparison
+  Comparison comparison = Comparison::None;
+  double bound = 0;       // the numbers' magnitudes and the dice's highest totals of `terms`, summed
+  double rightBound = 0;  // the same of `right`
 };
 
 class CompiledLines {
@@ -50,16 +60,17 @@ class CompiledLines {
   CompiledLines(std::size_t lineCount, bool enabled)
       : lineCount_(lineCount), enabled_(enabled) {}
 
-  // The compiled form of line `index` (1-based) of the table, whose statement text (without
-  // its code) is `statement`, when it can run in this pass; nullptr when the line must take
-  // the text path this time. Reads the line when it was not read against the tables as they
-  // are; changes nothing else.
-  const CompiledAssignment* Ready(std::int32_t index, TextView statement,
+  // The compiled form of line `index` (1-based) of the table, an assignment (`condition`
+  // false) or the condition of an IF, whose statement text (without its code) is `statement`,
+  // when it can run in this pass; nullptr when the line must take the text path this time.
+  // Reads the line when it was not read against the tables as they are; changes nothing else.
+  const CompiledAssignment* Ready(std::int32_t index, bool condition, TextView statement,
                                   const VariableTables& tables);
 
   // One pass of a line that Ready has just handed out: one reseed, the dice rolled left to
-  // right, the sum stored in the target variable.
-  static void Run(const CompiledAssignment& line, VariableTables& tables);
+  // right; the value (-1 or 0 for a comparison) is returned and, for an assignment, stored in
+  // the target variable.
+  static double Run(const CompiledAssignment& line, VariableTables& tables);
 
  private:
   std::size_t lineCount_;

@@ -121,9 +121,38 @@ const EdgeCase kEdgeCases[] = {
      true},
     {"a name inside the target", "var n\nvar i\nvar ni\nfor i = 1 to 3\nni = ni + 1\nnext\nresult = ni",
      false},
-    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1", false},
+    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1", true},
+    {"names with e and digits, as players write them",
+     "var hero\nvar level\nvar damage2\nvar i\nfor i = 1 to 5\ndamage2 = 2d6+3\n"
+     "hero = hero + damage2 - level\nlevel = level + 1\nnext\nresult = hero",
+     true},
+    {"a name of digits that a value runs into",
+     "var a\nvar 12\nvar n\nvar i\na = 6 + 6\n12 = 5\nfor i = 1 to 3\nn = n + a\nnext\nresult = n",
+     true},
+    {"a name whose digits a value could complete",
+     "var a\nvar b1\nvar n\nvar i\na = 1*1\nb1 = 40*1\nfor i = 1 to 3\nn = n + ba\nn = ba + n\nnext\n"
+     "result = n",
+     false},
+    {"IF conditions of sums",
+     "var n\nvar hits\nvar i\nfor i = 1 to 20\nn = 1d10\nif n >= 8\nhits = hits + 1\nendif\n"
+     "if n + 1 <> 2d6 - i\nhits = hits - 1\nendif\nif n = 3\nhits = hits + 100\nendif\n"
+     "if hits < n\nendif\nif 2 <= n\nif n > i\nhits = hits + 1000\nendif\nendif\nif n\nendif\n"
+     "x = n > 5\nnext\nresult = hits",
+     true},
+    {"a comparison stored by an assignment",
+     "var n\nvar z\nvar i\nfor i = 1 to 6\nn = 1d6\nz = z + 0\nz = n >= 4\nnext\nresult = z", true},
+    {"a negative value right of a comparison",
+     "var m\nvar n\nvar i\nm = 0 - 3\nfor i = 1 to 3\nif 1 >= m + 1\nn = n + 1\nendif\n"
+     "if 1 = m\nn = n + 10\nendif\nif m + 1 < m - 1\nn = n + 100\nendif\nif m = m + 0\n"
+     "n = n + 1000\nendif\nm = m + 2\nnext\nresult = n",
+     true},
+    {"IF conditions that are no comparison of sums",
+     "var n\nvar i\nfor i = 1 to 2\nif n = -3\nendif\nif 1 > 0 > n\nendif\nif (n) = 0\nendif\n"
+     "if 1 =< 2\nendif\nif n MOD 2 = 0\nendif\nif n = \nendif\nif = n\nendif\nnext\nresult = n",
+     false},
+    {"an IF without ENDIF", "var n\nvar i\nfor i = 1 to 3\nn = n + 1\nif n = 2\nnext\nresult = n", true},
     {"a name e beside a big value",
-     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", false},
+     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", true},
     {"a name d makes dice terms numbers", "var d\nvar n\nvar i\nfor i = 1 to 3\nn = n + 3d6\nnext\n"
      "result = n",
      false},
@@ -162,7 +191,7 @@ const EdgeCase kEdgeCases[] = {
     {"a die type name that cannot reach a value",
      "define d6y = 1 to 3\nvar n\nvar i\nfor i = 1 to 3\nn = 1d6 + n + 2\nnext\nresult = n", true},
     {"DIE changes the die type of a bare d",
-     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n", false},
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n", true},
     {"LOGON in the middle of the loop",
      "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\nlogon\nendif\nnext\nresult = n", true},
     {"dice functions go first", "var n\nvar i\nfor i = 1 to 3\nn = n + @best(1,2d6)\nnext\nresult = n",
@@ -176,7 +205,7 @@ const EdgeCase kEdgeCases[] = {
     {"result and winresult", "var i\nfor i = 1 to 3\nresult = i + 1d6\nwinresult = i + 1\nnext", false},
     {"an undeclared target", "var i\nfor i = 1 to 3\ny = i + 1d6\nnext\nresult = 5", false},
     {"what is no sum", "var n\nvar i\nfor i = 1 to 2\nn = n * 2\nn = n + 7 MOD 3\nn = +5 + n\n"
-     "n = 1e3 + n\nn = n + (1)\nn = 5 5\nn =\nn = 1 = 1\nn = \"a\" 1d6\nn = 1d6d6\n"
+     "n = 1e3 + n\nn = n + (1)\nn = 5 5\nn =\nn = 1 = = 1\nn = \"a\" 1d6\nn = 1d6d6\n"
      "n = 1 d6\nnext\nresult = n",
      false},
     {"counts and numbers too long", "var n\nvar i\nfor i = 1 to 2\nn = 0000000001d6\n"
@@ -256,6 +285,13 @@ std::string RandomScript(std::mt19937& random) {
     script += line + "\n";
     if (random() % 8 == 0) script += "var " + pick(names) + "\n";
     if (random() % 12 == 0) script += "define d6 = 2 to 3\n";
+  }
+  if (random() % 2) {
+    const std::vector<std::string> comparisons = {" = ", " <> ", "<", " > ", " <= ", ">=", " =< ",
+                                                  " = -"};
+    script += "if " + pick(declared) + pick(operators) + pick(operands) + pick(comparisons) +
+              (random() % 2 ? pick(declared) : pick(operands)) + "\n" + pick(declared) + " = 1d6\n" +
+              (random() % 4 ? "endif\n" : "");
   }
   script += "next\n";
   declared.push_back("i");
