@@ -111,6 +111,7 @@ void ConcludeIf(RunState& state, double value) {
     return;
   }
   state.skip = true;
+  if (state.ifEnds.size() <= state.lines.size()) state.ifEnds.assign(state.lines.size() + 1, -1);
   std::int32_t& end = state.ifEnds[static_cast<std::size_t>(state.index)];
   if (end < 0) end = ScanForward(state, kIf, kEndIf);
   if (end) state.index = end - 1;

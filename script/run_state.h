@@ -65,8 +65,8 @@ struct RunState {
 
   // The line after which each IF's block ends (its ENDIF's line number, 0 when the scan reaches
   // the end), found by the first skip of that IF: the line table does not change during a run.
-  // -1 while not yet found; indexed by line number.
-  std::vector<std::int32_t> ifEnds = std::vector<std::int32_t>(lines.size() + 1, -1);
+  // -1 while not yet found; indexed by line number, sized at the first skip.
+  std::vector<std::int32_t> ifEnds;
 
   std::vector<ForRecord> forStack;
   std::vector<double> selectStack{0.0};  // slot 0 holds 0: what CASE sees with no SELECT open
