@@ -282,8 +282,8 @@ row "script loop n = n + 1d6, 1e6 passes, long results off" \
   "$(ratio_text "$SAMPLES" 0 1)" "" "$(verdict "$SAMPLES" 0 1 0.25 at-least "x Lua")" "$counts"
 
 # The scripts players write, each beside the same work in Lua 5.4 (bench/NAME.die and
-# bench/NAME.lua), timed as whole processes with long results off and on; the script's own time
-# over Lua's; the targets, within 2x of Lua's time (4x with long results on), are written as
+# bench/NAME.lua), timed as whole processes with long results off and on, as rates beside Lua's;
+# the targets, within 2x of Lua's time (4x with long results on), are written as
 # rates, 0.5x and 0.25x Lua's. They run in the work folder, where printnl writes its file.
 workload() {  # NAME CASE
   local name=$1 what=$2 onoff bound
