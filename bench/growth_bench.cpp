@@ -205,7 +205,7 @@ std::vector<Row> Rows() {
          VariableTables tables;
          for (long i = 0; i < n; ++i) {
            tables.ListNames.push_back(T("l" + std::to_string(i)));
-           tables.ListItems.emplace_back(u"1");
+           tables.ListItems.push_back({u"1"});
          }
          return [tables] {
            for (int i = 0; i < 1'000; ++i) {

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "script/compiled_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/calc.h"
@@ -44,25 +45,40 @@ bool Plain(TextView name) {
   return true;
 }
 
-// Could `name` be found in the text of some pass at a place that takes in part of an inserted
-// value? Each mark stands for one or more characters of a value's text; a match must take in at
-// least one of them. Errs towards yes (any length, any digits), which only sends the line to the
-// text path.
-bool MayMeetValue(TextView text, TextView name, std::size_t at, std::size_t from, bool inValue) {
-  if (from == name.size()) return inValue;
-  if (at == text.size()) return false;
-  if (IsMark(text[at])) {
-    for (std::size_t k = from; k < name.size() && InValueText(name[k]); ++k)
-      if (k + 1 == name.size() || MayMeetValue(text, name, at + 1, k + 1, true)) return true;
-    return false;
-  }
-  return LowerChar(text[at]) == name[from] && MayMeetValue(text, name, at + 1, from + 1, inValue);
-}
+// Names longer than this that hold a value's characters are not followed through a line: the
+// line takes the text path. It keeps the search below a few thousand steps per character.
+constexpr std::size_t kMaxFollowedName = 64;
 
+// Could `name` be found in the text of some pass at a place that takes in part of an inserted
+// value? Each mark stands for one to kMaxGrowth characters of a value's text; a match must take
+// in at least one of them. Errs towards yes (any digits), which only sends the line to the text
+// path. One sweep over the text: reach[j] says that name[0, j) ends just before the current
+// character, bit 1 without any value character, bit 2 with one.
 bool MayMeetValue(TextView text, TextView name) {
   if (Plain(name)) return false;
-  for (std::size_t at = 0; at < text.size(); ++at)
-    if (MayMeetValue(text, name, at, 0, false)) return true;
+  if (name.size() > kMaxFollowedName) return true;
+  const std::size_t m = name.size();
+  std::vector<std::uint8_t> reach(m + 1), next(m + 1);
+  for (const char16_t c : text) {
+    reach[0] |= 1;  // a match may begin at any character, also inside a value
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t j = 0; j < m; ++j) {
+      if (!reach[j]) continue;
+      if (IsMark(c)) {
+        for (std::size_t k = j; k < m && k - j < kMaxGrowth && InValueText(name[k]); ++k) {
+          if (k + 1 == m) return true;
+          next[k + 1] |= 2;
+        }
+      } else if (LowerChar(c) == name[j]) {
+        if (j + 1 == m) {
+          if (reach[j] & 2) return true;
+        } else {
+          next[j + 1] |= reach[j];
+        }
+      }
+    }
+    reach.swap(next);
+  }
   return false;
 }
 
