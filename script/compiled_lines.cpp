@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "script/compiled_lines.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/calc.h"
@@ -58,10 +58,10 @@ bool MayMeetValue(TextView text, TextView name) {
   if (Plain(name)) return false;
   if (name.size() > kMaxFollowedName) return true;
   const std::size_t m = name.size();
-  std::vector<std::uint8_t> reach(m + 1), next(m + 1);
+  std::array<std::uint8_t, kMaxFollowedName + 1> reach{}, next{};
   for (const char16_t c : text) {
     reach[0] |= 1;  // a match may begin at any character, also inside a value
-    std::fill(next.begin(), next.end(), 0);
+    next.fill(0);
     for (std::size_t j = 0; j < m; ++j) {
       if (!reach[j]) continue;
       if (IsMark(c)) {
@@ -104,6 +104,8 @@ bool SubstituteMarks(Text& text, const VariableTables& tables) {
     out.append(text, copied, kNoPos);
     text.swap(out);
   }
+  // Every list reference holds "(", which neither a line without one nor a value can bring.
+  if (text.find(u'(') == kNoPos) return true;
   for (const Text& list : tables.ListNames) {
     const Text reference = list + u"(";
     if (FindLower(text, reference) != kNoPos || MayMeetValue(text, reference)) return false;
