@@ -153,66 +153,114 @@ void SkipSpaces(TextView text, std::size_t& i) {
   while (i < text.size() && text[i] == u' ') ++i;
 }
 
-// One operand at `i`: a variable's mark, a whole number, or a standard dice term. ReadSum
-// takes only a space, an operator or the end behind it, which ends it in the text of every
+bool StepsToOperator(TextView text, std::size_t& i, TextView op) {
+  if (text.substr(i, op.size()) != op) return false;
+  i += op.size();
+  return true;
+}
+
+// The operand at `i`: a variable's mark, a whole number, or a standard dice term. The reader
+// takes only a space, an operator, ")" or the end behind it, which ends it in the text of every
 // pass as well (a digit or a "d" beside a value would join the two).
-bool ReadOperand(TextView text, std::size_t& i, CompiledTerm& term, const DieTables& dieTables) {
+bool ReadOperand(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
+                 const DieTables& dieTables) {
   if (i >= text.size()) return false;
+  CompiledStep& step = steps.emplace_back();
   if (IsMark(text[i])) {
-    term.kind = CompiledTerm::Kind::Variable;
-    term.slot = text[i] - kFirstMark;
+    step.kind = CompiledStep::Kind::Variable;
+    step.slot = text[i] - kFirstMark;
     ++i;
-  } else {
-    const std::size_t start = i;
-    const std::size_t count = DigitsFrom(text, i);
-    i += count;
-    if (i < text.size() && LowerChar(text[i]) == u'd') {
-      const std::size_t sides = DigitsFrom(text, i + 1);
-      if (count > kMaxDiceDigits || sides == 0 || sides > kMaxDiceDigits ||
-          !NoDieNameAt(text, i, dieTables))
+    return true;
+  }
+  const std::size_t start = i;
+  const std::size_t count = DigitsFrom(text, i);
+  i += count;
+  if (i < text.size() && LowerChar(text[i]) == u'd') {
+    const std::size_t sides = DigitsFrom(text, i + 1);
+    if (count > kMaxDiceDigits || sides == 0 || sides > kMaxDiceDigits ||
+        !NoDieNameAt(text, i, dieTables))
+      return false;
+    i += 1 + sides;
+    step.kind = CompiledStep::Kind::Dice;
+    ReadStandardTerm(text.substr(start, i - start), step.reading);
+    return true;
+  }
+  if (count == 0 || count > kMaxNumberDigits) return false;
+  step.kind = CompiledStep::Kind::Number;
+  step.number = WholeNumber(text.substr(start, count));
+  return true;
+}
+
+bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
+             const DieTables& dieTables, int depth);
+
+// primary := operand | "(" sum ")"
+bool ReadPrimary(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
+                 const DieTables& dieTables, int depth) {
+  SkipSpaces(text, i);
+  if (i < text.size() && text[i] == u'(') {
+    ++i;
+    if (depth >= kMaxNesting || !ReadSum(text, i, steps, dieTables, depth + 1)) return false;
+    if (i == text.size() || text[i] != u')') return false;
+    ++i;
+  } else if (!ReadOperand(text, i, steps, dieTables)) {
+    return false;
+  }
+  SkipSpaces(text, i);
+  return true;
+}
+
+// product := primary (("*" | " MOD ") primary)*, where MOD takes a number or a variable on its
+// right (its divisor is known before the pass) and is written between spaces or parentheses,
+// so that no dice term or name can take in its letters.
+bool ReadProduct(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
+                 const DieTables& dieTables, int depth) {
+  if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
+  for (;;) {
+    if (StepsToOperator(text, i, u"*")) {
+      if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
+      steps.push_back({CompiledStep::Kind::Multiply});
+    } else if (i > 0 && (text[i - 1] == u' ' || text[i - 1] == u')') &&
+               StepsToOperator(text, i, u"MOD")) {
+      if (i == text.size() || text[i] != u' ') return false;
+      if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
+      const CompiledStep::Kind divisor = steps.back().kind;
+      if (divisor != CompiledStep::Kind::Number && divisor != CompiledStep::Kind::Variable)
         return false;
-      i += 1 + sides;
-      term.kind = CompiledTerm::Kind::Dice;
-      ReadStandardTerm(text.substr(start, i - start), term.reading);
+      steps.push_back({CompiledStep::Kind::Mod});
     } else {
-      if (count == 0 || count > kMaxNumberDigits) return false;
-      term.kind = CompiledTerm::Kind::Number;
-      term.number = WholeNumber(text.substr(start, count));
+      return true;
     }
+  }
+}
+
+// sum := product (("+" | "-") product)*; its first product has no sign of its own.
+bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
+             const DieTables& dieTables, int depth) {
+  if (!ReadProduct(text, i, steps, dieTables, depth)) return false;
+  while (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    const bool minus = text[i] == u'-';
+    ++i;
+    if (!ReadProduct(text, i, steps, dieTables, depth)) return false;
+    steps.push_back({minus ? CompiledStep::Kind::Subtract : CompiledStep::Kind::Add});
   }
   return true;
 }
 
-// The highest magnitude a term can add, before its variables are read.
-double Highest(const CompiledTerm& term) {
-  switch (term.kind) {
-    case CompiledTerm::Kind::Number: return static_cast<double>(term.number);
-    case CompiledTerm::Kind::Variable: return 0;
-    case CompiledTerm::Kind::Dice: return term.reading.count * std::fmax(term.reading.sides, 1);
-  }
-  return 0;
-}
+// The values a compiled expression holds at once, at most; a line that needs more takes the
+// text path.
+constexpr std::size_t kMaxStack = 32;
 
-// A sum at `i`: operand, then (operator, operand) repeated, spaces between; its first operand
-// has no sign of its own. Stops at the end or at the first character that is no "+" or "-"
-// after an operand.
-bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledTerm>& terms, double& bound,
-             const DieTables& dieTables) {
-  terms.clear();
-  bound = 0;
-  SkipSpaces(text, i);
-  for (;;) {
-    CompiledTerm& term = terms.emplace_back();
-    if (terms.size() > 1) {
-      term.negative = text[i] == u'-';
-      ++i;
-      SkipSpaces(text, i);
-    }
-    if (!ReadOperand(text, i, term, dieTables)) return false;
-    bound += Highest(term);
-    SkipSpaces(text, i);
-    if (i == text.size() || (text[i] != u'+' && text[i] != u'-')) return bound < kPlainLimit;
+bool FitsStack(const std::vector<CompiledStep>& steps) {
+  std::size_t top = 0;
+  for (const CompiledStep& step : steps) {
+    const bool operand = step.kind == CompiledStep::Kind::Number ||
+                         step.kind == CompiledStep::Kind::Variable ||
+                         step.kind == CompiledStep::Kind::Dice;
+    top = operand ? top + 1 : top - 1;
+    if (top > kMaxStack) return false;
   }
+  return true;
 }
 
 struct ComparisonText {
@@ -227,19 +275,28 @@ constexpr ComparisonText kComparisons[] = {
     {u"<", Comparison::Less},          {u"=", Comparison::Equal},
 };
 
-// The read text as a sum, or as two sums with one comparison between them.
+// expression := sum [comparison sum]. The right side may not begin with "(": the value of a
+// group written straight after the comparison is not known to be no negative before the pass.
 bool ReadExpression(TextView text, CompiledAssignment& line, const DieTables& dieTables) {
+  line.left.clear();
   line.right.clear();
   line.comparison = Comparison::None;
   if (text.empty() || kMaxGrowth * text.size() >= kMaxTextLength) return false;
   std::size_t i = 0;
-  if (!ReadSum(text, i, line.terms, line.bound, dieTables)) return false;
+  if (!ReadSum(text, i, line.left, dieTables, 0) || !FitsStack(line.left)) return false;
   if (i == text.size()) return true;
   for (const ComparisonText& c : kComparisons) {
     if (text.substr(i, c.text.size()) != c.text) continue;
     line.comparison = c.comparison;
     i += c.text.size();
-    return ReadSum(text, i, line.right, line.rightBound, dieTables) && i == text.size();
+    SkipSpaces(text, i);
+    if (i < text.size() && text[i] == u'(') return false;
+    std::size_t lead = i;
+    if (!ReadProduct(text, lead, line.right, dieTables, 0)) return false;
+    line.rightLead = line.right.size();
+    line.right.clear();
+    return ReadSum(text, i, line.right, dieTables, 0) && i == text.size() &&
+           FitsStack(line.right);
   }
   return false;
 }
@@ -300,34 +357,64 @@ bool WrittenExactly(double v) {
          v == static_cast<double>(static_cast<std::int64_t>(v));
 }
 
-// Adds the magnitudes of the sum's variables to its bound; false when a value's text is not
-// exact or the sum could reach 1E15.
-bool Bounded(const std::vector<CompiledTerm>& terms, double bound, const VariableTables& tables) {
-  for (const CompiledTerm& term : terms) {
-    if (term.kind != CompiledTerm::Kind::Variable) continue;
-    const double v = tables.TmpVal[term.slot];
-    if (!WrittenExactly(v)) return false;
-    bound += std::fabs(v);
-  }
-  return bound < kPlainLimit;
-}
-
-std::int64_t Sum(const std::vector<CompiledTerm>& terms, const VariableTables& tables) {
-  std::int64_t sum = 0;
-  for (const CompiledTerm& term : terms) {
-    std::int64_t value = 0;
-    switch (term.kind) {
-      case CompiledTerm::Kind::Number: value = term.number; break;
-      case CompiledTerm::Kind::Variable:
-        value = static_cast<std::int64_t>(tables.TmpVal[term.slot]);
+// The highest magnitude of every step's result in this pass, with the variables as they are
+// and the dice at their highest; false when a value's text is not exact, a result could reach
+// 1E15, or a MOD could fail or convert out of 32 bits.
+bool Bounded(const std::vector<CompiledStep>& steps, const VariableTables& tables) {
+  constexpr double kInt32Max = 2147483647.0;
+  double stack[kMaxStack];
+  std::size_t top = 0;
+  for (const CompiledStep& step : steps) {
+    double bound = 0;
+    switch (step.kind) {
+      case CompiledStep::Kind::Number: bound = static_cast<double>(step.number); break;
+      case CompiledStep::Kind::Variable: {
+        const double v = tables.TmpVal[step.slot];
+        if (!WrittenExactly(v)) return false;
+        bound = std::fabs(v);
         break;
-      case CompiledTerm::Kind::Dice:
-        value = static_cast<std::int64_t>(RollReadTerm(term.reading));
+      }
+      case CompiledStep::Kind::Dice:
+        bound = step.reading.count * std::fmax(step.reading.sides, 1);
+        break;
+      case CompiledStep::Kind::Add:
+      case CompiledStep::Kind::Subtract: bound = stack[top - 2] + stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Multiply: bound = stack[top - 2] * stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Mod:
+        // The divisor is a number or a variable, so its bound is its magnitude.
+        if (stack[top - 2] > kInt32Max || stack[top - 1] > kInt32Max || stack[top - 1] == 0)
+          return false;
+        bound = std::fmin(stack[top - 2], stack[top - 1]);
+        top -= 2;
         break;
     }
-    sum += term.negative ? -value : value;
+    if (!(bound < kPlainLimit)) return false;
+    stack[top++] = bound;
   }
-  return sum;
+  return true;
+}
+
+std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables& tables) {
+  std::int64_t stack[kMaxStack];
+  std::size_t top = 0;
+  for (const CompiledStep& step : steps) {
+    std::int64_t value = 0;
+    switch (step.kind) {
+      case CompiledStep::Kind::Number: value = step.number; break;
+      case CompiledStep::Kind::Variable:
+        value = static_cast<std::int64_t>(tables.TmpVal[step.slot]);
+        break;
+      case CompiledStep::Kind::Dice:
+        value = static_cast<std::int64_t>(RollReadTerm(step.reading));
+        break;
+      case CompiledStep::Kind::Add: value = stack[top - 2] + stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Subtract: value = stack[top - 2] - stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Multiply: value = stack[top - 2] * stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Mod: value = stack[top - 2] % stack[top - 1]; top -= 2; break;
+    }
+    stack[top++] = value;
+  }
+  return stack[0];
 }
 
 bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
@@ -354,22 +441,21 @@ const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool conditio
     Compile(line, condition, statement, tables);
   if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
 
-  // Every partial sum stays below the bound, so the evaluator writes each one exactly.
-  if (!Bounded(line.terms, line.bound, tables)) return nullptr;
+  // Every step's result stays below its bound, so the evaluator writes each one exactly.
+  if (!Bounded(line.left, tables)) return nullptr;
   if (line.comparison == Comparison::None) return &line;
-  // A "-" written straight after the comparison is not read as the sign of the right sum's
-  // first value when more of the sum follows it: such a pass takes the text path.
-  const CompiledTerm& first = line.right.front();
-  if (first.kind == CompiledTerm::Kind::Variable && tables.TmpVal[first.slot] < 0) return nullptr;
-  return Bounded(line.right, line.rightBound, tables) ? &line : nullptr;
+  for (std::size_t k = 0; k < line.rightLead; ++k)
+    if (line.right[k].kind == CompiledStep::Kind::Variable && tables.TmpVal[line.right[k].slot] < 0)
+      return nullptr;
+  return Bounded(line.right, tables) ? &line : nullptr;
 }
 
 double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {
   Reseed();
-  const std::int64_t sum = Sum(line.terms, tables);
-  double value = static_cast<double>(sum);
+  const std::int64_t left = Value(line.left, tables);
+  double value = static_cast<double>(left);
   if (line.comparison != Comparison::None)
-    value = Holds(line.comparison, sum, Sum(line.right, tables)) ? -1 : 0;
+    value = Holds(line.comparison, left, Value(line.right, tables)) ? -1 : 0;
   if (!line.condition) tables.TmpVal[line.target] = value;
   return value;
 }

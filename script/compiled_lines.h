@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-// Assignment and IF lines read once into a compiled form: a sum, or two sums and a comparison,
-// over variable slots, whole numbers and dice readings, with the values kept as numbers.
+// Assignment and IF lines read once into a compiled form: an expression of sums, products, MOD
+// and parentheses, or two of them and a comparison, over variable slots, whole numbers and dice
+// readings, with the values kept as whole numbers.
 //
 // A line is compiled only when its meaning under the text rules (substitution of every name in
 // table order, bare "d" expansion, dice rolled in place, the evaluator on the text) is proven
@@ -25,11 +26,11 @@
 
 namespace zorvane {
 
-// One operand of a sum, with the sign of the operator in front of it.
-struct CompiledTerm {
-  enum class Kind : std::uint8_t { Number, Variable, Dice };
+// One step of a compiled expression, in postfix order over a stack of whole numbers: an operand
+// pushes its value, an operator takes the two on top.
+struct CompiledStep {
+  enum class Kind : std::uint8_t { Number, Variable, Dice, Add, Subtract, Multiply, Mod };
   Kind kind = Kind::Number;
-  bool negative = false;
   std::int64_t number = 0;  // Number: below 1E15
   std::size_t slot = 0;     // Variable: 0-based index into the variable tables
   TermReading reading;      // Dice: a standard die, read as GenerateAllDice reads it
@@ -48,11 +49,12 @@ struct CompiledAssignment {
   std::size_t lists = 0;      // ListNames.size() when read
   DieTables dieTables;
   std::size_t target = 0;  // 0-based index of the assigned variable (assignments only)
-  std::vector<CompiledTerm> terms;  // the sum, or the left one of a comparison
-  std::vector<CompiledTerm> right;  // the right sum of a comparison
+  std::vector<CompiledStep> left;   // the expression, or the left side of a comparison
+  std::vector<CompiledStep> right;  // the right side of a comparison
+  // The steps of the right side's first product: its value must not be negative, since a "-"
+  // written straight after the comparison is not read as a sign when a sum follows.
+  std::size_t rightLead = 0;
   Comparison comparison = Comparison::None;
-  double bound = 0;       // the numbers' magnitudes and the dice's highest totals of `terms`, summed
-  double rightBound = 0;  // the same of `right`
 };
 
 class CompiledLines {
