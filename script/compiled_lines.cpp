@@ -194,6 +194,10 @@ bool ReadOperand(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
 bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
              const DieTables& dieTables, int depth);
 
+void PushOperator(std::vector<CompiledStep>& steps, CompiledStep::Kind kind) {
+  steps.emplace_back().kind = kind;
+}
+
 // primary := operand | "(" sum ")"
 bool ReadPrimary(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
                  const DieTables& dieTables, int depth) {
@@ -219,7 +223,7 @@ bool ReadProduct(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
   for (;;) {
     if (StepsToOperator(text, i, u"*")) {
       if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
-      steps.push_back({CompiledStep::Kind::Multiply});
+      PushOperator(steps, CompiledStep::Kind::Multiply);
     } else if (i > 0 && (text[i - 1] == u' ' || text[i - 1] == u')') &&
                StepsToOperator(text, i, u"MOD")) {
       if (i == text.size() || text[i] != u' ') return false;
@@ -227,7 +231,7 @@ bool ReadProduct(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
       const CompiledStep::Kind divisor = steps.back().kind;
       if (divisor != CompiledStep::Kind::Number && divisor != CompiledStep::Kind::Variable)
         return false;
-      steps.push_back({CompiledStep::Kind::Mod});
+      PushOperator(steps, CompiledStep::Kind::Mod);
     } else {
       return true;
     }
@@ -242,7 +246,7 @@ bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
     const bool minus = text[i] == u'-';
     ++i;
     if (!ReadProduct(text, i, steps, dieTables, depth)) return false;
-    steps.push_back({minus ? CompiledStep::Kind::Subtract : CompiledStep::Kind::Add});
+    PushOperator(steps, minus ? CompiledStep::Kind::Subtract : CompiledStep::Kind::Add);
   }
   return true;
 }
