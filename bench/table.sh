@@ -14,7 +14,7 @@
 # Environment: ROUNDS (default 5), COUNTS (default 1).
 set -euo pipefail
 
-BUILD=${1:-build-bench}
+BUILD=$(cd "${1:-build-bench}" && pwd)
 ROUNDS=${ROUNDS:-5}
 COUNTS=${COUNTS:-1}
 BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -293,8 +293,8 @@ workload() {  # NAME CASE
     (cd "$WORK" && measure "${ZORVANE[@]}" --long-results $onoff --script "$BENCH_DIR/$name.die" \
       --vs "$LUA" "$BENCH_DIR/$name.lua")
     row "$what, long results $onoff" \
-      "$(figures "$SAMPLES" 0 1 1 s), peak $(peak_mb "$SAMPLES" 0)" \
-      "$(figures "$SAMPLES" 1 1 1 s) Lua 5.4" "" \
+      "$(figures "$SAMPLES" 0 1 1e3 ms), peak $(peak_mb "$SAMPLES" 0)" \
+      "$(figures "$SAMPLES" 1 1 1e3 ms) Lua 5.4" "" \
       "$(ratio_text "$SAMPLES" 0 1)" "" "$(verdict "$SAMPLES" 0 1 $bound at-least "x Lua")" " | "
   done
 }
@@ -311,7 +311,7 @@ sed "s/1000/4000/" "$BENCH_DIR/list.die" >"$WORK/list4000.die"
 (cd "$WORK" && measure "${ZORVANE[@]}" --long-results off --script "$BENCH_DIR/list.die" \
   --vs "${ZORVANE[@]}" --long-results off --script "$WORK/list4000.die")
 row "script: the list workload with 4x the items, long results off" \
-  "$(figures "$SAMPLES" 1 1 1 s) (4,000 items)" "$(figures "$SAMPLES" 0 1 1 s) (1,000 items)" "" "" \
+  "$(figures "$SAMPLES" 1 1 1e3 ms) (4,000 items)" "$(figures "$SAMPLES" 0 1 1e3 ms) (1,000 items)" "" "" \
   "$(ratio_text "$SAMPLES" 0 1)" "$(verdict "$SAMPLES" 0 1 5 at-most "x for 4x the items")" " | "
 
 # Memory with long results off does not grow with the passes: twice the characters beside the
