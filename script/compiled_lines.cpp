@@ -224,6 +224,7 @@ bool ReadProduct(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
     if (StepsToOperator(text, i, u"*")) {
       if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
       PushOperator(steps, CompiledStep::Kind::Multiply);
+      steps.back().number = depth;
     } else if (i > 0 && (text[i - 1] == u' ' || text[i - 1] == u')') &&
                StepsToOperator(text, i, u"MOD")) {
       if (i == text.size() || text[i] != u' ') return false;
@@ -398,11 +399,17 @@ bool Bounded(const std::vector<CompiledStep>& steps, const VariableTables& table
   return true;
 }
 
-std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables& tables) {
+// The value of the steps; `product` gets the two operands of the last operator.
+std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables& tables,
+                   double product[2]) {
   std::int64_t stack[kMaxStack];
   std::size_t top = 0;
   for (const CompiledStep& step : steps) {
     std::int64_t value = 0;
+    if (top >= 2) {
+      product[0] = static_cast<double>(stack[top - 2]);
+      product[1] = static_cast<double>(stack[top - 1]);
+    }
     switch (step.kind) {
       case CompiledStep::Kind::Number: value = step.number; break;
       case CompiledStep::Kind::Variable:
@@ -456,10 +463,17 @@ const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool conditio
 
 double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {
   Reseed();
-  const std::int64_t left = Value(line.left, tables);
+  double operands[2] = {0, 0};
+  const std::int64_t left = Value(line.left, tables, operands);
   double value = static_cast<double>(left);
+  // A product outside every group is the evaluator's last step, and its double can be -0 (0
+  // times a negative value), which the stored value keeps; a group's result is written as text,
+  // which makes it 0.
+  const CompiledStep& last = line.left.back();
+  if (last.kind == CompiledStep::Kind::Multiply && last.number == 0)
+    value = operands[0] * operands[1];
   if (line.comparison != Comparison::None)
-    value = Holds(line.comparison, left, Value(line.right, tables)) ? -1 : 0;
+    value = Holds(line.comparison, left, Value(line.right, tables, operands)) ? -1 : 0;
   if (!line.condition) tables.TmpVal[line.target] = value;
   return value;
 }

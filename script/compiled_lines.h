@@ -9,10 +9,12 @@
 // the same as the compiled form's, for as long as what the proof read stays as it was: the
 // names of both tables (only ever appended, so their counts stand for them) and the die type
 // tables. Whether an inserted value could run into a name is decided for the line's own text:
-// a name that holds no digit and no "-" never meets the text of a whole value, and one that does
-// is followed through the line as the substitution goes. Every pass checks those, LongResults (off) and the values it reads (whole, below
-// 1E15 with the dice at their highest, so no text would round them or write an exponent);
-// when anything fails, the line takes the text path, before any reseed or draw.
+// a name that holds no digit and no "-" never meets the text of a whole value, and one that
+// does is followed through the line as the substitution goes. Every pass checks those,
+// LongResults (off) and the values it reads (whole, and every step's result below 1E15 with the
+// dice at their highest, so no text would round them or write an exponent; MOD's operands
+// within 32 bits and its divisor not 0); when anything fails, the line takes the text path,
+// before any reseed or draw.
 #pragma once
 
 #include <cstddef>

@@ -139,6 +139,11 @@ const EdgeCase kEdgeCases[] = {
      "x = x * (i + (m))\nendif\nif n*2 > m*m + 1\nx = x - 1\nendif\nif 5 = m*i + 1\nendif\n"
      "m = m + 1\nnext\nresult = x",
      true},
+    {"a product of 0 and a negative value, outside and inside a group",
+     "var m\nvar x\nvar y\nvar z\nvar i\nm = 0 - 3\nfor i = 1 to 2\nx = m*0\ny = (0*m)\n"
+     "z = 2*0*m\nnext\nlogon\nselect x\nendselect\nselect y\nendselect\nselect z\nendselect\n"
+     "result = x",
+     true},
     {"a MOD whose divisor becomes 0, a product past 1E15",
      "var n\nvar m\nvar i\nm = 2\nfor i = 1 to 4\nn = 7 MOD m\nm = m - 1\nn = 99999999 * 99999999\n"
      "n = 99999 * 9999\nnext\nresult = n",
