@@ -306,6 +306,29 @@ bool ReadExpression(TextView text, CompiledAssignment& line, const DieTables& di
   return false;
 }
 
+double Highest(const CompiledStep& step) {
+  return step.kind == CompiledStep::Kind::Number
+             ? static_cast<double>(step.number)
+             : step.reading.count * std::fmax(step.reading.sides, 1);
+}
+
+SumBound ReadBound(const std::vector<CompiledStep>& steps) {
+  SumBound bound;
+  for (const CompiledStep& step : steps) {
+    switch (step.kind) {
+      case CompiledStep::Kind::Multiply:
+      case CompiledStep::Kind::Mod: return SumBound{};
+      case CompiledStep::Kind::Add:
+      case CompiledStep::Kind::Subtract: break;
+      case CompiledStep::Kind::Variable: bound.slots.push_back(step.slot); break;
+      case CompiledStep::Kind::Number:
+      case CompiledStep::Kind::Dice: bound.constant += Highest(step); break;
+    }
+  }
+  bound.plain = true;
+  return bound;
+}
+
 // Reads the line against the tables as they are now. Leaves the status TextOnly unless the line
 // is an IF whose condition ReadExpression takes, or an assignment to a declared variable whose
 // target names no variable or list past its first character and whose expression
@@ -339,6 +362,8 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
     expression = Trim(statement.substr(equals + 1));
   }
   if (!SubstituteMarks(expression, tables) || !ReadExpression(expression, line, dieTables)) return;
+  line.leftSum = ReadBound(line.left);
+  line.rightSum = ReadBound(line.right);
   line.status = CompiledAssignment::Status::Compiled;
 }
 
@@ -365,7 +390,18 @@ bool WrittenExactly(double v) {
 // The highest magnitude of every step's result in this pass, with the variables as they are
 // and the dice at their highest; false when a value's text is not exact, a result could reach
 // 1E15, or a MOD could fail or convert out of 32 bits.
-bool Bounded(const std::vector<CompiledStep>& steps, const VariableTables& tables) {
+bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
+             const VariableTables& tables) {
+  // A plain sum: every partial sum stays below the sum of the magnitudes.
+  if (sum.plain) {
+    double bound = sum.constant;
+    for (const std::size_t slot : sum.slots) {
+      const double v = tables.TmpVal[slot];
+      if (!WrittenExactly(v)) return false;
+      bound += std::fabs(v);
+    }
+    return bound < kPlainLimit;
+  }
   constexpr double kInt32Max = 2147483647.0;
   double stack[kMaxStack];
   std::size_t top = 0;
@@ -379,9 +415,7 @@ bool Bounded(const std::vector<CompiledStep>& steps, const VariableTables& table
         bound = std::fabs(v);
         break;
       }
-      case CompiledStep::Kind::Dice:
-        bound = step.reading.count * std::fmax(step.reading.sides, 1);
-        break;
+      case CompiledStep::Kind::Dice: bound = Highest(step); break;
       case CompiledStep::Kind::Add:
       case CompiledStep::Kind::Subtract: bound = stack[top - 2] + stack[top - 1]; top -= 2; break;
       case CompiledStep::Kind::Multiply: bound = stack[top - 2] * stack[top - 1]; top -= 2; break;
@@ -453,12 +487,12 @@ const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool conditio
   if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
 
   // Every step's result stays below its bound, so the evaluator writes each one exactly.
-  if (!Bounded(line.left, tables)) return nullptr;
+  if (!Bounded(line.left, line.leftSum, tables)) return nullptr;
   if (line.comparison == Comparison::None) return &line;
   for (std::size_t k = 0; k < line.rightLead; ++k)
     if (line.right[k].kind == CompiledStep::Kind::Variable && tables.TmpVal[line.right[k].slot] < 0)
       return nullptr;
-  return Bounded(line.right, tables) ? &line : nullptr;
+  return Bounded(line.right, line.rightSum, tables) ? &line : nullptr;
 }
 
 double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {

@@ -43,6 +43,14 @@ enum class Comparison : std::uint8_t { None, Equal, NotEqual, Less, Greater, Les
 
 // What one line of the table became, and what that was read against. An assignment stores the
 // value in `target`; an IF takes its block when the value is -1.
+// The bound of a side that is a plain sum, gathered when it is read: its numbers' magnitudes
+// and its dice's highest totals, and the variables whose magnitudes each pass adds.
+struct SumBound {
+  bool plain = false;  // the side holds no product and no MOD
+  double constant = 0;
+  std::vector<std::size_t> slots;
+};
+
 struct CompiledAssignment {
   enum class Status : std::uint8_t { Unread, Compiled, TextOnly };
   Status status = Status::Unread;
@@ -57,6 +65,7 @@ struct CompiledAssignment {
   // written straight after the comparison is not read as a sign when a sum follows.
   std::size_t rightLead = 0;
   Comparison comparison = Comparison::None;
+  SumBound leftSum, rightSum;
 };
 
 class CompiledLines {
