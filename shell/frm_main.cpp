@@ -279,6 +279,8 @@ void frmMain::StartUp() {
   startingUp_ = true;
   CurrentState().Reset();
   Settings& settings = CurrentSettings();
+  for (const std::string& folder : {settingsDirectory_.directory, settingsDirectory_.fallback})
+    if (!folder.empty()) CurrentState().scriptWrites.settingsFolders.emplace_back(folder);
 
   const std::string dataError = ReadDataFile(settingsDirectory_);
   const LoadResult loaded = LoadSettings(settingsDirectory_, isMinimized());
@@ -606,6 +608,21 @@ void frmMain::SetScriptModified(bool modified) {
   }
 }
 
+void frmMain::ScriptFileChanged() {
+  SetScriptCaption();
+  // The script writes beneath its own file's folder; a script in no file, beneath the current
+  // folder at the time it writes.
+  ScriptWriteRules& rules = CurrentState().scriptWrites;
+  if (scriptFileName_.isEmpty()) {
+    rules.scriptFolder.clear();
+    rules.scriptName.clear();
+  } else {
+    const QFileInfo file(scriptFileName_);
+    rules.scriptFolder = QFile::encodeName(file.absolutePath()).toStdString();
+    rules.scriptName = ToText(file.fileName());
+  }
+}
+
 void frmMain::SetScriptCaption() {
   lblScript->setText(scriptFileName_.isEmpty() ? QStringLiteral("Script")
                                                : QStringLiteral("Script -- ") + scriptFileName_);
@@ -614,7 +631,7 @@ void frmMain::SetScriptCaption() {
 void frmMain::ClearScript() {
   txtScript->clear();
   scriptFileName_.clear();
-  SetScriptCaption();
+  ScriptFileChanged();
   SetScriptModified(false);
 }
 
@@ -688,7 +705,7 @@ bool frmMain::LoadScriptFile() {
     return false;
   }
   txtScript->setPlainText(ToQString(Join(lines, u"\n")));
-  SetScriptCaption();
+  ScriptFileChanged();
   return true;
 }
 
@@ -705,7 +722,7 @@ bool frmMain::SaveScriptFile(const QString& name) {
   for (const Text& line : lines) written.append(ToQString(line));
   txtScript->setPlainText(written.join(u'\n'));
   scriptFileName_ = ScriptNameForDisplay(name);
-  SetScriptCaption();
+  ScriptFileChanged();
   return true;
 }
 
