@@ -342,6 +342,17 @@ void frmMain::StartUp() {
     comboDieValue->setEditText(QStringLiteral("3d6"));
   } else {
     comboDieValue->setCurrentIndex(0);
+    // A script that someone else put into the settings files is not run unasked: it could
+    // come back at every start. No leaves it in the box, neither loaded nor rolled.
+    const Text first = ToText(comboDieValue->currentText());
+    if (StartScriptUnconfirmed(first)) {
+      const QString question =
+          tr("The script %1 is rolled at every start, but it was not added in Zorvane: it "
+             "appeared in zorvane.def or zorvane.dat since Zorvane last ended.\n\nRun it now?")
+              .arg(comboDieValue->currentText());
+      if (prompts_->AskYesNoCancel(question) != ShellPrompts::Answer::Yes) return;
+      ConfirmStartScript(first);
+    }
     DieValuePicked();
   }
   Roll();
