@@ -350,7 +350,10 @@ void frmMain::StartUp() {
           tr("The script %1 is rolled at every start, but it was not added in Zorvane: it "
              "appeared in zorvane.def or zorvane.dat since Zorvane last ended.\n\nRun it now?")
               .arg(comboDieValue->currentText());
-      if (prompts_->AskYesNoCancel(question) != ShellPrompts::Answer::Yes) return;
+      if (!prompts_->AskYesDefaultNo(question)) {
+        SetResultCaption(Text());  // no roll: no number that could pass for its result
+        return;
+      }
       ConfirmStartScript(first);
     }
     DieValuePicked();

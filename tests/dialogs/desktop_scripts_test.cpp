@@ -261,6 +261,7 @@ class LoadOnePrompts final : public ShellPrompts {
  public:
   explicit LoadOnePrompts(QString file) : file_(std::move(file)) {}
   Answer AskYesNoCancel(const QString&) override { return Answer::No; }
+  bool AskYesDefaultNo(const QString&) override { return false; }
   void ShowError(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
   std::optional<QString> OpenFileName(const QString&, const QString&) override { return file_; }
   std::optional<QString> SaveFileName(const QString&, const QString&) override {

@@ -63,6 +63,10 @@ class FakePrompts final : public ShellPrompts {
     answers.pop_front();
     return a;
   }
+  // Answered from the same queue: Yes is true, anything else (an empty queue too) false.
+  bool AskYesDefaultNo(const QString& text) override {
+    return AskYesNoCancel(text) == Answer::Yes;
+  }
   void ShowError(const QString& text) override { log_.errors.append(text); }
   std::optional<QString> OpenFileName(const QString& title, const QString&) override {
     return NextFile(title);
@@ -252,6 +256,7 @@ TEST_F(FrmMainTest, AScriptPlantedInTheSettingsIsNotRunAtStartUnasked) {
           "The script planted.die is rolled at every start, but it was not added in Zorvane"));
       EXPECT_EQ(w.txtScript->toPlainText(), "");
       EXPECT_EQ(w.txtEachResult->toPlainText(), "");  // no roll
+      EXPECT_EQ(w.lblResult->text(), "");
       EXPECT_EQ(w.ScriptFileName(), "");
       w.close();
     }
