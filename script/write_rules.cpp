@@ -15,7 +15,6 @@
 
 #include <string>
 #include <system_error>
-#include <utility>
 
 #include "evaluate/host.h"
 #include "script/state.h"
@@ -48,7 +47,6 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
-  int Release() { return std::exchange(fd_, -1); }
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
 

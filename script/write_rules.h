@@ -28,7 +28,7 @@ struct ScriptWriteRules {
   // script's to write, under whatever name or link they are reached.
   std::vector<std::filesystem::path> settingsFolders;
   // Further folders the player lets every script write beneath (zorvane-roll's --allow-write),
-  // absolute.
+  // absolute. Each folder's own path may hold links: the player named it.
   std::vector<std::filesystem::path> grantedFolders;
 };
 
