@@ -229,7 +229,9 @@ int OpenScriptFile(const Text& fileName, std::vector<fs::path>& allowedThisRun,
   };
   addRoot(folder);
   for (const fs::path& granted : rules.grantedFolders) addRoot(granted);
-  auto result = [&](const Opening& opening) { return opening.outcome == Outcome::Opened ? opening.fd : -1; };
+  auto result = [](const Opening& opening) {
+    return opening.outcome == Outcome::Opened ? opening.fd : -1;
+  };
 
   // The name as written; then, when that meets a link or leaves the folder, where it really
   // leads, which may still be beneath one of the folders.

@@ -381,7 +381,7 @@ TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) 
       {"..", "../home/x.txt", {}, refusal(home / "x.txt"), home / "x.txt"},
       {"absolute", (home / "x.txt").string(), {}, refusal(home / "x.txt"), home / "x.txt"},
       {"a link that points out", "notes.txt", {}, refusal(home / "bashrc"), home / "bashrc"},
-      {"allowed", "../home/x.txt", {"--allow-write", (root / "other").string(), "--allow-write", home.string()},
+      {"allowed", "../home/x.txt", {"--allow-write", (root / "other").string(), "--allow-write", home.string() + "/"},
        "", home / "x.txt"},
       {"allowed through the link", "notes.txt", {"--allow-write=" + home.string()}, "",
        home / "bashrc"},
