@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,7 @@ struct Options {
   std::optional<std::string> script;
   std::vector<std::string> dieValues;
   bool noSettings = false;  // the user's zorvane.ini, zorvane.def and zorvane.dat are not read
+  std::vector<std::string> allowWrite;  // folders every script may write in, as given
   bool odds = false;
   std::string oddsFormat = "table";
   bool log = false;                     // append each roll to the roll log
@@ -181,6 +183,13 @@ constexpr OptionRow kOptions[] = {
      }},
     {'\0', "--no-settings", "", "do not read the user's own settings files",
      [](Options& o, std::string_view) { o.noSettings = true; }},
+    {'\0', "--allow-write", "DIR",
+     "let the script write files in DIR and below it,\n"
+     "as in its own folder; repeatable",
+     [](Options& o, std::string_view v) {
+       if (v.empty()) throw UsageError{"--allow-write needs a folder"};
+       o.allowWrite.emplace_back(v);
+     }},
     {'\0', "--odds", "",
      "print the odds of each DIE_VALUE instead of\n"
      "rolling it: exact where they can be computed,\n"
@@ -321,6 +330,27 @@ void ApplySettings(const Options& options) {
 // A script file as loading it leaves the editor: its lines joined by CR LF, with no line end
 // after the last. Standard input (kStandardInputName) is read through its own name. Returns
 // false, with "path: reason", when the file cannot be read.
+// Where scripts write: beneath the --script file's folder (the current folder for a script
+// from standard input, or none) and the --allow-write folders; never the user's settings
+// files, read or not.
+void SetWriteRules(const Options& options) {
+  ScriptWriteRules& rules = CurrentState().scriptWrites;
+  std::error_code error;
+  if (options.script && *options.script != kStandardInputName) {
+    const std::filesystem::path file = std::filesystem::absolute(*options.script, error);
+    rules.scriptFolder = file.parent_path();
+    rules.scriptName = FromUtf8(file.filename().string());
+  }
+  const SettingsFolder settings = SettingsDirectory();
+  for (const std::string& folder : {settings.directory, settings.fallback})
+    if (!folder.empty()) rules.settingsFolders.emplace_back(folder);
+  for (const std::string& folder : options.allowWrite) {
+    if (!std::filesystem::is_directory(folder, error))
+      throw UsageError{"--allow-write: " + folder + ": not a folder"};
+    rules.grantedFolders.push_back(std::filesystem::absolute(folder, error));
+  }
+}
+
 bool LoadScriptFile(const std::string& path, Text& editorText, std::string& error) {
   ScriptLines lines;
   const bool standardInput = path == kStandardInputName;
@@ -590,6 +620,13 @@ int Main(int argc, char** argv) {
   try {
     ApplySettings(options);
   } catch (const UsageError& error) {
+    return BadUsage(error);
+  }
+
+  try {
+    SetWriteRules(options);
+  } catch (const UsageError& error) {
+    SetHost(nullptr);
     return BadUsage(error);
   }
 

@@ -3,7 +3,9 @@
 // Output windows and files written by scripts.
 //
 // Window and handle names are trimmed and lowered; the file name is used as written (case and
-// separators kept), since on a case-sensitive file system another spelling is another file.
+// separators kept), since on a case-sensitive file system another spelling is another file:
+// the player who writes Results.TXT looks for Results.TXT, and a folder named Logs is not
+// logs.
 // Files hold UTF-8 and are opened in binary mode, so PRINTNL's CR LF reaches the disk as is.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "evaluate/number.h"
 #include "evaluate/state.h"
 #include "script/run_state.h"
+#include "script/write_rules.h"
 
 namespace zorvane {
 namespace {
@@ -150,17 +153,13 @@ void StatementOpenFile(RunState& state) {
   // A NUL would end the name early and send the text to another file.
   if (fileName.empty() || Contains(fileName, u'\0')) return FailFile(state);
   const bool overwrite = mode == u"overwrite" || mode == u"over";
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(ToUtf8(fileName), error);
-  if (error || AlreadyOpen(state, path)) return FailFile(state);
-  // The name is opened once without waiting, and only a regular file or a character device
-  // (/dev/null, a terminal) is taken: a FIFO would hold the run, and with it the window, until
-  // a reader came, and its writes could wait again. The stream then opens that same file
-  // through the descriptor, so that nothing put in the name's place in between is written.
-  const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Only where the write rules let the script write (script/write_rules.h), and only a regular
+  // file or a character device. The stream then opens that same file through the descriptor,
+  // so that nothing put in the name's place in between is written.
+  std::filesystem::path path;
+  const int probe = OpenScriptFile(fileName, state.allowedFiles, path);
   if (probe < 0) return FailFile(state);
-  struct stat status{};
-  if (::fstat(probe, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+  if (AlreadyOpen(state, path)) {
     ::close(probe);
     return FailFile(state);
   }

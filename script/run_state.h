@@ -73,6 +73,9 @@ struct RunState {
 
   std::vector<WindowEntry> windows;
   std::vector<FileEntry> files;
+  // Files outside the script's folder that the person let the script write in this run
+  // (absolute, links resolved).
+  std::vector<std::filesystem::path> allowedFiles;
 
   // The code character of line `n` (1-based), as the forward scans read it.
   char16_t CodeAt(std::int32_t n) const {

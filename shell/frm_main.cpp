@@ -344,6 +344,8 @@ void frmMain::StartUp() {
   startingUp_ = true;
   CurrentState().Reset();
   Settings& settings = CurrentSettings();
+  for (const std::string& folder : {settingsDirectory_.directory, settingsDirectory_.fallback})
+    if (!folder.empty()) CurrentState().scriptWrites.settingsFolders.emplace_back(folder);
 
   const std::string dataError = ReadDataFile(settingsDirectory_);
   const LoadResult loaded = LoadSettings(settingsDirectory_, isMinimized());
@@ -405,6 +407,20 @@ void frmMain::StartUp() {
     comboDieValue->setEditText(QStringLiteral("3d6"));
   } else {
     comboDieValue->setCurrentIndex(0);
+    // A script that someone else put into the settings files is not run unasked: it could
+    // come back at every start. No leaves it in the box, neither loaded nor rolled.
+    const Text first = ToText(comboDieValue->currentText());
+    if (StartScriptUnconfirmed(first)) {
+      const QString question =
+          tr("The script %1 is rolled at every start, but it was not added in Zorvane: it "
+             "appeared in zorvane.def or zorvane.dat since Zorvane last ended.\n\nRun it now?")
+              .arg(comboDieValue->currentText());
+      if (!prompts_->AskYesDefaultNo(question)) {
+        SetResultCaption(Text());  // no roll: no number that could pass for its result
+        return;
+      }
+      ConfirmStartScript(first);
+    }
     DieValuePicked();
   }
   Roll();
@@ -755,6 +771,21 @@ void frmMain::SetScriptModified(bool modified) {
   }
 }
 
+void frmMain::ScriptFileChanged() {
+  SetScriptCaption();
+  // The script writes beneath its own file's folder; a script in no file, beneath the current
+  // folder at the time it writes.
+  ScriptWriteRules& rules = CurrentState().scriptWrites;
+  if (scriptFileName_.isEmpty()) {
+    rules.scriptFolder.clear();
+    rules.scriptName.clear();
+  } else {
+    const QFileInfo file(scriptFileName_);
+    rules.scriptFolder = QFile::encodeName(file.absolutePath()).toStdString();
+    rules.scriptName = ToText(file.fileName());
+  }
+}
+
 void frmMain::SetScriptCaption() {
   lblScript->setText(scriptFileName_.isEmpty() ? QStringLiteral("Script")
                                                : QStringLiteral("Script -- ") + scriptFileName_);
@@ -763,7 +794,7 @@ void frmMain::SetScriptCaption() {
 void frmMain::ClearScript() {
   txtScript->clear();
   scriptFileName_.clear();
-  SetScriptCaption();
+  ScriptFileChanged();
   SetScriptModified(false);
 }
 
@@ -837,7 +868,7 @@ bool frmMain::LoadScriptFile() {
     return false;
   }
   txtScript->setPlainText(ToQString(Join(lines, u"\n")));
-  SetScriptCaption();
+  ScriptFileChanged();
   return true;
 }
 
@@ -854,7 +885,7 @@ bool frmMain::SaveScriptFile(const QString& name) {
   for (const Text& line : lines) written.append(ToQString(line));
   txtScript->setPlainText(written.join(u'\n'));
   scriptFileName_ = ScriptNameForDisplay(name);
-  SetScriptCaption();
+  ScriptFileChanged();
   return true;
 }
 

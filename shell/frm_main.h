@@ -153,6 +153,8 @@ class frmMain final : public QWidget, public RollWindow {
   bool SaveScriptFile(const QString& name);
   void SetScriptModified(bool modified);
   void SetScriptCaption();
+  // The script pane's file name changed: its caption, and where the script may write.
+  void ScriptFileChanged();
 
   void ApplyFonts();
   void RunResize();

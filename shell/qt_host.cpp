@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QWidget>
 
@@ -183,6 +184,25 @@ std::unique_ptr<OutputWindow> QtHost::OpenOutputWindow(const Text& caption) {
   window->setWindowTitle(ToQString(caption));
   window->show();
   return std::make_unique<QtOutputWindow>(window);
+}
+
+bool QtHost::AllowScriptWrite(const Text& script, const Text& path) {
+  const bool wasBusy = busy_;
+  SetBusyPointer(false);
+  QMessageBox box(QMessageBox::Warning, ToQString(kProgramTitle),
+                  ToQString(ScriptWriteQuestion(script, path)), QMessageBox::NoButton,
+                  DialogParent());
+  box.setInformativeText(
+      QObject::tr("A script writes in its own folder without asking. Allow lets it write this "
+                  "one file until the script ends."));
+  QPushButton* allow = box.addButton(QObject::tr("Allow"), QMessageBox::AcceptRole);
+  QPushButton* deny = box.addButton(QObject::tr("Deny"), QMessageBox::RejectRole);
+  box.setDefaultButton(deny);
+  box.setEscapeButton(deny);
+  BringToFrontWhenOnTop(&box);
+  box.exec();
+  SetBusyPointer(wasBusy);
+  return box.clickedButton() == allow;
 }
 
 void QtHost::Display(const Text& result, const Text& log) {

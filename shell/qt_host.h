@@ -45,6 +45,9 @@ class QtHost final : public Host {
   int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override;
   void ShowPause() override;
   std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
+  // A modal question with Allow and Deny (the default, and the close box), naming the script
+  // and the full path.
+  bool AllowScriptWrite(const Text& script, const Text& path) override;
 
   static constexpr std::int64_t kYieldIntervalMs = 5;
 

@@ -346,6 +346,86 @@ TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
       << labelRolled.err;
 }
 
+// A --script writes beside itself. Elsewhere zorvane-roll has no one to ask: it refuses, with a
+// line on standard error, unless an --allow-write folder holds the file; the user's settings
+// files are refused even then.
+TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zorvane-cli-writes-" + std::to_string(getpid()));
+  const fs::path downloads = root / "downloads", home = root / "home", config = root / "config";
+  for (const fs::path& d : {downloads, home, config / "zorvane"}) fs::create_directories(d);
+  std::ofstream(config / "zorvane" / "zorvane.def", std::ios::binary) << "defs\r\n";
+  fs::create_symlink(home / "bashrc", downloads / "notes.txt");
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = savedConfig ? savedConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  auto run = [&](const std::string& target, std::vector<std::string> options) {
+    std::ofstream(downloads / "pirates.die", std::ios::binary)
+        << "open file mine, loot.txt, over\nprintnl mine, 1\nopen file out, " << target
+        << "\nprintnl out, 2\nresult = 7\n";
+    options.insert(options.end(), {"--script", (downloads / "pirates.die").string()});
+    return RunRoll(options);
+  };
+  auto refusal = [](const fs::path& file) {
+    return "zorvane-roll: pirates.die may not write " + file.string() +
+           ", outside its own folder (--allow-write DIR lets scripts write in DIR)\n";
+  };
+  struct Row {
+    const char* name;
+    std::string target;
+    std::vector<std::string> options;
+    std::string err;  // empty: the file is written
+    fs::path written;
+  };
+  const Row rows[] = {
+      {"beside itself", "sub.txt", {}, "", downloads / "sub.txt"},
+      {"a character device", "/dev/null", {}, "", ""},
+      {"..", "../home/x.txt", {}, refusal(home / "x.txt"), home / "x.txt"},
+      {"absolute", (home / "x.txt").string(), {}, refusal(home / "x.txt"), home / "x.txt"},
+      {"a link that points out", "notes.txt", {}, refusal(home / "bashrc"), home / "bashrc"},
+      {"allowed", "../home/x.txt", {"--allow-write", (root / "other").string(), "--allow-write", home.string() + "/"},
+       "", home / "x.txt"},
+      {"allowed through the link", "notes.txt", {"--allow-write=" + home.string()}, "",
+       home / "bashrc"},
+      {"a settings file", (config / "zorvane" / "zorvane.def").string(),
+       {"--allow-write", (config / "zorvane").string()}, "-", config / "zorvane" / "zorvane.def"},
+  };
+  fs::create_directories(root / "other");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.written.empty() && row.err.empty()) fs::remove(row.written);
+    const RunResult result = run(row.target, row.options);
+    EXPECT_TRUE(result.exited);
+    if (row.err.empty()) {
+      EXPECT_EQ(result.out, "7\n");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.status, 0);
+      if (!row.written.empty()) {
+        std::ifstream in(row.written, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "2\r\n");
+      }
+    } else {
+      EXPECT_EQ(result.out, "<script error>\n");
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, row.err == "-" ? "" : row.err);  // "-": refused without a word
+      if (fs::exists(row.written)) {
+        std::ifstream in(row.written, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find("2\r\n"),
+                  std::string::npos);
+      }
+    }
+    std::ifstream loot(downloads / "loot.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(loot), {}), "1\r\n");
+  }
+  const RunResult notAFolder = run("x.txt", {"--allow-write", (downloads / "pirates.die").string()});
+  EXPECT_EQ(notAFolder.status, 2);
+  EXPECT_NE(notAFolder.err.find("--allow-write: "), std::string::npos) << notAFolder.err;
+
+  if (savedConfig) ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(root);
+}
+
 // --odds answers as a roll would: a die value that fails as a roll gives its failure marker
 // and exit status 1; one that rolls a number has odds, and the status stays 0.
 TEST(ZorvaneRoll, OddsOfADieValueThatFailsExitWithStatusOne) {

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include "settings/die_value_list.h"
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
+#include "shell/prompts.h"
 #include "shell/qt_host.h"
 #include "support/test_random.h"
 
@@ -251,6 +254,79 @@ TEST_F(DesktopScriptsTest, F1TheIconAndTheNoticeOpenTheAboutBox) {
   QTest::mouseClick(window_->Image1, Qt::LeftButton);
   QTest::mouseClick(window_->Label1, Qt::LeftButton);
   EXPECT_EQ(answerer.Titles(), (QStringList{"About Zorvane", "About Zorvane", "About Zorvane"}));
+}
+
+// Loads one chosen file through the Load button; every other question is answered No.
+class LoadOnePrompts final : public ShellPrompts {
+ public:
+  explicit LoadOnePrompts(QString file) : file_(std::move(file)) {}
+  Answer AskYesNoCancel(const QString&) override { return Answer::No; }
+  bool AskYesDefaultNo(const QString&) override { return false; }
+  void ShowError(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+  std::optional<QString> OpenFileName(const QString&, const QString&) override { return file_; }
+  std::optional<QString> SaveFileName(const QString&, const QString&) override {
+    return std::nullopt;
+  }
+
+ private:
+  QString file_;
+};
+
+// The button of a message box that reads `text`, clicked.
+void ClickButton(QDialog& dialog, const QString& text, QString& question) {
+  auto& box = As<QMessageBox>(dialog);
+  question = box.text();
+  for (QAbstractButton* button : box.buttons())
+    if (button->text() == text) return button->click();
+  ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// A script downloaded into a folder writes beside itself without a question. Anything outside
+// is put to the person, naming the script and the file; Deny fails the line, Allow writes it.
+TEST_F(DesktopScriptsTest, AScriptWritingOutsideItsFolderAsksAllowOrDeny) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("downloads"));
+  const QString script = dir_.filePath("downloads/pirates.die");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("open file mine, loot.txt, over\r\nprintnl mine, 1\r\n"
+             "open file home, ../bashrc\r\nprintnl home, 2\r\nresult = 7\r\n");
+  file.close();
+  QFile bashrc(dir_.filePath("bashrc"));
+  ASSERT_TRUE(bashrc.open(QIODevice::WriteOnly));
+  bashrc.write("old\n");
+  bashrc.close();
+  auto readAll = [](const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+
+  service_.reset();
+  window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(),
+                                      std::make_unique<LoadOnePrompts>(script));
+  service_.emplace(host_, *window_);
+  window_->StartUp();
+  window_->SetSeeAll(true);
+  QApplication::setActiveWindow(window_.get());
+  window_->LoadScript();
+  ASSERT_EQ(window_->ScriptFileName(), "pirates.die");
+
+  DialogAnswerer answerer;
+  QString question;
+  answerer.Then([&](QDialog& d) { ClickButton(d, "Deny", question); });
+  window_->btnRoll->click();
+  const QString outside = QFileInfo(dir_.filePath("bashrc")).canonicalFilePath();
+  EXPECT_EQ(question, "pirates.die wants to write " + outside + ", outside its own folder.");
+  EXPECT_EQ(window_->lblResult->text(), "<script error>");
+  EXPECT_TRUE(window_->txtEachResult->toPlainText().endsWith(
+      "Error trying to open file.\nCheck your Open File line"));
+  EXPECT_EQ(readAll(dir_.filePath("bashrc")), "old\n");
+  EXPECT_EQ(readAll(dir_.filePath("downloads/loot.txt")), "1\r\n");
+
+  answerer.Then([&](QDialog& d) { ClickButton(d, "Allow", question); });
+  window_->btnRoll->click();
+  EXPECT_EQ(window_->lblResult->text(), "7");
+  EXPECT_EQ(readAll(dir_.filePath("bashrc")), "old\n2\r\n");
+  EXPECT_EQ(answerer.Titles(), (QStringList{"Zorvane", "Zorvane"}));
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ class FakePrompts final : public ShellPrompts {
     answers.pop_front();
     return a;
   }
+  // Answered from the same queue: Yes is true, anything else (an empty queue too) false.
+  bool AskYesDefaultNo(const QString& text) override {
+    return AskYesNoCancel(text) == Answer::Yes;
+  }
   void ShowError(const QString& text) override { log_.errors.append(text); }
   std::optional<QString> OpenFileName(const QString& title, const QString&) override {
     return NextFile(title);
@@ -107,8 +111,12 @@ class FrmMainTest : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
-  frmMain& Start() {
+  // A new main window, started; its questions are answered from `answers`.
+  frmMain& Start(std::deque<ShellPrompts::Answer> answers = {}) {
+    service_.reset();
+    window_.reset();
     auto prompts = std::make_unique<FakePrompts>(log_);
+    prompts->answers = std::move(answers);
     prompts_ = prompts.get();
     window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
     service_.emplace(host_, *window_);
@@ -220,10 +228,45 @@ TEST_F(FrmMainTest, FirstStartWithoutFilesRolls3d6InACompactWindow) {
 TEST_F(FrmMainTest, StartWithAFirstListEntryThatIsAScriptLoadsAndRunsIt) {
   WriteFile("start.die", "result = 40 + 2\r\n");
   WriteFile("zorvane.def", "start.die\r\n");
+  WriteFile("zorvane.ini", "[StartScripts]\r\nCount=1\r\n1=start.die\r\n");
   frmMain& w = Start();
   EXPECT_EQ(w.ScriptFileName(), "start.die");
   EXPECT_EQ(w.txtScript->toPlainText(), "result = 40 + 2");
   EXPECT_EQ(w.lblResult->text(), "42");
+  EXPECT_TRUE(log_.questions.isEmpty());
+}
+
+// A script item that came into the settings files from outside (a script that wrote
+// zorvane.def, another program) is not run at start until the person says so; once allowed,
+// it runs at every start without a question.
+TEST_F(FrmMainTest, AScriptPlantedInTheSettingsIsNotRunAtStartUnasked) {
+  WriteFile("planted.die", "result = 666\r\n");
+  for (const char* file : {"zorvane.def", "zorvane.dat"}) {
+    SCOPED_TRACE(file);
+    for (const char* old : {"zorvane.ini", "zorvane.def", "zorvane.dat"})
+      QFile::remove(dir_.filePath(old));
+    WriteFile(file, "planted.die\r\n3d6\r\n");
+    log_.questions.clear();
+    // No answer (the box closed), twice: nothing is loaded or rolled, and the next start
+    // asks again.
+    for (int start = 1; start <= 2; ++start) {
+      frmMain& w = Start();
+      ASSERT_EQ(log_.questions.size(), start);
+      EXPECT_TRUE(log_.questions.last().startsWith(
+          "The script planted.die is rolled at every start, but it was not added in Zorvane"));
+      EXPECT_EQ(w.txtScript->toPlainText(), "");
+      EXPECT_EQ(w.txtEachResult->toPlainText(), "");  // no roll
+      EXPECT_EQ(w.lblResult->text(), "");
+      EXPECT_EQ(w.ScriptFileName(), "");
+      w.close();
+    }
+    // Yes runs it, and from then on it is known.
+    EXPECT_EQ(Start({ShellPrompts::Answer::Yes}).lblResult->text(), "666");
+    window_->close();
+    EXPECT_EQ(Start().lblResult->text(), "666");
+    EXPECT_EQ(log_.questions.size(), 3);
+    window_->close();
+  }
 }
 
 TEST_F(FrmMainTest, EnterInTheDieValueBoxGivesExactlyOneRoll) {

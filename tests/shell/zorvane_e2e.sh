@@ -196,8 +196,10 @@ dialogs_e2e() {
   local dir=$work/dialogs
   mkdir -p "$dir"
   cp "$zorvane" "$dir/zorvane"
-  # The first Always Add item is loaded and rolled at start.
+  # The first Always Add item is loaded and rolled at start; the profile names it as a script
+  # item the program saved, so that it runs without the question a planted one gets.
   printf 'ask.die\r\n' >"$dir/zorvane.def"
+  printf '[StartScripts]\r\nCount=1\r\n1=ask.die\r\n' >"$dir/zorvane.ini"
   printf '%s\n' 'logoff' 'var n' 'get n, How many?' 'list w' 'listbegin w' 'item pear' \
     'item apple' 'listend' 'var c' 'picklist w, c, 1' 'open window out' \
     'printnl out, "got " n' 'printnl out, "item " c' 'pause' 'result = n * 10 + c' >"$dir/ask.die"
