@@ -16,6 +16,7 @@
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
+#include "shell/quit_signals.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
     zorvane::frmMain window(host, settingsFolder);
     const zorvane::MainWindowService service(host, window);
     zorvane::ConnectDialogs(window, settingsFolder);
-    window.StartUp();
-    rc = QApplication::exec();
+    const zorvane::QuitSignals quitSignals([&window] { window.QuitFromOutside(); });
+    rc = window.RunUntilClosed();
   }
   zorvane::SetRandom(nullptr);
   zorvane::SetHost(nullptr);

@@ -87,6 +87,9 @@ class QtOutputWindow final : public OutputWindow {
     window_ = nullptr;
   }
 
+  // Closed by the person: hidden at once, deleted later.
+  bool StillOpen() const override { return window_ && window_->isVisible(); }
+
  private:
   // The text as the script sees it; read from the box again after the person changed it.
   const Text& Shown() const {
@@ -158,7 +161,9 @@ double QtHost::AskNumber(const Text& prompt, const Text& prefill) {
   frmGet dialog(DialogParent());
   BringToFrontWhenOnTop(&dialog);
   dialog.SetQuestion(prompt, prefill);
+  Waiting(true);
   dialog.exec();
+  Waiting(false);
   return dialog.NumberResult();
 }
 
@@ -166,13 +171,18 @@ int QtHost::PickItem(const Text& prompt, const std::vector<Text>& items, int def
   frmPick dialog(DialogParent());
   BringToFrontWhenOnTop(&dialog);
   dialog.SetChoices(prompt, items, defaultNumber);
+  Waiting(true);
   dialog.exec();
+  Waiting(false);
   return dialog.PickResult();
 }
 
 void QtHost::ShowPause() {
   // Beside the main window, not over an output window that the person may close meanwhile.
   auto* dialog = new frmPause(mainWindow_);
+  pause_ = dialog;
+  Waiting(true);
+  QObject::connect(dialog, &QDialog::finished, dialog, [this] { Waiting(false); });
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
@@ -183,6 +193,10 @@ std::unique_ptr<OutputWindow> QtHost::OpenOutputWindow(const Text& caption) {
   window->setWindowTitle(ToQString(caption));
   window->show();
   return std::make_unique<QtOutputWindow>(window);
+}
+
+void QtHost::RunUnderWay(bool underWay) {
+  if (!underWay && pause_) pause_->close();
 }
 
 void QtHost::Display(const Text& result, const Text& log) {

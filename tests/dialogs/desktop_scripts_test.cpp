@@ -172,6 +172,84 @@ TEST_F(DesktopScriptsTest, CancelInThePauseDialogBreaksTheRun) {
   EXPECT_FALSE(RunFlags().paused);
 }
 
+int VisiblePauses() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += dynamic_cast<frmPause*>(w) && w->isVisible();
+  return n;
+}
+
+// Esc in the main window during a pause: the run stays paused until its dialog closes, then
+// stops on the break; the next run has one pause dialog, and its own.
+TEST_F(DesktopScriptsTest, EscDuringAPauseWaitsForTheDialogThenBreaks) {
+  DialogAnswerer answerer;
+  bool runningAfterEsc = false;
+  int pausesAfterEsc = 0;
+  QString shownWhilePaused;
+  answerer.Then([&](QDialog& d) {
+    shownWhilePaused = window_->lblResult->text();
+    QTest::keyClick(window_->comboDieValue->lineEdit(), Qt::Key_Escape);
+    QTest::qWait(100);  // the runner has had its chances to stop
+    runningAfterEsc = RunFlags().scriptRunning;
+    pausesAfterEsc = VisiblePauses();
+    As<frmPause>(d).Command1->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    EXPECT_EQ(VisiblePauses(), 1);
+    As<frmPause>(d).Command1->click();
+  });
+  EXPECT_EQ(Run("pause\nresult = 2"), "<break>");
+  EXPECT_TRUE(runningAfterEsc);
+  EXPECT_EQ(pausesAfterEsc, 1);
+  EXPECT_EQ(shownWhilePaused, "Waiting...");
+  EXPECT_EQ(Run("pause\nresult = 3"), "3");
+  EXPECT_EQ(VisiblePauses(), 0);
+  EXPECT_EQ(answerer.Answered(), 2);
+}
+
+// GET and PICKLIST say in the result label that the script waits, and DISPLAY's text comes
+// back after the answer.
+TEST_F(DesktopScriptsTest, TheResultLabelSaysTheScriptWaits) {
+  DialogAnswerer answerer;
+  QStringList shown;
+  answerer.Then([&](QDialog& d) {
+    shown.append(window_->lblResult->text());
+    As<frmGet>(d).cmdOkay->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    shown.append(window_->lblResult->text());
+    As<frmPick>(d).cmdOkay->click();
+  });
+  EXPECT_EQ(Run("var x\nresult = 5\ndisplay\nget x\nlist w\nlistbegin w\nitem a\nlistend\n"
+                "picklist w, x, 1\nresult = x"),
+            "1");
+  EXPECT_EQ(shown, (QStringList{"Waiting...", "Waiting..."}));
+}
+
+// An output window the person closed opens again on a later OPEN WINDOW of its name, under its
+// caption, and shows what is printed after it.
+TEST_F(DesktopScriptsTest, AClosedOutputWindowComesBackOnOpenWindow) {
+  DialogAnswerer answerer;
+  QStringList seen;
+  const auto outputs = [] {
+    QList<frmOutput*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* o = dynamic_cast<frmOutput*>(w); o && o->isVisible()) out.append(o);
+    return out;
+  };
+  answerer.Then([&](QDialog& d) {
+    for (frmOutput* o : outputs()) o->close();  // the person closes it
+    As<frmPause>(d).Command1->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    for (frmOutput* o : outputs()) seen.append(o->windowTitle() + "|" + o->txtWindow->toPlainText());
+    As<frmPause>(d).Command1->click();
+  });
+  EXPECT_EQ(Run("open window log\nprintnl log, 1\npause\nprint log, 2\nopen window log\n"
+                "print log, 3\nopen window log\npause\nresult = 4"),
+            "4");
+  EXPECT_EQ(seen, QStringList{"Output Window  1: log|3"});
+}
+
 // Opening and closing the dialogs moves the focus away from the die value box and back; that
 // is no pick from the die value list. Here the box holds a typed entry of the list, a script
 // file, while the editor holds unsaved changes to it: a pick would load the file over them.
