@@ -48,6 +48,9 @@ class CommandLine {
         "(zorvane.ini) and die types (zorvane.def) live in $XDG_CONFIG_HOME/zorvane\n"
         "(~/.config/zorvane), or beside the program when they are already there.\n"
         "zorvane-roll rolls die values and runs scripts at the terminal."));
+    // Qt's options are one dash and a word (-stylesheet, -platform): a word after one dash is
+    // one option, never a bundle of one-letter ones (-stylesheet would hold -h).
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOption(help_);
     parser_.addOption(version_);
   }

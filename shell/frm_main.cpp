@@ -58,6 +58,8 @@ const QString kCurrentScript = ToQString(kCurrentScriptName);
 const QColor kCaptionGrey(192, 192, 192);
 const QColor kModifiedGrey(224, 224, 224);
 const QColor kSplitGrey(128, 128, 128);
+// Expression texts hold 16-bit positions: at most 32,767 characters.
+constexpr int kMaxDieValueLength = 32767;
 
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
@@ -255,6 +257,16 @@ void frmMain::CreateControls() {
   comboDieValue->setEditable(true);
   comboDieValue->setInsertPolicy(QComboBox::NoInsert);
   comboDieValue->setCompleter(nullptr);  // a die value is typed as it stands
+  // A die value is an expression text: below 32,767 characters. What a paste brings beyond
+  // that is cut off, and the person is told once for each cut.
+  comboDieValue->lineEdit()->setMaxLength(kMaxDieValueLength);
+  connect(comboDieValue->lineEdit(), &QLineEdit::inputRejected, this, [this] {
+    QLineEdit* box = comboDieValue->lineEdit();
+    if (box->text().size() < box->maxLength() || box->text() == cutDieValue_) return;
+    cutDieValue_ = box->text();
+    ShowMessage(ToText(tr("The die value box holds at most 32,767 characters; the text was "
+                          "cut to that length.")));
+  });
   comboDieValue->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(comboDieValue->lineEdit(), &QWidget::customContextMenuRequested, this, [this](QPoint at) {
     QMenu* menu = comboDieValue->lineEdit()->createStandardContextMenu();

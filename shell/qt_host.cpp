@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -119,6 +123,14 @@ void QtHost::ShowMessage(const Text& text, const Text& title) {
   QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow_;
   QMessageBox box(QMessageBox::NoIcon, ToQString(title), ToDisplayText(text), QMessageBox::Ok,
                   parent);
+  // A short text ("5" from a script's result) gives a box too narrow for its own title: the
+  // box is kept as wide as the title and the title bar's buttons need.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle());
+    const int width = titleWidth + 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
   SetBusyPointer(wasBusy);
 }

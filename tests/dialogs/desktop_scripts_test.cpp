@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +249,37 @@ TEST_F(DesktopScriptsTest, AClosedOutputWindowComesBackOnOpenWindow) {
                 "print log, 3\nopen window log\npause\nresult = 4"),
             "4");
   EXPECT_EQ(seen, QStringList{"Output Window  1: log|3"});
+}
+
+// A script's result shown in a message box as well: the box is wide enough for its title.
+TEST_F(DesktopScriptsTest, TheResultsMessageBoxShowsItsTitle) {
+  DialogAnswerer answerer;
+  int width = 0;
+  int titleWidth = 0;
+  answerer.Then([&](QDialog& d) {
+    width = d.width();
+    titleWidth = QFontMetrics(d.font()).horizontalAdvance(d.windowTitle());
+    d.close();
+  });
+  EXPECT_EQ(Run("winresult = 5"), "5");
+  EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"});
+  EXPECT_GT(width, titleWidth + 60);
+}
+
+// A paste beyond the length of an expression text is cut, and the person is told once.
+TEST_F(DesktopScriptsTest, APasteCutToTheLimitSaysSo) {
+  DialogAnswerer answerer;
+  QLineEdit* box = window_->comboDieValue->lineEdit();
+  box->setFocus();
+  box->clear();
+  box->insert(QString(40000, u'1'));
+  EXPECT_EQ(box->text().size(), 32767);
+  QTest::keyClick(box, Qt::Key_2);  // typing at the limit tells nothing new
+  box->selectAll();
+  box->insert("3d6");
+  EXPECT_EQ(box->text(), "3d6");
+  QTest::qWait(50);
+  EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"});
 }
 
 // Opening and closing the dialogs moves the focus away from the die value box and back; that
