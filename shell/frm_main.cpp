@@ -312,6 +312,11 @@ void frmMain::CreateControls() {
   // says what it is.
   lblResult->setAccessibleDescription(tr("Result"));
   comboDieValue->setAccessibleName(tr("Die value or script"));
+  // Its parts: the focus lands on the line edit, which a screen reader announces by name.
+  comboDieValue->lineEdit()->setAccessibleName(comboDieValue->accessibleName());
+  comboDieValue->view()->setAccessibleName(tr("Die value list"));
+  Image1->setAccessibleName(tr("About Zorvane"));
+  lneSplit->setAccessibleName(tr("Splitter"));
   txtEachResult->setAccessibleName(tr("Long results"));
   txtEachResult->setAccessibleDescription(tr("Every die and every step of the last roll"));
   txtScript->setAccessibleName(tr("Script editor"));
