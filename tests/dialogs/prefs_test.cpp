@@ -27,6 +27,7 @@
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
 #include "support/accessible_names.h"
+#include "version.h"
 
 namespace zorvane {
 namespace {
