@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "dialog_fixture.h"
 #include "dialogs/frm_about.h"
@@ -184,15 +185,20 @@ int VisiblePauses() {
 TEST_F(DesktopScriptsTest, EscDuringAPauseWaitsForTheDialogThenBreaks) {
   DialogAnswerer answerer;
   bool runningAfterEsc = false;
+  bool shownAfterEsc = false;
   int pausesAfterEsc = 0;
   QString shownWhilePaused;
   answerer.Then([&](QDialog& d) {
     shownWhilePaused = window_->lblResult->text();
     QTest::keyClick(window_->comboDieValue->lineEdit(), Qt::Key_Escape);
-    QTest::qWait(100);  // the runner has had its chances to stop
-    runningAfterEsc = RunFlags().scriptRunning;
-    pausesAfterEsc = VisiblePauses();
-    As<frmPause>(d).Command1->click();
+    // Looked at once the runner has had its chances to stop (this answer runs inside one of
+    // its event passes).
+    QTimer::singleShot(150, &d, [&] {
+      runningAfterEsc = RunFlags().scriptRunning;
+      shownAfterEsc = d.isVisible();
+      pausesAfterEsc = VisiblePauses();
+      As<frmPause>(d).Command1->click();
+    });
   });
   answerer.Then([&](QDialog& d) {
     EXPECT_EQ(VisiblePauses(), 1);
@@ -200,6 +206,7 @@ TEST_F(DesktopScriptsTest, EscDuringAPauseWaitsForTheDialogThenBreaks) {
   });
   EXPECT_EQ(Run("pause\nresult = 2"), "<break>");
   EXPECT_TRUE(runningAfterEsc);
+  EXPECT_TRUE(shownAfterEsc);
   EXPECT_EQ(pausesAfterEsc, 1);
   EXPECT_EQ(shownWhilePaused, "Waiting...");
   EXPECT_EQ(Run("pause\nresult = 3"), "3");
