@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QSessionManager>
 
 #include "dialogs/dialog_base.h"
@@ -510,8 +511,21 @@ void frmMain::closeEvent(QCloseEvent* event) {
   }
   SaveSettingsNow();
   closed_ = true;
-  // A script still running inside this close must stop; the program ends after it.
+  // A script still running inside this close must stop; the program ends after it. The runner
+  // clears the break flag when its run starts, so a close while a long script is still being
+  // tokenized would be lost: the flag is raised again until the roll has ended.
   RunFlags().breakFlag = true;
+  if (RollUnderWay()) {
+    auto* keepBreaking = new QTimer(this);
+    connect(keepBreaking, &QTimer::timeout, this, [this, keepBreaking] {
+      if (RollUnderWay()) {
+        RunFlags().breakFlag = true;
+      } else {
+        keepBreaking->deleteLater();
+      }
+    });
+    keepBreaking->start(5);
+  }
   event->accept();
   // Every other window goes with this one. A pause dialog closed here lets the run it holds
   // reach the break; a modal dialog closed here returns to its statement.

@@ -348,10 +348,12 @@ TEST_F(FrmMainTest, ClosingDuringTheStartUpRollEndsTheProgram) {
   window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
   service_.emplace(host_, *window_);
   QTimer closer;
+  // At the first event pass of the roll: while the script is still being tokenized, before
+  // the runner clears the break flag for its run.
   QObject::connect(&closer, &QTimer::timeout, [this] {
-    if (RunFlags().scriptRunning) window_->close();
+    if (RunFlags().scriptRunning && window_->isVisible()) window_->close();
   });
-  closer.start(10);
+  closer.start(0);
   QTimer watchdog;
   watchdog.setSingleShot(true);
   bool timedOut = false;
