@@ -47,7 +47,11 @@ for number in $(seq 141 190); do
   Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=":$number"
-  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
+  # Another test may have taken the number a moment earlier: then this Xvfb has ended, and
+  # the display that answers is the other test's.
+  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1 && sleep 0.2 && kill -0 "${pids[-1]}" 2>/dev/null; then
+    break
+  fi
   kill "${pids[-1]}" 2>/dev/null
   unset 'pids[-1]'
   unset DISPLAY
