@@ -62,6 +62,7 @@ void StatementPickList(RunState& state) {
   const Text& text = state.tmpLine;
   Text head;
   Text prompt;
+  bool scriptPrompt = true;
   if (const std::size_t quote = Find(text, u'"'); quote != kNoPos) {
     head = Lower(TextView(text).substr(0, quote));
     for (char16_t c : TextView(text).substr(quote + 1))
@@ -73,9 +74,14 @@ void StatementPickList(RunState& state) {
   } else {
     head = Lower(text);
     prompt = T("Please pick an item:");
+    scriptPrompt = false;
   }
-  prompt = Trim(prompt);
-  ReplaceVars(prompt, state.tables);
+  // Variables are the script's: only the script's own text takes their values, never the
+  // program's question (a variable c would turn it into "Please pi0k an item:").
+  if (scriptPrompt) {
+    prompt = Trim(prompt);
+    ReplaceVars(prompt, state.tables);
+  }
 
   // A missing part or an undeclared name stops the run with the log as it is.
   const std::size_t listComma = Find(head, u',');

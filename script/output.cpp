@@ -107,14 +107,19 @@ void Print(RunState& state, bool newLine) {
 
 void StatementOpenWindow(RunState& state) {
   const Text name = WindowName(state.tmpLine);
-  if (name.empty() || Named(state.windows, name)) return;
-  const std::size_t slot = FreeSlot(state.windows);
-  WindowEntry& entry = state.windows[slot];
-  entry.name = name;
+  if (name.empty()) return;
+  WindowEntry* entry = Named(state.windows, name);
+  // A window that is open stays as it is; one that the person closed opens again, under the
+  // caption of its entry, and shows what is printed from now on.
+  if (entry && (!entry->window || entry->window->StillOpen())) return;
+  const std::size_t slot =
+      entry ? static_cast<std::size_t>(entry - state.windows.data()) : FreeSlot(state.windows);
+  entry = &state.windows[slot];
+  entry->name = name;
   // "Output Window  1: stats": the number with one leading space.
-  entry.window = CurrentHost().OpenOutputWindow(T("Output Window ") +
-                                                NumberWithBlank(static_cast<double>(slot + 1)) +
-                                                T(": ") + name);
+  entry->window = CurrentHost().OpenOutputWindow(T("Output Window ") +
+                                                 NumberWithBlank(static_cast<double>(slot + 1)) +
+                                                 T(": ") + name);
 }
 
 // A window the user closed keeps its entry; what it does with text is the host's affair.

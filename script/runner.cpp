@@ -95,12 +95,14 @@ DispatchTable BuildDispatch() {
 
 const DispatchTable kDispatch = BuildDispatch();
 
-// The line after a PAUSE waits here until the pause dialog has closed. A break raised while
-// break is enabled ends the wait as well, so a break that comes from somewhere other than the
-// dialog (Ctrl-C at a terminal) still stops a paused run.
-void WaitWhilePaused(const RunState& state) {
-  ScriptFlags& flags = RunFlags();
-  while (flags.paused && !(state.breakEnabled && flags.breakFlag)) CurrentHost().Yield();
+// The line after a PAUSE waits here until the pause dialog has closed, whatever else happens
+// meanwhile: a break raised during the pause (Esc in the main window) is tested after it, so
+// the run never ends under an open dialog whose Continue would then act on the next run. A
+// host whose pause cannot outlast a break (the terminal's question, which Ctrl-C answers)
+// lowers the flag itself.
+void WaitWhilePaused() {
+  const ScriptFlags& flags = RunFlags();
+  while (flags.paused) CurrentHost().Yield();
 }
 
 // A break that may take effect ends the run with the break marker.
@@ -145,7 +147,7 @@ void RunLines(RunState& state) {
   const std::int32_t last = state.LastLine();
   for (state.index = 1; state.index <= last; ++state.index) {
     host.Yield();
-    if (flags.paused) WaitWhilePaused(state);
+    if (flags.paused) WaitWhilePaused();
     state.skip = false;
     if (Broken(state)) return;
     // Line 0 exists in the table's numbering and is always blank; below it there is nothing.

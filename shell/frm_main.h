@@ -51,6 +51,12 @@ class frmMain final : public QWidget, public RollWindow {
   // The start-up sequence: settings, placement, die value list, fonts; shows the window and
   // ends with one roll of the die value box's text.
   void StartUp();
+  // The start-up sequence, then the event loop until the window has closed; the program's exit
+  // status. A window closed during the start-up roll ends it at once.
+  int RunUntilClosed();
+  // A quit from outside the window (SIGTERM, SIGHUP): closed as by the close box, without
+  // asking about a modified script, since no one may be there to answer.
+  void QuitFromOutside();
 
   // RollWindow
   const Text& DieValueText() override;
@@ -65,6 +71,9 @@ class frmMain final : public QWidget, public RollWindow {
 
   // DISPLAY: the result label and the long results box show these texts at once.
   void Display(const Text& result, const Text& log);
+  // While a script waits for the person in a dialog, the result label says so; afterwards it
+  // shows again what it showed before.
+  void ShowWaiting(bool waiting);
   // A message box with the program's title, through the host.
   void ShowMessage(const Text& text);
 
@@ -156,6 +165,10 @@ class frmMain final : public QWidget, public RollWindow {
   // The script pane's file name changed: its caption, and where the script may write.
   void ScriptFileChanged();
 
+  // Stores the placement and writes the settings files; a failure is shown (or, in a quit from
+  // outside, written to standard error).
+  void SaveSettingsNow();
+
   void ApplyFonts();
   void RunResize();
   void ApplyLayout();
@@ -179,6 +192,8 @@ class frmMain final : public QWidget, public RollWindow {
   std::function<void(QWidget*)> aboutBox_;
   MainLayout layout_;
   Text resultCaption_;
+  QString shownBeforeWaiting_;
+  QString cutDieValue_;  // the die value box's text when the person was last told of a cut  // the result label's text when a script began to wait
   Text dieValueText_;  // what DieValueText last read from the box
   QString scriptFileName_;
   bool scriptModified_ = false;
@@ -190,7 +205,8 @@ class frmMain final : public QWidget, public RollWindow {
   // Twips, outer: where the window goes when a maximised window is restored.
   std::optional<WindowPlacement> normalPlacement_;
   bool draggingSplitter_ = false;
-  bool settingsSaved_ = false;
+  bool closed_ = false;  // the close was accepted
+  bool quitFromOutside_ = false;
   OddsWindow* oddsWindow_ = nullptr;
   LogWindow* logWindow_ = nullptr;
   std::string rollLogPath_;

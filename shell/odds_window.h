@@ -37,6 +37,9 @@ class OddsChart final : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // The chart's accessible description: each outcome and its bar, as a screen reader reads it.
+  void DescribeBars();
+
   odds::Distribution d_;
   std::optional<double> marked_;
   View view_ = View::Exactly;
@@ -66,6 +69,8 @@ class OddsWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Esc closes the window, as it closes a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // An exact computation in its thread: the thread and the window share it.

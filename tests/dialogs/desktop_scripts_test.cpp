@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "dialog_fixture.h"
 #include "dialogs/frm_about.h"
@@ -173,6 +175,121 @@ TEST_F(DesktopScriptsTest, CancelInThePauseDialogBreaksTheRun) {
   answerer.Then([](QDialog& d) { As<frmPause>(d).btnCancel->click(); });
   EXPECT_EQ(Run("pause\nresult = 2"), "<break>");
   EXPECT_FALSE(RunFlags().paused);
+}
+
+int VisiblePauses() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += dynamic_cast<frmPause*>(w) && w->isVisible();
+  return n;
+}
+
+// Esc in the main window during a pause: the run stays paused until its dialog closes, then
+// stops on the break; the next run has one pause dialog, and its own.
+TEST_F(DesktopScriptsTest, EscDuringAPauseWaitsForTheDialogThenBreaks) {
+  DialogAnswerer answerer;
+  bool runningAfterEsc = false;
+  bool shownAfterEsc = false;
+  int pausesAfterEsc = 0;
+  QString shownWhilePaused;
+  answerer.Then([&](QDialog& d) {
+    shownWhilePaused = window_->lblResult->text();
+    QTest::keyClick(window_->comboDieValue->lineEdit(), Qt::Key_Escape);
+    // Looked at once the runner has had its chances to stop (this answer runs inside one of
+    // its event passes).
+    QTimer::singleShot(150, &d, [&] {
+      runningAfterEsc = RunFlags().scriptRunning;
+      shownAfterEsc = d.isVisible();
+      pausesAfterEsc = VisiblePauses();
+      As<frmPause>(d).Command1->click();
+    });
+  });
+  answerer.Then([&](QDialog& d) {
+    EXPECT_EQ(VisiblePauses(), 1);
+    As<frmPause>(d).Command1->click();
+  });
+  EXPECT_EQ(Run("pause\nresult = 2"), "<break>");
+  EXPECT_TRUE(runningAfterEsc);
+  EXPECT_TRUE(shownAfterEsc);
+  EXPECT_EQ(pausesAfterEsc, 1);
+  EXPECT_EQ(shownWhilePaused, "Waiting...");
+  EXPECT_EQ(Run("pause\nresult = 3"), "3");
+  EXPECT_EQ(VisiblePauses(), 0);
+  EXPECT_EQ(answerer.Answered(), 2);
+}
+
+// GET and PICKLIST say in the result label that the script waits, and DISPLAY's text comes
+// back after the answer.
+TEST_F(DesktopScriptsTest, TheResultLabelSaysTheScriptWaits) {
+  DialogAnswerer answerer;
+  QStringList shown;
+  answerer.Then([&](QDialog& d) {
+    shown.append(window_->lblResult->text());
+    As<frmGet>(d).cmdOkay->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    shown.append(window_->lblResult->text());
+    As<frmPick>(d).cmdOkay->click();
+  });
+  EXPECT_EQ(Run("var x\nresult = 5\ndisplay\nget x\nlist w\nlistbegin w\nitem a\nlistend\n"
+                "picklist w, x, 1\nresult = x"),
+            "1");
+  EXPECT_EQ(shown, (QStringList{"Waiting...", "Waiting..."}));
+}
+
+// An output window the person closed opens again on a later OPEN WINDOW of its name, under its
+// caption, and shows what is printed after it.
+TEST_F(DesktopScriptsTest, AClosedOutputWindowComesBackOnOpenWindow) {
+  DialogAnswerer answerer;
+  QStringList seen;
+  const auto outputs = [] {
+    QList<frmOutput*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* o = dynamic_cast<frmOutput*>(w); o && o->isVisible()) out.append(o);
+    return out;
+  };
+  answerer.Then([&](QDialog& d) {
+    for (frmOutput* o : outputs()) o->close();  // the person closes it
+    As<frmPause>(d).Command1->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    for (frmOutput* o : outputs()) seen.append(o->windowTitle() + "|" + o->txtWindow->toPlainText());
+    As<frmPause>(d).Command1->click();
+  });
+  EXPECT_EQ(Run("open window log\nprintnl log, 1\npause\nprint log, 2\nopen window log\n"
+                "print log, 3\nopen window log\npause\nresult = 4"),
+            "4");
+  EXPECT_EQ(seen, QStringList{"Output Window  1: log|3"});
+}
+
+// A script's result shown in a message box as well: the box is wide enough for its title.
+TEST_F(DesktopScriptsTest, TheResultsMessageBoxShowsItsTitle) {
+  DialogAnswerer answerer;
+  int width = 0;
+  int titleWidth = 0;
+  answerer.Then([&](QDialog& d) {
+    width = d.width();
+    titleWidth = QFontMetrics(d.font()).horizontalAdvance(d.windowTitle());
+    d.close();
+  });
+  EXPECT_EQ(Run("winresult = 5"), "5");
+  EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"});
+  EXPECT_GT(width, titleWidth + 60);
+}
+
+// A paste beyond the length of an expression text is cut, and the person is told once.
+TEST_F(DesktopScriptsTest, APasteCutToTheLimitSaysSo) {
+  DialogAnswerer answerer;
+  QLineEdit* box = window_->comboDieValue->lineEdit();
+  box->setFocus();
+  box->clear();
+  box->insert(QString(40000, u'1'));
+  EXPECT_EQ(box->text().size(), 32767);
+  QTest::keyClick(box, Qt::Key_2);  // typing at the limit tells nothing new
+  box->selectAll();
+  box->insert("3d6");
+  EXPECT_EQ(box->text(), "3d6");
+  QTest::qWait(50);
+  EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"});
 }
 
 // Opening and closing the dialogs moves the focus away from the die value box and back; that

@@ -110,6 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"DefaultRoundsHalfToEven", "w, v, 2.5", "Please pick an item:", 2}),
     [](const ::testing::TestParamInfo<PickCase>& row) { return std::string(row.param.name); });
 
+TEST_F(Dialogs, PickListsOwnPromptTakesNoVariables) {
+  DeclareList("w", "sword|axe");
+  Declare("c", 0);
+  Declare("p", 5);
+  Declare("item", 7);
+  host.picks = {1, 1};
+  Exec(StatementPickList, "w, c, 1");
+  Exec(StatementPickList, "w, c, 1, Now c");
+  ASSERT_EQ(host.pickDialogs.size(), 2u);
+  EXPECT_EQ(host.pickDialogs[0].prompt, u"Please pick an item:");
+  EXPECT_EQ(host.pickDialogs[1].prompt, u"Now 1");  // the script's own text does
+}
+
 TEST_F(Dialogs, PickListStoresCancelAndClose) {
   DeclareList("w", "sword|axe");
   Declare("c", 9);

@@ -99,13 +99,16 @@ TEST_F(Runner, PausedFlagHoldsTheNextLine) {
   EXPECT_EQ(host.yields, 21);  // line 1 waited, then line 2 (END)
 }
 
-TEST_F(Runner, BreakEndsAPauseWhileBreakIsEnabled) {
+// Esc during a pause: the run waits for the dialog, then stops on the break.
+TEST_F(Runner, ABreakDuringAPauseIsTestedWhenThePauseEnds) {
   host.onYield = [](long n) {
     if (n == 1) RunFlags().paused = true;
     if (n == 5) RunFlags().breakFlag = true;
+    if (n == 20) RunFlags().paused = false;
   };
   Run("result = 4\n");
   EXPECT_EQ(result, u"<break>");
+  EXPECT_EQ(host.yields, 20);  // still paused after the break; stopped before line 2 ran
   EXPECT_FALSE(RunFlags().paused);
 }
 
