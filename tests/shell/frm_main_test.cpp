@@ -387,6 +387,7 @@ TEST_F(FrmMainTest, SignalsAndTheSessionsQuitSaveAsTheCloseBoxDoes) {
 TEST_F(FrmMainTest, ClosingDuringTheStartUpRollEndsTheProgram) {
   WriteFile("long.die", "var i\r\nfor i = 1 to 100000000\r\nnext\r\n");
   WriteFile("zorvane.def", "long.die\r\n");
+  WriteFile("zorvane.ini", "[StartScripts]\r\nCount=1\r\n1=long.die\r\n");
   auto prompts = std::make_unique<FakePrompts>(log_);
   window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
   service_.emplace(host_, *window_);

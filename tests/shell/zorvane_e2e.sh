@@ -420,6 +420,8 @@ outside_e2e() {
   # A long script as the first Always Add item runs at start; closing the window meanwhile
   # (Alt+F4 under openbox, Exit without a window manager) ends the program.
   printf 'long.die\r\n' >"$dir/zorvane.def"
+  # Listed as a start script the program saved itself, so that it runs without a question.
+  printf '[StartScripts]\r\nCount=1\r\n1=long.die\r\n' >>"$dir/zorvane.ini"
   printf '%s\n' 'var i' 'for i = 1 to 2000000000' 'next' >"$dir/long.die"
   (cd "$dir" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
   app=$!
