@@ -266,8 +266,8 @@ const std::array<Level, 6> kLevels{{
     {{{{u"|", Op::Or, 0}, {u"&", Op::And, 0}}}, 2, OperatorClass::Comparison, Rule::Other},
 }};
 
-// The finished-number test: does the text read as a number whose canonical text is exactly as
-// long as the text? (Only the lengths are compared.)
+// The finished-number test: is the text one number whose canonical text is exactly as long as
+// the text?
 bool Finished(TextView s, double& value);
 
 // The text of a level loop. Each step rewrites an operator and its operands near the front of
@@ -413,9 +413,11 @@ struct Frame {
   bool innerHasPercent = false;  // the group handed up holds a "%" of its own
 };
 
+// The number must also take the whole text: "1E5+10" has the length of 100000, and is not it.
 bool Finished(TextView s, double& value) {
-  value = ReadNumber(s);
-  return NumberTextLength(value) == s.size();
+  std::size_t used = 0;
+  value = ReadNumberPrefix(s, used);
+  return used == s.size() && NumberTextLength(value) == s.size();
 }
 
 // The commonest text of all, a whole number that a roll wrote (the total of "3d6"), is finished

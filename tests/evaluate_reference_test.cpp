@@ -31,8 +31,9 @@ void NaiveFold(Text& s) {
 }
 
 bool NaiveFinished(const Text& s, double& v) {
-  v = ReadNumber(s);
-  return NumberText(v).size() == s.size();
+  std::size_t used = 0;
+  v = ReadNumberPrefix(s, used);
+  return used == s.size() && NumberText(v).size() == s.size();
 }
 
 // The sign of an exponent: behind "E", "D" or "e" that stands behind a mantissa's digit (or
