@@ -133,7 +133,7 @@ namespace {
 // One row per control, in tab order. `place` is the control's entry in the layout's design
 // table (twips); `seeAllOnly` controls are hidden in the compact window.
 struct ControlRow {
-  using Member = std::variant<QLabel* frmMain::*, QComboBox* frmMain::*,
+  using Member = std::variant<QLabel* frmMain::*, ResultLabel* frmMain::*, QComboBox* frmMain::*,
                               QPushButton* frmMain::*, QCheckBox* frmMain::*,
                               QPlainTextEdit* frmMain::*, QFrame* frmMain::*>;
   const char* name;
@@ -236,7 +236,8 @@ void frmMain::CreateControls() {
   lblResultCaption->setBuddy(lblResult);
   lblDieValueCaption->setBuddy(comboDieValue);
   lblScript->setBuddy(txtScript);
-  lblResult->setAccessibleName(tr("Result"));
+  // Its accessible name is the result itself (ResultLabel); the description tells what it is.
+  lblResult->setAccessibleDescription(tr("Result"));
   comboDieValue->setAccessibleName(tr("Die value or script"));
   txtEachResult->setAccessibleName(tr("Long results"));
   txtEachResult->setAccessibleDescription(tr("Every die and every step of the last roll"));

@@ -17,6 +17,7 @@
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
+#include "shell/result_label.h"
 
 class QCheckBox;
 class QComboBox;
@@ -90,7 +91,7 @@ class frmMain final : public QWidget, public RollWindow {
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
-  QLabel* lblResult;
+  ResultLabel* lblResult;
   QLabel* lblDieValueCaption;
   QComboBox* comboDieValue;
   QPushButton* btnRoll;
