@@ -263,7 +263,8 @@ struct TermState {
   Text* term;
   double total = 0;
   bool failed = false;
-  Text marked;  // a notated term's rolls as its trace line shows them, when `rolls` has them plain
+  Text* marked = nullptr;  // a notated term's rolls as its trace line shows them, when the
+                           // rolls text has them plain
   void Overflowed() {
     TooBig();
     total = 0;
@@ -347,8 +348,8 @@ struct NotatedDie {
 // in rolling order: a roll meeting the re-roll condition is rolled again (ro: once), then a
 // roll showing the highest face adds another roll (!: as a die of its own, !!: into the same
 // die), and the dice kept are added. `out` receives the kept dice as a rolls text ('+17') when
-// `plain`, else the marked rolls ('+17+(5)': dropped dice in parentheses), which also go to
-// state.marked.
+// `plain` (the marked rolls then go to *state.marked), else the marked rolls ('+17+(5)':
+// dropped dice in parentheses).
 void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermState& state) {
   // `out` is never null here.
   const DiceNotation& n = reading.notation;
@@ -424,7 +425,7 @@ void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermStat
     });
     for (std::size_t k = static_cast<std::size_t>(keep); k < order.size(); ++k) kept[order[k]] = false;
   }
-  Text& marked = plain ? state.marked : *out;
+  Text& marked = plain ? *state.marked : *out;
   if (plain) marked.clear();
   for (std::size_t i = 0; i < dice.size(); ++i) {
     if (kept[i]) {
@@ -439,20 +440,21 @@ void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermStat
   if (!std::isfinite(state.total)) state.Overflowed();
 }
 
-// Rolls the dice of a read term into state.total, writing the rolls when `out` is given. A
-// notated term writes its kept dice when `plain`, its marked rolls otherwise (see
-// RollNotatedDice).
-void RollTermDice(const TermReading& reading, Text* out, TermState& state, bool plain = false) {
-  if (reading.spanTooBig) return;
-  if (reading.notation.Modified()) {
-    if (out == nullptr) {
-      Text unused;
-      RollNotatedDice(reading, &unused, false, state);
-    } else {
-      RollNotatedDice(reading, out, plain, state);
-    }
-    return;
+// RollNotatedDice for RollAnyTermDice, out of its way: a term without notation pays one test.
+[[gnu::noinline]] void RollNotatedTerm(const TermReading& reading, Text* out, bool plain,
+                                       TermState& state) {
+  if (out == nullptr) {
+    Text unused;
+    RollNotatedDice(reading, &unused, false, state);
+  } else {
+    RollNotatedDice(reading, out, plain, state);
   }
+}
+
+// Rolls the dice of a read term without notation into state.total, writing the rolls when
+// `out` is given.
+void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
+  if (reading.spanTooBig) return;
   Generator* generator = reading.whole ? CurrentRandom().DiceGenerator() : nullptr;
   if (out && reading.count > kDiceBatch) {
     // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
@@ -499,6 +501,17 @@ void RollTermDice(const TermReading& reading, Text* out, TermState& state, bool 
   }
 }
 
+// RollTermDice of any read term: a notated term writes its kept dice when `plain`, its marked
+// rolls otherwise (RollNotatedDice). A term of ReadStandardTerm, rolled again and again
+// (RollReadTerm), carries no notation and goes to RollTermDice directly.
+void RollAnyTermDice(const TermReading& reading, Text* out, TermState& state, bool plain = false) {
+  if (reading.notation.Modified() && !reading.spanTooBig) {
+    RollNotatedTerm(reading, out, plain, state);
+    return;
+  }
+  RollTermDice(reading, out, state);
+}
+
 // The "other failure" of a term: the trace outgrew memory, or the platform failed otherwise.
 void ReportTermFailure(const std::exception& failure, Text* term) {
   const std::string what = dynamic_cast<const std::bad_alloc*>(&failure) ||
@@ -519,9 +532,9 @@ void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, con
   out += passed;
   out += kTraceEquals;
   if (rolls) {
-    out += reading.notation.Modified() ? state.marked : *rolls;
+    out += reading.notation.Modified() ? *state.marked : *rolls;
   } else {
-    RollTermDice(reading, &out, state);
+    RollAnyTermDice(reading, &out, state);
   }
   out += kTraceEquals;
   AppendNumberText(out, state.total);
@@ -533,12 +546,14 @@ void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, con
 double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, Text* rolls,
                     TermState& state) {
   const bool longResults = On(CurrentSettings().LongResults);
+  Text marked;
   if (rolls) {
     rolls->clear();
-    RollTermDice(reading, rolls, state, true);
+    if (reading.notation.Modified()) state.marked = &marked;
+    RollAnyTermDice(reading, rolls, state, true);
   }
   if (!longResults) {
-    if (!rolls) RollTermDice(reading, nullptr, state);
+    if (!rolls) RollAnyTermDice(reading, nullptr, state);
     return state.total;
   }
   if (detail.empty()) {
@@ -618,7 +633,7 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
   try {
     if (!read && !ParseTerm(passed, true, reading, state)) return true;
     if (!On(CurrentSettings().LongResults)) {
-      RollTermDice(reading, nullptr, state);
+      RollAnyTermDice(reading, nullptr, state);
     } else if (results.empty()) {
       AppendTraceLine(reading, passed, results, nullptr, state);
     } else {
@@ -692,7 +707,7 @@ void ReadStandardTerm(TextView term, TermReading& reading) {
 }
 
 double RollReadTerm(const TermReading& reading) {
-  TermState state{nullptr};
+  TermState state{nullptr};  // a term of ReadStandardTerm carries no notation
   RollTermDice(reading, nullptr, state);
   return state.total;
 }

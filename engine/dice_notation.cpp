@@ -42,6 +42,12 @@ std::size_t ReadDiceNotation(TextView text, std::size_t d, DiceNotation& notatio
       ++i;
     }
   }
+  // Most terms end here ("3d6+2"): nothing behind the sides can start a modifier.
+  if (i >= text.size()) return i - 1;
+  switch (text[i]) {
+    case u'!': case u'r': case u'R': case u'k': case u'K': case u'd': case u'D': break;
+    default: return i - 1;
+  }
   // Each modifier is tried where the last one ended; one that does not read ends the term.
   for (;;) {
     const char16_t c = At(text, i);
