@@ -237,9 +237,12 @@ class NotatedTermPart final : public Part {
  public:
   explicit NotatedTermPart(DiceTerm term) : term_(std::move(term)) {}
 
-  // A term whose every roll is re-rolled or explodes fails in the roller at every roll.
+  // A term whose every roll is re-rolled or explodes, or that has too many dice to keep apart,
+  // fails in the roller at every roll.
   static bool NeverEnds(const DiceTerm& term) {
     const DiceNotation& n = term.notation;
+    // More dice than the roller keeps apart fail there too.
+    if (n.Modified() && static_cast<double>(term.count) > kMaxNotatedDice) return true;
     const Extent span = term.die.Span();
     if (n.explode != DiceNotation::Explode::None && span.lo == span.hi) return true;
     if (n.reroll != DiceNotation::Reroll::Always) return false;
@@ -688,7 +691,7 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
     std::optional<FoundTerm> found = ReadTerm(text, pos, why, true);
     if (!found) return false;
     if (NotatedTermPart::NeverEnds(found->term)) {
-      why = T("dice that never stop rolling");
+      why = T("dice that never stop rolling, or too many to keep apart");
       return false;
     }
     // A count right behind the previous term's total would read that total as its own.
