@@ -21,20 +21,6 @@
 namespace zorvane {
 namespace {
 
-std::vector<Text> SplitItems(const Text& items) {
-  std::vector<Text> out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = items.find(kItemSeparator, from);
-    if (at == Text::npos) {
-      out.push_back(items.substr(from));
-      return out;
-    }
-    out.push_back(items.substr(from, at - from));
-    from = at + 1;
-  }
-}
-
 std::size_t CountOf(const Text& text, char16_t c) {
   std::size_t n = 0;
   for (char16_t u : text) n += u == c;
@@ -122,7 +108,7 @@ void StatementPickList(RunState& state) {
   int defaultNumber = ToInt16(ReadNumber(defaultText));
   if (defaultNumber == 0) defaultNumber = 1;
 
-  const std::vector<Text> items = SplitItems(state.tables.ListItems[list]);
+  const ItemList& items = state.tables.ListItems[list];
   if (defaultNumber < 1 || static_cast<std::size_t>(defaultNumber) > items.size())
     RaiseInvalidCall(T("Invalid property value"));
 

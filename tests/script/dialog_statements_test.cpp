@@ -27,7 +27,7 @@ class Dialogs : public ::testing::Test {
     for (char16_t& c : joined)
       if (c == u'|') c = kItemSeparator;
     state.tables.ListNames.push_back(T(name));
-    state.tables.ListItems.push_back(joined);
+    state.tables.ListItems.push_back(SplitItems(joined));
   }
   void Exec(Statement statement, std::string_view text = "") {
     state.tmpLine = T(text);
