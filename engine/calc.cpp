@@ -8,6 +8,7 @@
 
 #include "engine/definitions.h"
 #include "engine/dice.h"
+#include "engine/dice_notation.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
 #include "engine/state.h"
@@ -166,12 +167,19 @@ void ExpandDice(Text& expression) {
       pos += length - 1;
       continue;
     }
-    const bool bare = pos + 1 >= expression.size() || !IsDigit(expression[pos + 1]);
-    if (!bare) continue;
-    out.append(expression, copied, pos - copied);
-    if (!typeHasD) out += u'd';
-    out += dieType;
-    copied = pos + 1;
+    // A term's notation ("d%", "dF", "4d6dl1") is read whole, so that neither its sides nor
+    // the "d" of a drop are taken for a bare "d".
+    DiceNotation notation;
+    const std::size_t end = ReadDiceNotation(expression, pos, notation);
+    const bool bare = (pos + 1 >= expression.size() || !IsDigit(expression[pos + 1])) &&
+                      notation.sides == DiceNotation::Sides::Digits;
+    if (bare) {
+      out.append(expression, copied, pos - copied);
+      if (!typeHasD) out += u'd';
+      out += dieType;
+      copied = pos + 1;
+    }
+    pos = end;
   }
   if (copied == 0) return;
   out.append(expression, copied, kNoPos);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/definitions.h"
+#include "engine/dice_notation.h"
 #include "engine/dice_plan.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
@@ -70,9 +71,14 @@ TermBounds FindTermBounds(TextView text, std::size_t pos, bool listWins) {
     for (const DefSeq& list : tables.lists) {
       if (NameAt(text, pos, list.Name)) {
         end = pos + list.Name.size() - 1;
+        named = true;
         break;
       }
     }
+  }
+  if (!named) {
+    DiceNotation notation;
+    end = ReadDiceNotation(text, pos, notation);
   }
   return {start, end};
 }
@@ -253,9 +259,12 @@ void RollWholeDice(Generator& generator, const TermReading& reading, double& tot
 // One die roll of the steps below fails: the message, the value 0, the term "<error>" (when
 // the term is a text of the caller's); the remaining steps go on.
 struct TermState {
+  explicit TermState(Text* t) : term(t) {}
   Text* term;
   double total = 0;
   bool failed = false;
+  Text* marked = nullptr;  // a notated term's rolls as its trace line shows them, when the
+                           // rolls text has them plain
   void Overflowed() {
     TooBig();
     total = 0;
@@ -303,19 +312,147 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
       break;
     }
     case Kind::Standard:
-      try {
-        reading.sides = d == kNoPos ? 0 : ReadNumber(TextView(t).substr(d + 1));
-      } catch (const RunTimeError&) {
-        state.Overflowed();
+      if (d != kNoPos) ReadDiceNotation(t, d, reading.notation);
+      switch (reading.notation.sides) {
+        case DiceNotation::Sides::Percent:
+          reading.sides = 100;
+          break;
+        case DiceNotation::Sides::Fudge:
+          reading.kind = Kind::Range;
+          reading.lo = -1;
+          reading.width = 3;
+          break;
+        case DiceNotation::Sides::Digits:
+          try {
+            reading.sides = d == kNoPos ? 0 : ReadNumber(TextView(t).substr(d + 1));
+          } catch (const RunTimeError&) {
+            state.Overflowed();
+          }
+          break;
       }
       break;
   }
   if (reading.spanTooBig) state.Overflowed();
-  reading.whole = reading.kind == Kind::Standard && RollsWhole(reading);
+  reading.whole = reading.kind == Kind::Standard && !reading.notation.Modified() &&
+                  RollsWhole(reading);
   return true;
 }
 
-// Rolls the dice of a read term into state.total, writing the rolls when `out` is given.
+// One die of a notated term: its value and how its trace shows it.
+struct NotatedDie {
+  double value = 0;
+  Text shown;  // "[1]4" (a 1 re-rolled to 4), "6!3" (compounded), "6!" (exploded)
+};
+
+// Rolls a term with keep/drop, exploding or re-rolling die by die, one uniform value per roll
+// in rolling order: a roll meeting the re-roll condition is rolled again (ro: once), then a
+// roll showing the highest face adds another roll (!: as a die of its own, !!: into the same
+// die), and the dice kept are added. `out` receives the kept dice as a rolls text ('+17') when
+// `plain` (the marked rolls then go to *state.marked), else the marked rolls ('+17+(5)':
+// dropped dice in parentheses).
+void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermState& state) {
+  // `out` is never null here.
+  const DiceNotation& n = reading.notation;
+  const bool standard = reading.kind == Kind::Standard;
+  const double lowest = standard ? 1 : reading.lo;
+  const double highest = standard ? std::fmax(Floor(reading.sides), 1) : reading.lo + reading.width - 1;
+  // A term whose every roll would explode or be re-rolled again never ends.
+  const bool allReroll =
+      n.reroll == DiceNotation::Reroll::Always &&
+      ((n.rerollCompare == u'<' && n.rerollValue > highest) ||
+       (n.rerollCompare == u'>' && n.rerollValue < lowest) ||
+       (n.rerollCompare == u'=' && lowest == highest && n.rerollValue == lowest));
+  if (reading.count > kMaxNotatedDice || (n.explode != DiceNotation::Explode::None &&
+                                          lowest == highest) || allReroll) {
+    state.Overflowed();
+    return;
+  }
+  Host& host = CurrentHost();
+  RandomSource& random = CurrentRandom();
+  ScriptFlags& flags = RunFlags();
+  auto face = [&] {
+    float u = 0;
+    random.DrawUniform(&u, 1);
+    return standard ? Floor(static_cast<double>(u) * reading.sides + 1)
+                    : Floor(static_cast<double>(u) * reading.width + reading.lo);
+  };
+  // One roll with its re-rolls; false when a die goes on past kMaxDieChain.
+  auto roll = [&](Text& shown, double& value) {
+    value = face();
+    for (int times = 0; n.Rerolls(value); ++times) {
+      if (n.reroll == DiceNotation::Reroll::Once && times == 1) break;
+      if (times == kMaxDieChain) return false;
+      shown.push_back(u'[');
+      AppendNumberText(shown, value);
+      shown.push_back(u']');
+      value = face();
+    }
+    AppendNumberText(shown, value);
+    return true;
+  };
+  std::vector<NotatedDie> dice;
+  const auto count = static_cast<std::size_t>(reading.count);
+  dice.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    host.Yield();
+    if (BreakCutsRoll(flags)) break;
+    NotatedDie die;
+    double value = 0;
+    if (!roll(die.shown, value)) return state.Overflowed();
+    die.value = value;
+    for (int chain = 0; n.explode != DiceNotation::Explode::None && value == highest; ++chain) {
+      if (chain == kMaxDieChain) return state.Overflowed();
+      die.shown.push_back(u'!');
+      if (n.explode == DiceNotation::Explode::Each) {
+        dice.push_back(std::move(die));
+        die = NotatedDie();
+      }
+      if (!roll(die.shown, value)) return state.Overflowed();
+      die.value += value;
+    }
+    dice.push_back(std::move(die));
+  }
+  // Which dice are kept: the highest (or lowest) ones, the earlier of equal dice first.
+  std::vector<bool> kept(dice.size(), true);
+  if (n.keep != DiceNotation::Keep::All) {
+    const double all = static_cast<double>(dice.size());
+    const double keep = n.drop ? std::fmax(all - n.keepCount, 0) : std::fmin(n.keepCount, all);
+    std::vector<std::size_t> order(dice.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const bool high = n.keep == DiceNotation::Keep::Highest;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return high ? dice[a].value > dice[b].value : dice[a].value < dice[b].value;
+    });
+    for (std::size_t k = static_cast<std::size_t>(keep); k < order.size(); ++k) kept[order[k]] = false;
+  }
+  Text& marked = plain ? *state.marked : *out;
+  if (plain) marked.clear();
+  for (std::size_t i = 0; i < dice.size(); ++i) {
+    if (kept[i]) {
+      state.total += dice[i].value;
+      if (plain) AppendRoll(*out, dice[i].value);
+    }
+    marked.push_back(u'+');
+    if (!kept[i]) marked.push_back(u'(');
+    marked += dice[i].shown;
+    if (!kept[i]) marked.push_back(u')');
+  }
+  if (!std::isfinite(state.total)) state.Overflowed();
+}
+
+// RollNotatedDice for RollAnyTermDice, out of its way: a term without notation pays one test.
+[[gnu::noinline]] void RollNotatedTerm(const TermReading& reading, Text* out, bool plain,
+                                       TermState& state) {
+  if (out == nullptr) {
+    Text unused;
+    RollNotatedDice(reading, &unused, false, state);
+  } else {
+    RollNotatedDice(reading, out, plain, state);
+  }
+}
+
+// Rolls the dice of a read term without notation into state.total, writing the rolls when
+// `out` is given.
 void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   if (reading.spanTooBig) return;
   Generator* generator = reading.whole ? CurrentRandom().DiceGenerator() : nullptr;
@@ -364,6 +501,17 @@ void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   }
 }
 
+// RollTermDice of any read term: a notated term writes its kept dice when `plain`, its marked
+// rolls otherwise (RollNotatedDice). A term of ReadStandardTerm, rolled again and again
+// (RollReadTerm), carries no notation and goes to RollTermDice directly.
+void RollAnyTermDice(const TermReading& reading, Text* out, TermState& state, bool plain = false) {
+  if (reading.notation.Modified() && !reading.spanTooBig) {
+    RollNotatedTerm(reading, out, plain, state);
+    return;
+  }
+  RollTermDice(reading, out, state);
+}
+
 // The "other failure" of a term: the trace outgrew memory, or the platform failed otherwise.
 void ReportTermFailure(const std::exception& failure, Text* term) {
   const std::string what = dynamic_cast<const std::bad_alloc*>(&failure) ||
@@ -384,9 +532,9 @@ void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, con
   out += passed;
   out += kTraceEquals;
   if (rolls) {
-    out += *rolls;
+    out += reading.notation.Modified() ? *state.marked : *rolls;
   } else {
-    RollTermDice(reading, &out, state);
+    RollAnyTermDice(reading, &out, state);
   }
   out += kTraceEquals;
   AppendNumberText(out, state.total);
@@ -398,12 +546,14 @@ void AppendTraceLine(const TermReading& reading, TextView passed, Text& out, con
 double RollAndTrace(const TermReading& reading, TextView passed, Text& detail, Text* rolls,
                     TermState& state) {
   const bool longResults = On(CurrentSettings().LongResults);
+  Text marked;
   if (rolls) {
     rolls->clear();
-    RollTermDice(reading, rolls, state);
+    if (reading.notation.Modified()) state.marked = &marked;
+    RollAnyTermDice(reading, rolls, state, true);
   }
   if (!longResults) {
-    if (!rolls) RollTermDice(reading, nullptr, state);
+    if (!rolls) RollAnyTermDice(reading, nullptr, state);
     return state.total;
   }
   if (detail.empty()) {
@@ -483,7 +633,7 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
   try {
     if (!read && !ParseTerm(passed, true, reading, state)) return true;
     if (!On(CurrentSettings().LongResults)) {
-      RollTermDice(reading, nullptr, state);
+      RollAnyTermDice(reading, nullptr, state);
     } else if (results.empty()) {
       AppendTraceLine(reading, passed, results, nullptr, state);
     } else {
@@ -557,7 +707,7 @@ void ReadStandardTerm(TextView term, TermReading& reading) {
 }
 
 double RollReadTerm(const TermReading& reading) {
-  TermState state{nullptr};
+  TermState state{nullptr};  // a term of ReadStandardTerm carries no notation
   RollTermDice(reading, nullptr, state);
   return state.total;
 }
@@ -742,9 +892,20 @@ double ExtremeResult(TextView term, bool highest) {
       }
       return count * best;
     }
-    case Kind::Standard:
-      if (!highest) return count;
-      return count * (d < t.size() ? ReadNumber(TextView(t).substr(d + 1)) : 0.0);
+    case Kind::Standard: {
+      // Of a notated term: the dice it keeps, at the extreme face of its sides ("F" is -1 to
+      // 1); an exploding die has no highest total, and its first roll's face is given.
+      DiceNotation notation;
+      if (d < t.size()) ReadDiceNotation(t, d, notation);
+      double dice = count;
+      if (notation.keep != DiceNotation::Keep::All)
+        dice = notation.drop ? std::fmax(count - notation.keepCount, 0)
+                             : std::fmin(notation.keepCount, count);
+      if (notation.sides == DiceNotation::Sides::Fudge) return dice * (highest ? 1 : -1);
+      if (!highest) return dice;
+      if (notation.sides == DiceNotation::Sides::Percent) return dice * 100;
+      return dice * (d < t.size() ? ReadNumber(TextView(t).substr(d + 1)) : 0.0);
+    }
   }
   return 0;
 }

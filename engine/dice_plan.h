@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/definitions.h"
+#include "engine/dice_notation.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -24,6 +25,7 @@ struct TermReading {
   std::vector<bool> bad;           // items too big to read
   bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
   bool whole = false;              // standard dice drawn straight from the host's generator
+  DiceNotation notation;           // standard dice: "%", "F", keep/drop, exploding, re-rolls
 };
 
 // GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and

@@ -94,29 +94,67 @@ namespace {
 // The number characters: capital D and E only.
 bool IsNumberChar(char16_t c) { return IsDigit(c) || c == u'D' || c == u'E' || c == u'.'; }
 
+// Does a mantissa (a digit, or a point behind a digit) end just before position i?
+bool MantissaEndsBefore(TextView s, std::size_t i) {
+  if (i == 0) return false;
+  if (IsDigit(s[i - 1])) return true;
+  return s[i - 1] == u'.' && i >= 2 && IsDigit(s[i - 2]);
+}
+
 }  // namespace
+
+// An operand's text includes its exponent: behind a mantissa, an exponent letter (E, D, or a
+// lower-case e) with an optional sign and digits. The sign of such an exponent is no operator,
+// and a lower-case "e" there is a number character. Outside an exponent both keep their old
+// meaning, so "abc" and "5-3" read as before.
+bool IsExponentSign(TextView s, std::size_t i) {
+  if (i < 2 || i + 1 >= s.size() || (s[i] != u'+' && s[i] != u'-')) return false;
+  const char16_t e = s[i - 1];
+  return (e == u'E' || e == u'e' || e == u'D') && MantissaEndsBefore(s, i - 1) &&
+         IsDigit(s[i + 1]);
+}
 
 namespace {
 
-// Where the operand left of an operator begins: back from the operator over number characters;
-// a "-" belongs to it only as the first character of the left text.
+bool IsExponentLetter(TextView s, std::size_t i) {
+  if (s[i] != u'e' || !MantissaEndsBefore(s, i) || i + 1 >= s.size()) return false;
+  return IsDigit(s[i + 1]) || IsExponentSign(s, i + 1);
+}
+
+// A character that goes on with the operand standing around position i.
+bool InOperand(TextView s, std::size_t i) {
+  return IsNumberChar(s[i]) || IsExponentLetter(s, i) || IsExponentSign(s, i);
+}
+
+// The first occurrence of an operator at or after `from`, passing over the sign of an
+// exponent ("1E+20+1" has one "+" operator).
+std::size_t FindOperator(TextView s, TextView op, std::size_t from) {
+  std::size_t p = s.find(op, from);
+  if (op.size() == 1 && (op[0] == u'+' || op[0] == u'-'))
+    while (p != kNoPos && IsExponentSign(s, p)) p = s.find(op, p + 1);
+  return p;
+}
+
+// Where the operand left of an operator begins: back from the operator over the operand's
+// characters; a "-" belongs to it only as the first character of the left text.
 std::size_t LeftOperandStart(TextView left) {
   for (std::size_t i = left.size(); i-- > 0;) {
     const char16_t c = left[i];
     if (c == u'-' && i == 0) return 0;
-    if (!IsNumberChar(c)) return i + 1;
+    if (!InOperand(left, i)) return i + 1;
   }
   return 0;
 }
 
-// How long the operand right of an operator is: number characters, and outside the additive
-// level a leading "-".
+// How long the operand right of an operator is: the operand's characters and, outside the
+// additive level, a leading sign that a digit or a point follows (2*-3, 2*+3, 2^-1).
 std::size_t RightOperandLength(OperatorClass op, TextView right) {
-  for (std::size_t j = 0; j < right.size(); ++j) {
-    const char16_t c = right[j];
-    const bool sign = op != OperatorClass::Additive && c == u'-';
-    if (!(IsNumberChar(c) || sign) || (sign && j > 0)) return j;
-  }
+  std::size_t j = 0;
+  if (op != OperatorClass::Additive && right.size() > 1 &&
+      (right[0] == u'-' || right[0] == u'+') && (IsDigit(right[1]) || right[1] == u'.'))
+    j = 1;
+  for (; j < right.size(); ++j)
+    if (!InOperand(right, j)) return j;
   return right.size();
 }
 
@@ -228,8 +266,8 @@ const std::array<Level, 6> kLevels{{
     {{{{u"|", Op::Or, 0}, {u"&", Op::And, 0}}}, 2, OperatorClass::Comparison, Rule::Other},
 }};
 
-// The finished-number test: does the text read as a number whose canonical text is exactly as
-// long as the text? (Only the lengths are compared.)
+// The finished-number test: is the text one number whose canonical text is exactly as long as
+// the text?
 bool Finished(TextView s, double& value);
 
 // The text of a level loop. Each step rewrites an operator and its operands near the front of
@@ -267,7 +305,7 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
   std::array<std::size_t, 4> first{};
   auto search = [&](std::size_t k, std::size_t from) {
     const Operator& o = level.operators[k];
-    first[k] = s.view().find(o.text, from > o.searchFrom ? from : o.searchFrom);
+    first[k] = FindOperator(s.view(), o.text, from > o.searchFrom ? from : o.searchFrom);
   };
   for (std::size_t k = 0; k < level.count; ++k) search(k, 0);
 
@@ -296,7 +334,7 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
     const double result = Compute(o.op, larg, rarg);
 
     written.clear();
-    AppendNumberText(written, result);
+    AppendCarriedNumber(written, result);
     if (text.substr(a, b - a) == written) return false;  // no progress
     s.Replace(a, b, written);
     const std::size_t resume = a + written.size();
@@ -309,11 +347,13 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
         continue;
       }
       if (first[k] != kNoPos) first[k] = first[k] - b + resume;
-      // Only the written value (and its edges) can hold a new occurrence: a "-" or an
-      // exponent's "+".
+      // Only the written value (and its edges) can hold a new occurrence: a "-". One
+      // character more is looked at, to tell an exponent's sign.
       const std::size_t end = resume + op.text.size() - 1;
-      const std::size_t inside = now.substr(0, end < now.size() ? end : now.size()).find(op.text, from);
-      if (inside != kNoPos && inside < first[k]) first[k] = inside;
+      const std::size_t inside =
+          FindOperator(now.substr(0, end + 1 < now.size() ? end + 1 : now.size()), op.text, from);
+      if (inside != kNoPos && inside + op.text.size() <= end && inside < first[k])
+        first[k] = inside;
     }
     if (Finished(now, value)) return true;
   }
@@ -373,9 +413,11 @@ struct Frame {
   bool innerHasPercent = false;  // the group handed up holds a "%" of its own
 };
 
+// The number must also take the whole text: "1E5+10" has the length of 100000, and is not it.
 bool Finished(TextView s, double& value) {
-  value = ReadNumber(s);
-  return NumberTextLength(value) == s.size();
+  std::size_t used = 0;
+  value = ReadNumberPrefix(s, used);
+  return used == s.size() && NumberTextLength(value) == s.size();
 }
 
 // The commonest text of all, a whole number that a roll wrote (the total of "3d6"), is finished
@@ -459,7 +501,7 @@ double EvaluateText(const Text& expression) {
       if (stack.empty()) return result;
       Frame& parent = stack.back();
       if (parent.innerHasPercent) RaiseSyntax();
-      AppendNumberText(parent.done, result);
+      AppendCarriedNumber(parent.done, result);
       continue;
     }
     top.done.append(buffer.s, top.pos, p - top.pos);
@@ -482,7 +524,7 @@ double EvaluateText(const Text& expression) {
     }
     if (Finished(TextView(child.buffer->s).substr(child.pos, child.end - child.pos), value)) {
       if (top.innerHasPercent) RaiseSyntax();
-      AppendNumberText(top.done, value);
+      AppendCarriedNumber(top.done, value);
       continue;
     }
     stack.push_back(std::move(child));

@@ -32,6 +32,10 @@ int CountOccurrences(TextView text, TextView sought);
 // text; kNoPos when there is none.
 std::size_t LastOccurrence(std::size_t limit, TextView text, TextView sought);
 
+// Is the "+" or "-" at position i the sign of an exponent (behind "E", "D" or "e" behind a
+// mantissa, and before a digit), as in "1E+20" and "2.5e-3"? Such a sign is no operator.
+bool IsExponentSign(TextView s, std::size_t i);
+
 // Operator classes of Splits: additive operands never carry a sign on the right.
 enum class OperatorClass { Additive = 1, Multiplicative = 2, Comparison = 3 };
 

@@ -64,6 +64,15 @@ inline constexpr std::size_t kKeptTextCapacity = std::size_t{1} << 16;
 // buffer of 4 KB.
 inline constexpr std::size_t kDiceBatch = 1024;
 
+// A term with keep/drop, exploding or re-rolling (4d6kh3) holds each of its dice apart until
+// it knows which are kept; more dice than this fail with the "too big" message.
+inline constexpr double kMaxNotatedDice = 1'000'000;
+
+// Rolls one die of such a term may add by exploding, and times one die may be re-rolled; a die
+// that goes on past either fails its term with the "too big" message. With two faces or more a
+// chain this long comes up with a chance below 2^-100: only a source of chosen dice reaches it.
+inline constexpr int kMaxDieChain = 100;
+
 // Symbolic links followed to a settings file's target before the path itself is used (the
 // usual system limit), so that a loop of links ends.
 inline constexpr int kMaxLinkDepth = 40;

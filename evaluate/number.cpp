@@ -230,6 +230,23 @@ void detail::AppendAnyNumberText(Text& out, double value) {
   AppendGeneral(out, value, kSignificantDigits, false);
 }
 
+void AppendCarriedNumber(Text& out, double value) {
+  if (!(std::fabs(value) >= 1e15) || !std::isfinite(value) || value != std::trunc(value)) {
+    AppendNumberText(out, value);
+    return;
+  }
+  char buf[40];
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
+  for (; p < written.ptr && *p != 'e'; ++p) out.push_back(static_cast<char16_t>(*p));
+  // "e+15" becomes "E+15", as the canonical text writes exponents.
+  out.push_back(u'E');
+  ++p;
+  out.push_back(static_cast<char16_t>(*p++));
+  if (written.ptr - p < 2) out.push_back(u'0');
+  for (; p < written.ptr; ++p) out.push_back(static_cast<char16_t>(*p));
+}
+
 Text GeneralNumberText(double value, int precision) {
   if (value == 0.0) return std::signbit(value) ? T("-0") : T("0");
   if (std::isnan(value)) return T("NAN");

@@ -38,6 +38,13 @@ inline void AppendNumberText(Text& out, double value) {
   detail::AppendAnyNumberText(out, value);
 }
 
+// The text of a value carried from one operator to the next inside an evaluation: the canonical
+// text, except for a whole number that the canonical text cannot hold exactly (of 1E15 and
+// above), which is written in the shortest exponent form that reads back as exactly that number
+// (1.125899906842624E+15). A value thus reaches the next operator rounded to 15 significant
+// digits as the canonical text rounds it, or whole.
+void AppendCarriedNumber(Text& out, double value);
+
 // The platform's "%.{precision}G" conversion (1.234568E+07, 0.25, 8.25) as the C locale writes
 // it, whatever the process locale.
 Text GeneralNumberText(double value, int precision);

@@ -11,6 +11,7 @@
 #include "engine/calc.h"
 #include "engine/definitions.h"
 #include "engine/dice.h"
+#include "engine/dice_notation.h"
 #include "engine/functions.h"
 #include "engine/lists.h"
 #include "evaluate/evaluate.h"
@@ -92,6 +93,7 @@ struct Die {
 struct DiceTerm {
   std::uint64_t count = 0;
   Die die;
+  DiceNotation notation;  // standard dice: "%", "F", keep/drop, exploding, re-rolls
 };
 
 // The term around the "d" at `pos`, bounded as the totals path bounds it (a list die type
@@ -101,7 +103,8 @@ struct FoundTerm {
   DiceTerm term;
 };
 
-std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why) {
+std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
+                                  bool notationAllowed = false) {
   std::size_t start = pos;
   while (start > 0 && IsDigit(text[start - 1])) --start;
   std::size_t end = pos;
@@ -121,7 +124,14 @@ std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why) {
       end = pos + l.Name.size() - 1;
       break;
     }
+  DiceNotation notation;
+  if (!range && !list) end = ReadDiceNotation(text, pos, notation);
+  if (notation.Modified() && !notationAllowed) {
+    why = T("keep, drop, exploding or re-rolled dice inside a dice function");
+    return std::nullopt;
+  }
   FoundTerm found{start, end, {}};
+  found.term.notation = notation;
   const double count = ReadNumber(text.substr(start, pos - start).empty()
                                       ? TextView(u"1")
                                       : text.substr(start, pos - start));
@@ -150,9 +160,22 @@ std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why) {
     for (const Text& item : items) die.values.push_back(ReadNumber(item));
     die.top = *std::max_element(die.values.begin(), die.values.end());
     die.bottom = *std::min_element(die.values.begin(), die.values.end());
+  } else if (notation.sides == DiceNotation::Sides::Fudge) {
+    die.kind = Die::Kind::Range;
+    die.slots = 3;
+    die.lo = -1;
+    die.top = 1;
+    die.bottom = -1;
+  } else if (notation.sides == DiceNotation::Sides::Percent) {
+    die.kind = Die::Kind::Standard;
+    die.slots = 100;
+    die.top = 100;
+    die.bottom = 1;
   } else {
     die.kind = Die::Kind::Standard;
-    const TextView sides = text.substr(pos + 1, end - pos);
+    std::size_t digits = pos + 1;
+    while (digits < text.size() && IsDigit(text[digits])) ++digits;
+    const TextView sides = text.substr(pos + 1, digits - pos - 1);
     const double s = sides.empty() ? 0 : ReadNumber(sides);
     if (s > static_cast<double>(kMaxFaces)) {
       why = T("a die with more than ") + NumberText(static_cast<double>(kMaxFaces)) + T(" faces");
@@ -201,6 +224,134 @@ class TermPart final : public Part {
   bool Plain() const override { return true; }
 
  private:
+  DiceTerm term_;
+};
+
+Distribution Explode(const Distribution& first, const Distribution& again, double top,
+                     int limit, double& beyond);
+
+// A term of standard dice with keep/drop, exploding or re-rolling, read and rolled as the
+// roller does (RollNotatedDice in the engine): one uniform value per roll; a roll meeting the
+// re-roll condition is rolled again (ro: once); a roll at the highest face adds another.
+class NotatedTermPart final : public Part {
+ public:
+  explicit NotatedTermPart(DiceTerm term) : term_(std::move(term)) {}
+
+  // A term whose every roll is re-rolled or explodes, or that has too many dice to keep apart,
+  // fails in the roller at every roll.
+  static bool NeverEnds(const DiceTerm& term) {
+    const DiceNotation& n = term.notation;
+    // More dice than the roller keeps apart fail there too.
+    if (n.Modified() && static_cast<double>(term.count) > kMaxNotatedDice) return true;
+    const Extent span = term.die.Span();
+    if (n.explode != DiceNotation::Explode::None && span.lo == span.hi) return true;
+    if (n.reroll != DiceNotation::Reroll::Always) return false;
+    const Distribution faces = term.die.Faces();
+    for (double v : faces.values)
+      if (!n.Rerolls(v)) return false;
+    return true;
+  }
+
+  std::optional<Distribution> Exact(double& beyond) const override {
+    const DiceNotation& n = term_.notation;
+    const Distribution die = OneDie(beyond);
+    if (n.keep == DiceNotation::Keep::All) return SumOf(die, term_.count);
+    // Exploded rolls are dice of their own, which keeping counts apart.
+    if (n.explode == DiceNotation::Explode::Each) return std::nullopt;
+    const int all = static_cast<int>(term_.count);
+    const int kept = static_cast<int>(KeptCount(term_.count));
+    if (kept == 0) return Distribution::Point(0);
+    if (kept == all) return SumOf(die, term_.count);
+    return n.keep == DiceNotation::Keep::Highest ? KeepHighest(die, all, {}, kept)
+                                                 : KeepLowest(die, all, {}, kept);
+  }
+
+  std::optional<double> Sample(UniformStream& stream) const override {
+    const DiceNotation& n = term_.notation;
+    const double highest = term_.die.Span().hi;
+    std::vector<double> dice;
+    for (std::uint64_t i = 0; i < term_.count; ++i) {
+      std::optional<double> value = Roll(stream);
+      if (!value) return std::nullopt;
+      double die = *value;
+      for (int chain = 0; n.explode != DiceNotation::Explode::None && *value == highest; ++chain) {
+        if (chain == kMaxDieChain) return std::nullopt;
+        if (n.explode == DiceNotation::Explode::Each) {
+          dice.push_back(die);
+          die = 0;
+        }
+        value = Roll(stream);
+        if (!value) return std::nullopt;
+        die += *value;
+      }
+      dice.push_back(die);
+    }
+    const std::size_t kept = static_cast<std::size_t>(KeptCount(dice.size()));
+    if (n.keep == DiceNotation::Keep::Highest) std::sort(dice.begin(), dice.end(), std::greater<>());
+    if (n.keep == DiceNotation::Keep::Lowest) std::sort(dice.begin(), dice.end());
+    double total = 0;
+    for (std::size_t i = 0; i < dice.size(); ++i)
+      if (n.keep == DiceNotation::Keep::All || i < kept) total += dice[i];
+    return total;
+  }
+
+  std::optional<Extent> Range() const override {
+    if (term_.notation.explode != DiceNotation::Explode::None) return std::nullopt;
+    double beyond = 0;
+    const Distribution die = OneDie(beyond);
+    const double dice = static_cast<double>(KeptCount(term_.count));
+    return Whole({dice * die.values.front(), dice * die.values.back()});
+  }
+  bool Plain() const override { return false; }
+
+ private:
+  double KeptCount(std::uint64_t dice) const {
+    const DiceNotation& n = term_.notation;
+    const double all = static_cast<double>(dice);
+    if (n.keep == DiceNotation::Keep::All) return all;
+    return n.drop ? std::fmax(all - n.keepCount, 0) : std::fmin(n.keepCount, all);
+  }
+  // One roll with its re-rolls; nullopt past the roller's chain bound.
+  std::optional<double> Roll(UniformStream& stream) const {
+    const DiceNotation& n = term_.notation;
+    double value = term_.die.Roll(stream);
+    for (int times = 0; n.Rerolls(value); ++times) {
+      if (n.reroll == DiceNotation::Reroll::Once && times == 1) break;
+      if (times == kMaxDieChain) return std::nullopt;
+      value = term_.die.Roll(stream);
+    }
+    return value;
+  }
+  // One roll with its re-rolls, as a distribution.
+  Distribution Rolled() const {
+    const DiceNotation& n = term_.notation;
+    const Distribution faces = term_.die.Faces();
+    if (n.reroll == DiceNotation::Reroll::None) return faces;
+    double pRerolled = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+      if (n.Rerolls(faces.values[i])) pRerolled += faces.probs[i];
+    Distribution kept;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      const bool rerolled = n.Rerolls(faces.values[i]);
+      double p = faces.probs[i];
+      if (n.reroll == DiceNotation::Reroll::Always) {
+        if (rerolled) continue;
+        p /= 1 - pRerolled;
+      } else {
+        p = (rerolled ? 0 : p) + pRerolled * p;
+      }
+      kept.values.push_back(faces.values[i]);
+      kept.probs.push_back(p);
+    }
+    return kept;
+  }
+  // One die's value: a roll, and with exploding the rolls it adds.
+  Distribution OneDie(double& beyond) const {
+    const Distribution rolled = Rolled();
+    if (term_.notation.explode == DiceNotation::Explode::None) return rolled;
+    return Explode(rolled, rolled, term_.die.Span().hi, kMaxDieChain, beyond);
+  }
+
   DiceTerm term_;
 };
 
@@ -537,8 +688,12 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
                 std::vector<DiceTerm>* terms, std::vector<std::size_t>* termLeaves, Text& why) {
   std::size_t from = 0;
   for (std::size_t pos = FindDiceD(text, from); pos != kNoPos; pos = FindDiceD(text, from)) {
-    std::optional<FoundTerm> found = ReadTerm(text, pos, why);
+    std::optional<FoundTerm> found = ReadTerm(text, pos, why, true);
     if (!found) return false;
+    if (NotatedTermPart::NeverEnds(found->term)) {
+      why = T("dice that never stop rolling, or too many to keep apart");
+      return false;
+    }
     // A count right behind the previous term's total would read that total as its own.
     if (found->start > 0 && IsLeaf(text[found->start - 1])) {
       why = T("dice terms written together");
@@ -551,7 +706,11 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
     if (terms) terms->push_back(found->term);
     if (termLeaves) termLeaves->push_back(leaves.size());
     const auto placeholder = static_cast<char16_t>(kLeafBase + leaves.size());
-    leaves.push_back(std::make_unique<TermPart>(found->term));
+    if (found->term.notation.Modified()) {
+      leaves.push_back(std::make_unique<NotatedTermPart>(found->term));
+    } else {
+      leaves.push_back(std::make_unique<TermPart>(found->term));
+    }
     text.replace(found->start, found->end - found->start + 1, 1, placeholder);
     from = found->start + 1;
   }
@@ -1031,6 +1190,7 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
   };
   if (Contains(args, u'@')) return refuse("a call inside a call");
   if (!OnlyDiceLetters(args)) return refuse("variables or text in a dice function");
+
   if (kind == FunctionKind::Wild || kind == FunctionKind::SWWild ||
       kind == FunctionKind::WildDice) {
     Text dice = args;
@@ -1045,6 +1205,8 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
       // The highest total: each term at its highest, or its lowest behind a "-".
       Text extremes = placed;
       for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (terms[i].notation.Modified())
+          return refuse("keep, drop, exploding or re-rolled dice inside a dice function");
         const std::size_t at = Find(extremes, static_cast<char16_t>(kLeafBase + termLeaves[i]));
         const Text left = Trim(TextView(extremes).substr(0, at));
         const Die& die = terms[i].die;

@@ -181,7 +181,13 @@ void RollDieValue(RollWindow& window) {
   kept.valid = false;
   dieValue = window.DieValueText();
   TrimInPlace(dieValue);
-  if (!dieValue.empty() && dieValue[0] == u'@') {
+  // A dice function call is run as a one-line script, also one written after an operator
+  // (2*@best(1,2d20)): the dice expression path has no function calls and would read the call
+  // as a number.
+  if (!dieValue.empty() &&
+      (dieValue[0] == u'@' ||
+       (dieValue[0] != u'=' && Contains(dieValue, u'@') && FindLower(dieValue, u".die") == kNoPos &&
+        dieValue != kCurrentScriptName))) {
     dieValue.insert(0, 1, u'=');
     window.SetDieValueText(dieValue);
   }

@@ -47,14 +47,16 @@ void Assign(RunState& state) {
     value = Calc(expression, unused);
   }
 
+  // A calculation that failed leaves its marker, never its 0, as the run's result.
+  const bool failed = expression == kCalcErrorMarker || expression == kErrorMarker;
   VariableTables& tables = state.tables;
   const std::size_t slot = FindVariable(tables, target);
   if (slot != kNoPos) {
     tables.TmpVal[slot] = value;
   } else if (target == u"result") {
-    state.result = ResultText(expression, value);
+    state.result = failed ? expression : ResultText(expression, value);
   } else if (target == u"winresult") {
-    state.result = kToWindowMarker + ResultText(expression, value);
+    state.result = failed ? expression : kToWindowMarker + ResultText(expression, value);
   }
 }
 

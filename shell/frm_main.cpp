@@ -245,7 +245,7 @@ namespace {
 // One row per control, in tab order. `place` is the control's entry in the layout's design
 // table (twips); `seeAllOnly` controls are hidden in the compact window.
 struct ControlRow {
-  using Member = std::variant<QLabel* frmMain::*, QComboBox* frmMain::*,
+  using Member = std::variant<QLabel* frmMain::*, ResultLabel* frmMain::*, QComboBox* frmMain::*,
                               QPushButton* frmMain::*, QCheckBox* frmMain::*,
                               QPlainTextEdit* frmMain::*, ScriptEditor* frmMain::*,
                               QFrame* frmMain::*>;
@@ -374,8 +374,7 @@ void frmMain::CreateControls() {
   lblResultCaption->setBuddy(lblResult);
   lblDieValueCaption->setBuddy(comboDieValue);
   lblScript->setBuddy(txtScript);
-  // The result label's accessible name is the result itself (a label's text); its caption
-  // says what it is.
+  // Its accessible name is the result itself (ResultLabel); the description tells what it is.
   lblResult->setAccessibleDescription(tr("Result"));
   comboDieValue->setAccessibleName(tr("Die value or script"));
   // Its parts: the focus lands on the line edit, which a screen reader announces by name.

@@ -17,6 +17,7 @@
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
+#include "shell/result_label.h"
 #include "shell/script_editor.h"
 
 class QCheckBox;
@@ -114,7 +115,7 @@ class frmMain final : public QWidget, public RollWindow {
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
-  QLabel* lblResult;
+  ResultLabel* lblResult;
   QLabel* lblDieValueCaption;
   QComboBox* comboDieValue;
   QPushButton* btnRoll;

@@ -137,9 +137,12 @@ TEST_F(CalcPipeline, ExpandDiceGivesBareDTheDefaultType) {
   };
   const Row rows[] = {
       {"6", "d", "d6"},          {"6", "2d", "2d6"},       {"6", "2d8", "2d8"},
-      {"6", "3d+d", "3d6+d6"},   {"d10", "3d", "3d10"},    {"6", "4dF", "4d6F"},
+      {"6", "3d+d", "3d6+d6"},   {"d10", "3d", "3d10"},    {"6", "4dX", "4d6X"},
       {"6", "7 MOD 3", "7 MOD 3"}, {"6", "3mod2", "3mod2"}, {"6", "3MODd", "3MODd6"},
       {"6", "D", "d6"},          {"6", "", ""},
+      // Notation is read whole: Fudge and percentile sides, and the "d" of a drop.
+      {"6", "4dF", "4dF"},       {"6", "d%", "d%"},        {"6", "4d6dl1", "4d6dl1"},
+      {"6", "3dkh1", "3d6kh1"},  {"8", "2d!+d", "2d8!+d8"},
   };
   for (const Row& row : rows) {
     CurrentSettings().DieType = T(row.dieType);

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <random>
 
 #include "evaluate/evaluate.h"
@@ -28,8 +31,43 @@ void NaiveFold(Text& s) {
 }
 
 bool NaiveFinished(const Text& s, double& v) {
-  v = ReadNumber(s);
-  return NumberText(v).size() == s.size();
+  std::size_t used = 0;
+  v = ReadNumberPrefix(s, used);
+  return used == s.size() && NumberText(v).size() == s.size();
+}
+
+// The sign of an exponent: behind "E", "D" or "e" that stands behind a mantissa's digit (or
+// its point behind a digit), and before a digit. It is no operator.
+bool NaiveExponentSign(const Text& s, std::size_t i) {
+  auto digit = [&](std::size_t k) { return k < s.size() && s[k] >= u'0' && s[k] <= u'9'; };
+  if (i < 2 || (s[i] != u'+' && s[i] != u'-') || !digit(i + 1)) return false;
+  if (s[i - 1] != u'E' && s[i - 1] != u'D' && s[i - 1] != u'e') return false;
+  return digit(i - 2) || (s[i - 2] == u'.' && i >= 3 && digit(i - 3));
+}
+
+std::size_t NaiveFind(const Text& s, const Text& op, std::size_t from) {
+  std::size_t q = s.find(op, from);
+  while (q != kNoPos && op.size() == 1 && NaiveExponentSign(s, q)) q = s.find(op, q + 1);
+  return q;
+}
+
+// A value carried to the next operator: its canonical text, or for a whole number of 1E15
+// and above the fewest mantissa digits (15 to 17) that read back as exactly that number.
+Text NaiveCarried(double v) {
+  if (!(std::fabs(v) >= 1e15) || !std::isfinite(v) || v != std::trunc(v)) return NumberText(v);
+  for (int precision = 15;; ++precision) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, v);
+    if (std::strtod(buf, nullptr) != v && precision < 17) continue;
+    std::string t = buf;
+    const std::size_t e = t.find('E');
+    std::string mantissa = t.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+      while (mantissa.back() == '0') mantissa.pop_back();
+      if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    return T(mantissa + t.substr(e));
+  }
 }
 
 double NaiveCompute(const Text& op, double l, double r) {
@@ -90,7 +128,7 @@ double NaiveInner(const Text& text) {
     Text inner = g.substr(1, c - 1);
     const double iv = NaiveEvaluate(inner);
     if (inner.find(u'%') != kNoPos) throw Syntax{};
-    s = left + NumberText(iv) + right;
+    s = left + NaiveCarried(iv) + right;
   }
   NaiveFold(s);
   if (NaiveFinished(s, v)) return v;
@@ -109,7 +147,7 @@ double NaiveInner(const Text& text) {
       std::size_t best = kNoPos;
       Text op;
       for (const auto& [o, from] : levels[level]) {
-        const std::size_t q = s.find(o, from);
+        const std::size_t q = NaiveFind(s, o, from);
         if (q != kNoPos && (best == kNoPos || q < best)) {
           best = q;
           op = o;
@@ -122,7 +160,7 @@ double NaiveInner(const Text& text) {
       Text l = s.substr(0, best), r = s.substr(best + op.size());
       double larg = 0, rarg = 0;
       Splits(cls, l, r, larg, rarg);
-      const Text next = l + NumberText(NaiveCompute(op, larg, rarg)) + r;
+      const Text next = l + NaiveCarried(NaiveCompute(op, larg, rarg)) + r;
       if (next == s) break;
       s = next;
       if (NaiveFinished(s, v)) return v;
@@ -148,7 +186,8 @@ double NaiveEvaluate(Text& text) {
 TEST(EvaluateReference, AgreesOnRandomExpressions) {
   const char* tokens[] = {"0", "1", "2", "3", "7", "9", "12", ".5", "E", "D", "E+", "+", "-",
                           "*", "/", "\\", "^", "MOD", "mod", "(", ")", "(", ")", "<", ">", "=",
-                          ">=", "<>", "&", "|", " ", "%", "a", "--", "+-", "2147483648", "1E300"};
+                          ">=", "<>", "&", "|", " ", "%", "a", "--", "+-", "2147483648", "1E300", "e", "E-", "2.5E-3", "1e3",
+                          "1E+20", "9E+15", "*-", "*+"};
   std::mt19937 random(20261218);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
   std::uniform_int_distribution<int> length(1, 24);

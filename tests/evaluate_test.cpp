@@ -147,11 +147,16 @@ TEST(Evaluate, DeepNestingNeitherOverflowsNorFails) {
 }
 
 // A finished number is recognised by its length alone, before any group is evaluated.
-TEST(Evaluate, FinishedNumberTestComparesLengthsOnly) {
+// A text is finished only when one number takes all of it: "1E5+10" is as long as 100000, and
+// "1E9(5\0.4)" as 1000000000, but neither is that number.
+TEST(Evaluate, FinishedNumberTestNeedsTheWholeText) {
   TestHost host;
-  Text text = u"1E9(5\\0.4)";  // reads as 1E9, whose canonical text has 10 characters
-  EXPECT_EQ(Evaluate(text), 1e9);
-  EXPECT_TRUE(host.messages.empty());
+  Text sum = u"1E5+10";
+  EXPECT_EQ(Evaluate(sum), 100010);
+  Text text = u"1E9(5\\0.4)";
+  EXPECT_EQ(Evaluate(text), 0);
+  EXPECT_EQ(text, u"%1E9(5\\0.4)");
+  EXPECT_EQ(host.messages.size(), 1u);  // the division by a divisor that converts to 0
 }
 
 TEST(FoldSigns, FoldsPairsPassByPass) {

@@ -195,6 +195,19 @@ TEST(ZorvaneRoll, PrintsExactlyWhatTheResultLabelAndTraceShow) {
       {"a later definition replaces an earlier one",
        {"--define", "dX = 1 to 1", "--define", "DX = 3 to 3", "2dX"}, "6\n", 0},
       {"no-settings is accepted", {"--no-settings", "2^3"}, "8\n", 0},
+      // Numbers read whole, values carried as numbers, failures kept as failures.
+      {"an exponent's sign", {"2.5E-3*2", "1E+2", "1E+20+1"}, ".005\n100\n1E+20\n", 0},
+      {"a lower-case exponent", {"1e-3*2", "1e3+1"}, ".002\n1001\n", 0},
+      {"past 1E15", {"2^50*3", "2^50*3+1", "10^15+1"},
+       "3.37769972052787E+15\n3.37769972052787E+15\n1E+15\n", 0},
+      {"a sign after an operator", {"2*+3"}, "6\n", 0},
+      {"the whole minus", {"-7/3"}, "-2.33333333333333\n", 0},
+      {"one-line scripts that fail", {"=5/0", "=2+", "=1d6+"},
+       "<calc error>\n<calc error>\n<calc error>\n", 1},
+      {"a function after an operator", {"--define", "dX = 4 to 4", "2*@best(1,2dX)"}, "8\n", 0},
+      {"advantage, traced", {"--seed", "7", "--trace", "2d20kh1"},
+       "2d20kh1= +(2)+12= 12\nCalc: 12= 12\n12\n", 0},
+      {"Fudge dice", {"--seed", "7", "--trace", "4dF"}, "4dF= +-1+0+-1+0= -2\nCalc: -2=-2\n-2\n", 0},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,6 +228,11 @@ TEST(ZorvaneRoll, MessageBoxesGoToStandardErrorBetweenTheResults) {
       << divide.err;
   EXPECT_EQ(divide.err.find('\r'), std::string::npos);
   EXPECT_TRUE(divide.err.ends_with("smaller numbers.\n")) << divide.err;
+
+  const RunResult past = RunRoll({"1E+400+1"});
+  EXPECT_EQ(past.out, "<calc error>\n");
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.err, "I'm sorry, but the result calculated is too big for me to handle.\n");
 
   const RunResult huge = RunRoll({"1d" + std::string(400, '9')});
   EXPECT_EQ(huge.out, "<calc error>\n");

@@ -9,9 +9,10 @@
 #   output, and the lines below it up to the next "$ " line or the block's end are its output.
 #   A command that ends in "# numbers vary" is compared by its shape only: every run of digits
 #   stands for any run of digits.
-# - In the table of other rollers' notations, each notation of the first column, rolled with
-#   --seed 7, gives the first `...` of the third column, and the forms without a blank in the
-#   last column roll without a failure marker.
+# - In the table of dice notations, each notation of the first column, rolled with --seed 7,
+#   gives the first `...` of the third column: the rolls and total of its trace line when that
+#   holds "= ", else the result; the forms without a blank in the last column roll without a
+#   failure marker.
 # Everything runs in a fresh folder with a copy of the program on the PATH and empty settings
 # and state folders, so that no one's own settings change an answer.
 set -uo pipefail
@@ -74,14 +75,19 @@ done
 codes() { grep -oE '`[^`]+`' <<<"$1" | sed -E 's/^`|`$//g'; }
 in_table=0
 for line in "${lines[@]}"; do
-  if [[ $line == "| Other rollers |"* ]]; then in_table=1; continue; fi
+  if [[ $line == "| Notation |"* ]]; then in_table=1; continue; fi
   (( in_table )) || continue
   [[ $line == "|"* ]] || break
   [[ $line == "|---"* ]] && continue
   IFS='|' read -r _ notations _ gives instead _ <<<"$line"
   want=$(codes "$gives" | head -n 1)
   while IFS= read -r notation; do
-    check "zorvane-roll --seed 7 '$notation'" "$want"
+    if [[ $want == *"= "* ]]; then
+      # The rolls and the total: the term's line of the trace.
+      check "zorvane-roll --seed 7 --trace '$notation' | head -n 1" "$notation= $want"
+    else
+      check "zorvane-roll --seed 7 '$notation'" "$want"
+    fi
     (( ++checked ))
   done < <(codes "$notations")
   while IFS= read -r form; do
@@ -93,7 +99,7 @@ for line in "${lines[@]}"; do
     (( ++checked ))
   done < <(codes "$instead")
 done
-(( in_table )) || { echo "FAIL: no table of other rollers' notations in $readme"; fail=1; }
+(( in_table )) || { echo "FAIL: no table of dice notations in $readme"; fail=1; }
 
 (( checked > 0 )) || { echo "FAIL: found no examples in $readme"; fail=1; }
 (( fail == 0 )) && echo "ok: $checked examples of $readme"

@@ -153,6 +153,14 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"@swwild(3d6)", {6}},
       {"@swwild(1d6)", {6}},
       {"@best(2,2d6)+@worst(1,2d4)", {6, 4}},
+      {"2d20kh1", {20}},
+      {"3d6kl2", {6}},
+      {"4d6dl1", {6}},
+      {"3d6dh1+1", {6}},
+      {"3d6r1", {6}},
+      {"3d6ro<3", {6}},
+      {"2d6r>5kh1", {6}},
+      {"2d%", {100}},
   };
   for (const BruteCase& c : cases) {
     const Text dieValue = FromUtf8(c.dieValue);
@@ -172,6 +180,28 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       EXPECT_NEAR(a, b, tolerance) << "result " << ToUtf8(r);
     }
   }
+}
+
+// The notation's odds: exact where the dice are independent (keep/drop over whole dice,
+// re-rolls, compounding), refused for exploded dice kept apart; Fudge dice without a dF of
+// the user's.
+TEST_F(OddsTest, NotationOdds) {
+  const Odds advantage = Exact(u"2d20kh1");
+  double p20 = 0;
+  for (std::size_t i = 0; i < advantage.outcomes.size(); ++i)
+    if (advantage.outcomes.values[i] == 20) p20 = advantage.outcomes.probs[i];
+  // 39/400 for fair dice; the roller's 24-bit uniform values give each face of a d20 a share
+  // within 2^-24 of 1/20.
+  EXPECT_NEAR(p20, 39.0 / 400, 1e-6);
+  EXPECT_EQ(advantage.outcomes.values.front(), 1);
+  CurrentDieTables() = {};
+  const Odds fudge = Exact(u"4dF");
+  EXPECT_EQ(fudge.outcomes.values.front(), -4);
+  EXPECT_EQ(fudge.outcomes.values.back(), 4);
+  EXPECT_NEAR(fudge.outcomes.Mean(), 0, 1e-6);
+  Text why;
+  EXPECT_FALSE(ExactPlan::Make(u"1d1!", why));
+  EXPECT_FALSE(ExactPlan::Make(u"@best(1,2d6kh1)", why));
 }
 
 // The chi-square statistic's upper 0.1% point for `dof` degrees of freedom (Wilson-Hilferty).
@@ -229,7 +259,8 @@ TEST_P(AgreementTest, MillionRealRollsFitTheExactDistribution) {
 INSTANTIATE_TEST_SUITE_P(DieValues, AgreementTest,
                          ::testing::Values("4d6", "@best(3,4d6)", "@worst(1,2d20)", "2d6-1d4",
                                            "@wild(2d6)", "@wilddice(3d6)", "@cap(2,5,4d6)",
-                                           "@limit(5,10,3d6)", "3d6>10", "4dF", "3d4"));
+                                           "@limit(5,10,3d6)", "3d6>10", "4dF", "3d4",
+                                           "4d6kh3", "3d6!", "4d6r1dl1"));
 
 // The keep DP against a direct count over all face tuples, on pools with constants.
 TEST(KeepTest, MatchesCountingEveryTuple) {

@@ -166,8 +166,10 @@ const EdgeCase kEdgeCases[] = {
      "if 1 =< 2\nendif\nif n MOD 2d6 = 0\nendif\nif n MOD(2) = 0\nendif\nif nMOD 2 = 0\nendif\nif n ^ 2 = 0\nendif\nif n = \nendif\nif = n\nendif\nnext\nresult = n",
      false},
     {"an IF without ENDIF", "var n\nvar i\nfor i = 1 to 3\nn = n + 1\nif n = 2\nnext\nresult = n", true},
+    // 1E+20 + 1 stays 1E+20 (its exponent's sign is no operator), a value no pass can take
+    // as written exactly: every pass takes the text path.
     {"a name e beside a big value",
-     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", true},
+     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", false},
     {"a name d makes dice terms numbers", "var d\nvar n\nvar i\nfor i = 1 to 3\nn = n + 3d6\nnext\n"
      "result = n",
      false},

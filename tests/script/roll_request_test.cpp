@@ -101,7 +101,7 @@ TEST_F(RollRequest, ARepeatedDieValueIsExpandedAgainWhenItsDieTypesChange) {
   };
   const Row rows[] = {
       {"die type", u"", "", u"3d", u"6", false, u"3d6"},
-      {"die type tables", u"6", "define dF = -1 to 1", u"3dF", u"6", true, u"3d6F"},
+      {"die type tables", u"6", "define dX = -1 to 1", u"3dX", u"6", true, u"3d6X"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -153,14 +153,14 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
       {"typed d", [](FakeWindow& w) { w.dieValue = u"d"; }},
       {"again", [](FakeWindow&) {}},
       {"die type 4", [](FakeWindow&) { CurrentSettings().DieType = u"4"; }},
-      {"typed 4dF", [](FakeWindow& w) {
-         testing::Define("define dF = -1 to 1");
-         w.dieValue = u"4dF";
+      {"typed 4dX", [](FakeWindow& w) {
+         testing::Define("define dX = -1 to 1");
+         w.dieValue = u"4dX";
        }},
       {"again", [](FakeWindow&) {}},
-      {"dF redefined", [](FakeWindow&) { testing::Define("define dF = 5 to 6"); }},
+      {"dX redefined", [](FakeWindow&) { testing::Define("define dX = 5 to 6"); }},
       {"again", [](FakeWindow&) {}},
-      {"tables cleared: 4d4F", [](FakeWindow&) { CurrentDieTables() = DieTables(); }},
+      {"tables cleared: 4d4X", [](FakeWindow&) { CurrentDieTables() = DieTables(); }},
       {"again", [](FakeWindow&) {}},
       {"typed terms among numbers", [](FakeWindow& w) { w.dieValue = u"2d6+1d4*2-10"; }},
       {"again, traced", [](FakeWindow&) { CurrentSettings().LongResults = -1; }},
@@ -275,7 +275,7 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
                                                    31, 33, 34, 35, 36, 37, 39, 41}));
   EXPECT_EQ(fresh[34].result, u"<break>");
   EXPECT_EQ(fresh[34].results, kBreakLog);
-  EXPECT_EQ(fresh[17].box, u"4d4F");
+  EXPECT_EQ(fresh[17].box, u"4d4X");
   EXPECT_EQ(fresh[24].result, u"<calc error>");
   EXPECT_GT(fresh[24].messages, fresh[23].messages);
   EXPECT_TRUE(StartsWith(fresh[19].results, u"2d6= +"));

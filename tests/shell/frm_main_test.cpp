@@ -428,6 +428,44 @@ TEST_F(FrmMainTest, NumbersDoNotFollowTheLocale) {
   EXPECT_TRUE(ReadFile("zorvane.ini").contains("ResultsSize= 8.25\r\n"));
 }
 
+// The result label shows the whole result at the largest size that fits, down to a readable
+// minimum, then elided in the middle; its tool tip and accessible name hold all of it.
+TEST_F(FrmMainTest, TheResultLabelShowsTheWholeResult) {
+  frmMain& w = Start();
+  const qreal full = w.lblResult->font().pointSizeF();
+  const int room = w.lblResult->contentsRect().width();
+  const struct {
+    const char* dieValue;
+    const char* result;
+  } rows[] = {{"-7/3", "-2.33333333333333"},
+              {"0-2^50*3", "-3.37769972052787E+15"},
+              {"-1/30000*3", "-9.99999999999999E-05"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dieValue);
+    TypeDieValue(row.dieValue);
+    w.btnRoll->click();
+    EXPECT_EQ(w.lblResult->text().toStdString(), row.result);
+    EXPECT_EQ(w.lblResult->toolTip().toStdString(), row.result);
+    EXPECT_EQ(w.lblResult->accessibleName().toStdString(), row.result);
+    EXPECT_EQ(w.lblResult->ShownText(), w.lblResult->text());
+    const QFont shown = w.lblResult->ShownFont();
+    EXPECT_LE(shown.pointSizeF(), full);
+    EXPECT_GE(shown.pointSizeF(), ResultLabel::kMinimumPointSize);
+    EXPECT_LE(QFontMetricsF(shown).horizontalAdvance(w.lblResult->text()), room);
+  }
+  TypeDieValue("2+3");
+  w.btnRoll->click();
+  EXPECT_EQ(w.lblResult->ShownFont().pointSizeF(), full);  // a short result keeps its size
+  // Too long for the minimum size: the middle gives way, the sign and the exponent stay.
+  w.lblResult->resize(60, w.lblResult->height());
+  w.SetResultCaption(u"-1.23456789012345E+200");
+  const QString shown = w.lblResult->ShownText();
+  EXPECT_TRUE(shown.startsWith("-1.")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("+200")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(w.lblResult->ShownFont().pointSizeF(), ResultLabel::kMinimumPointSize);
+}
+
 TEST_F(FrmMainTest, APlacementNoScreenHoldsIsNotUsed) {
   WriteFile("zorvane.ini",
             "[location]\r\nleft=-99999999\r\ntop=0\r\nwidth=1e9\r\nheight=-5\r\n"
