@@ -37,8 +37,9 @@ namespace {
 // touches.
 volatile std::sig_atomic_t gRunUnderWay = 0;
 volatile std::sig_atomic_t gInterrupted = 0;
-// A Ctrl-C that came during a roll or run after its last Yield (main thread only).
-bool gInterruptedLate = false;
+// A Ctrl-C came during a roll or run: taken by a Yield as the break, or after its last Yield
+// (main thread only).
+bool gInterruptedRun = false;
 
 extern "C" void OnInterrupt(int) {
   struct sigaction action {};
@@ -183,6 +184,7 @@ void TerminalHost::Yield() {
   if (output_ && output_->failed()) RunFlags().breakFlag = true;
   if (gInterrupted) {
     gInterrupted = 0;
+    gInterruptedRun = true;
     RunFlags().breakFlag = true;
   }
 }
@@ -191,14 +193,14 @@ void TerminalHost::RunUnderWay(bool underWay) {
   gRunUnderWay = underWay ? 1 : 0;
   if (!underWay && gInterrupted) {
     gInterrupted = 0;
-    gInterruptedLate = true;
+    gInterruptedRun = true;
   }
 }
 
-bool TerminalHost::TakeLateInterrupt() {
-  const bool late = gInterruptedLate;
-  gInterruptedLate = false;
-  return late;
+bool TerminalHost::TakeInterrupt() {
+  const bool interrupted = gInterruptedRun;
+  gInterruptedRun = false;
+  return interrupted;
 }
 
 void TerminalHost::FlushOutput() {

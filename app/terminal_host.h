@@ -48,9 +48,11 @@ class TerminalHost final : public Host {
   // second Ctrl-C ends the program; otherwise Ctrl-C ends it at once. Does nothing when SIGINT
   // is ignored (a background job).
   static void InstallInterruptHandler();
-  // Whether a Ctrl-C came during the last roll or run after its last Yield, too late to break
-  // it; asking clears it. A caller that rolls again and again stops there, as a break stops it.
-  static bool TakeLateInterrupt();
+  // Whether a Ctrl-C came during the rolls since the last call: taken by a Yield as the break,
+  // or after the last Yield, too late to break the roll. Asking clears it. A caller that rolls
+  // again and again stops there; a break from anywhere else (the pause's Cancel) ends only the
+  // run it broke.
+  static bool TakeInterrupt();
 
   // The text in UTF-8 with its carriage returns as line breaks, and one line end after it. The
   // title is not shown: a terminal has no caption.
@@ -59,8 +61,7 @@ class TerminalHost final : public Host {
   // No window events to let through; copies a pending Ctrl-C into the break flag.
   void Yield() override;
   // A terminal has no pointer; a roll or a run under way makes Ctrl-C break it instead of
-  // ending the program. A Ctrl-C that no Yield took before the end is kept for
-  // TakeLateInterrupt.
+  // ending the program. Every Ctrl-C of a roll is kept for TakeInterrupt.
   void RunUnderWay(bool underWay) override;
 
   double SecondsSinceMidnight() override;
