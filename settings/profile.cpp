@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "evaluate/failure.h"
@@ -290,15 +291,90 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& error) {
   return true;
 }
 
-bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
+bool ReadLineFile(const std::string& path, const LineLimits& limits, std::string& bytes,
+                  std::string& reason) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  // A UTF-16 unit is at most three bytes of UTF-8 (a byte that is no UTF-8 decodes to one
+  // unit), so a line of more bytes than this is too long once decoded as well.
+  const std::size_t maxLineBytes =
+      limits.lineLength > SIZE_MAX / 3 ? SIZE_MAX : 3 * limits.lineLength;
+  std::size_t lines = 0;       // lines ended so far
+  std::size_t lineBytes = 0;   // bytes of the line under way
+  bool afterCr = false;        // a CR ended the last line: an LF right after it belongs to it
+  char buffer[kFileReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);  // a directory fails here, with EISDIR
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (afterCr && c == '\n') {
+        afterCr = false;
+        continue;
+      }
+      afterCr = false;
+      // This byte is part of line lines + 1.
+      if (lines == limits.lines) {
+        reason = "more than " + std::to_string(limits.lines) + " lines";
+        ::close(fd);
+        bytes.clear();
+        return false;
+      }
+      if (c == '\r' || c == '\n') {
+        ++lines;
+        lineBytes = 0;
+        afterCr = c == '\r';
+      } else if (++lineBytes > maxLineBytes) {
+        reason = "line " + std::to_string(lines + 1) + " is longer than " +
+                 std::to_string(limits.lineLength) + " characters";
+        ::close(fd);
+        bytes.clear();
+        return false;
+      }
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool LineLengthWithin(const std::vector<Text>& lines, const LineLimits& limits,
+                      std::string& reason) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].size() > limits.lineLength) {
+      reason = "line " + std::to_string(i + 1) + " is longer than " +
+               std::to_string(limits.lineLength) + " characters";
+      return false;
+    }
+  return true;
+}
+
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error,
+                     const LineLimits& limits) {
   text = SettingsText{};
   std::string bytes;
-  int failure = 0;
-  if (!ReadFileBytes(path, bytes, failure)) {
-    error = Describe(path, failure);
+  std::string reason;
+  if (!ReadLineFile(path, limits, bytes, reason)) {
+    error = path + ": " + reason;
     return false;
   }
   text = DecodeSettingsText(bytes);
+  if (!LineLengthWithin(text.lines, limits, reason)) {
+    text = SettingsText{};
+    error = path + ": " + reason;
+    return false;
+  }
   return true;
 }
 
