@@ -18,7 +18,9 @@
 
 #include "engine/calc.h"
 #include "engine/functions.h"
+#include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 #include "evaluate/state.h"
 #include "script/run_state.h"
@@ -35,11 +37,13 @@ Entry* Named(std::vector<Entry>& table, const Text& name) {
   return nullptr;
 }
 
-// The first free entry, or a new one at the end.
+// The first free entry, or a new one at the end. Indexes are 16-bit: a table that holds the
+// most entries they reach raises an overflow.
 template <typename Entry>
 std::size_t FreeSlot(std::vector<Entry>& table) {
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i].name.empty()) return i;
+  if (table.size() >= kMaxTableEntries) RaiseOverflow();
   table.emplace_back();
   return table.size() - 1;
 }

@@ -57,6 +57,9 @@ struct RunState {
   VariableTables tables;
   CompiledLines compiled{lines.size(), CurrentState().compileLines};
   int listFilling = 0;  // 1-based index into tables.ListNames; 0 when no LISTBEGIN is open
+  // UTF-16 units of every list's items together, separators included; at most
+  // kMaxListItemsLength.
+  std::size_t listItemsLength = 0;
 
   std::vector<ForRecord> forStack;
   std::vector<double> selectStack{0.0};  // slot 0 holds 0: what CASE sees with no SELECT open

@@ -9,6 +9,7 @@
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 #include "script/run_state.h"
 
@@ -99,6 +100,7 @@ void StatementList(RunState& state) {
   name = Lower(name);
   const std::size_t slot = FindList(tables, name);
   if (slot != kNoPos) {
+    state.listItemsLength -= tables.ListItems[slot].size();
     tables.ListItems[slot].clear();
     return;
   }
@@ -126,6 +128,9 @@ void StatementItem(RunState& state) {
   if (StartsWith(item, u"\"")) item.erase(0, 1);
   if (EndsWith(item, u"\"")) item.pop_back();
   Text& items = state.tables.ListItems[static_cast<std::size_t>(state.listFilling - 1)];
+  const std::size_t added = item.size() + (items.empty() ? 0 : 1);
+  if (added > kMaxListItemsLength - state.listItemsLength) RaiseOutOfMemory();
+  state.listItemsLength += added;
   if (!items.empty()) items += kItemSeparator;
   items += item;
 }
