@@ -191,6 +191,10 @@ void TerminalHost::Yield() {
 
 void TerminalHost::RunUnderWay(bool underWay) {
   gRunUnderWay = underWay ? 1 : 0;
+  if (underWay) {
+    shownLog_ = 0;
+    RunFlags().logCleared = false;
+  }
   if (!underWay && gInterrupted) {
     gInterrupted = 0;
     gInterruptedRun = true;
@@ -286,8 +290,15 @@ void TerminalHost::ShowPause() {
 }
 
 void TerminalHost::Display(const Text& result, const Text& log) {
+  // Within a run the log only grows, but for CLEARLOG (and the failures that end the run).
+  ScriptFlags& flags = RunFlags();
+  if (flags.logCleared || log.size() < shownLog_) shownLog_ = 0;
+  flags.logCleared = false;
+  std::size_t from = shownLog_;
+  if (from > 0 && from < log.size() && log[from - 1] == u'\r' && log[from] == u'\n') ++from;
+  shownLog_ = log.size();
   std::string text;
-  AppendLines(text, log);
+  AppendLines(text, TextView(log).substr(from));
   text += "[Display] ";
   AppendUtf8(text, result);
   text.push_back('\n');

@@ -78,7 +78,9 @@ class TerminalHost final : public Host {
   // Waits for a line: Enter or end of input continue, "c" is Cancel (the break flag), Ctrl-C
   // too. The paused flag is lowered in every case.
   void ShowPause() override;
-  // The log, then "[Display] " and the result, on standard error.
+  // What the log gained since the last DISPLAY of the run (all of it at the first one and after
+  // CLEARLOG), then "[Display] " and the result, on standard error: a DISPLAY in a loop writes
+  // each line of the log once, not the whole log again every time.
   void Display(const Text& result, const Text& log) override;
   // Each piece of text that the script adds comes out on standard output at once, every line
   // of it tagged with the caption: "[Output Window  1: stats] HP: 12".
@@ -90,6 +92,7 @@ class TerminalHost final : public Host {
 
   bool fixedClock_;
   StandardOutput* output_ = nullptr;
+  std::size_t shownLog_ = 0;  // UTF-16 units of this run's log that a DISPLAY has shown
 };
 
 }  // namespace zorvane

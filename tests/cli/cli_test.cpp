@@ -470,6 +470,20 @@ TEST(ZorvaneRoll, OutputWindowsPrintTaggedLinesBetweenTheResults) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "Calc: 12= 12\n[Display] \n");  // the log so far, then the result
 }
+// A DISPLAY in a loop writes each line of the log once: what the log gained since the last
+// DISPLAY of the run (all of it after CLEARLOG), not the whole log again every time.
+TEST(ZorvaneRoll, DisplayWritesWhatTheLogGained) {
+  const ScriptFile script(
+      "var x\nvar i\nfor i = 1 to 3\nx = i\ndisplay\nnext\nclearlog\nx = 9\ndisplay\n"
+      "result = x\n");
+  const RunResult run = RunRoll({"--script", script.path(), "--repeat", "2"});
+  EXPECT_EQ(run.out, "9\n9\n");
+  const std::string once =
+      "Calc: 1= 1\n[Display] \nCalc: 2= 2\n[Display] \nCalc: 3= 3\n[Display] \n"
+      "Calc: 9= 9\n[Display] \n";
+  EXPECT_EQ(run.err, once + once);  // each run shows its own log from its start
+}
+
 // zorvane-roll running beside the test, with SIGINT at its default action (the test runner may
 // ignore it) and standard input held open, so that a read blocks until the test says.
 class RunningRoll {
