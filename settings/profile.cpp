@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -443,9 +446,39 @@ std::string WriteTarget(const std::string& path) {
 
 }  // namespace
 
+void RemoveStaleTemporaryFiles(const std::string& link) {
+  const fs::path path = WriteTarget(link);
+  const std::string prefix = path.filename().string() + ".";
+  std::error_code ec;
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // mkstemp's six letters and digits.
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+      continue;
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || it->is_symlink(entryError)) continue;
+    // A write under way in another instance takes milliseconds; an older file is left over.
+    const auto written = it->last_write_time(entryError);
+    if (entryError || now - written < std::chrono::minutes(1)) continue;
+    fs::remove(it->path(), entryError);
+  }
+}
+
 bool WriteFileAtomically(const std::string& link, std::string_view bytes, std::string& error) {
   error.clear();
   const std::string path = WriteTarget(link);
+  // Only a regular file is ever replaced: the rename would put a file in the place of a
+  // device, a FIFO or a socket (as root, of /dev/null itself), which no read took as a file.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    error = path + ": not a regular file; it is left as it is";
+    return false;
+  }
   std::string tempPath = path + ".XXXXXX";
   const int fd = ::mkstemp(tempPath.data());
   if (fd < 0) {

@@ -127,8 +127,16 @@ class ProfileDocument {
 // the device, rename over `path`. When `path` is a symbolic link (or a chain of them) the link's
 // final target is written that way, and it need not exist yet; the links stay links. On failure
 // the file is untouched, the temporary file is removed, and `error` holds a description
-// ("zorvane.ini: No space left on device").
+// ("zorvane.ini: No space left on device"). A target that exists and is no regular file (a
+// device, a FIFO) is never replaced: the write fails ("...: not a regular file; it is left as
+// it is").
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// Removes the temporary files that writes of `path` cut short (a kill during a save) left
+// beside its target: regular files named as WriteFileAtomically names them (the file's name,
+// ".", six letters or digits) and written over a minute ago, so that a write under way in
+// another instance is not disturbed.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 // Test seam: replaces the step that writes the bytes into the temporary file. The step gets
 // the temporary file's path and the bytes and returns false with `error` set to fail the

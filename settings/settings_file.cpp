@@ -381,6 +381,9 @@ std::string SettingsFilePath(const std::string& directory, const char* fileName)
 std::string ReadDataFile(const SettingsFolder& folder) { return ReadDataFileFrom(folder, true); }
 
 LoadResult LoadSettings(const SettingsFolder& folder, bool windowMinimised) {
+  // What a save that was cut short left behind goes at the next start that may write here.
+  for (const char* name : {kProfileFileName, kDefinitionsFileName})
+    RemoveStaleTemporaryFiles(SettingsFilePath(folder.directory, name));
   return Load(folder, windowMinimised, true);
 }
 

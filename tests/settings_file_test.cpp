@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,27 @@ TEST_F(SettingsFileTest, ValuesFoundInTheProfileAreReadAsTheirKindAllows) {
     LoadSettings(dir_.string(), false);
     EXPECT_EQ(S().*c.field, c.expected) << c.name;
   }
+}
+
+// A kill during a save leaves the temporary file of WriteFileAtomically beside the file; the
+// next start removes such files, and only those: not a fresh one (another instance may be
+// saving), not one of another name, and never when it only reads (zorvane-roll).
+TEST_F(SettingsFileTest, StartRemovesTheTemporaryFilesOfACutSave) {
+  const char* const stale[] = {"zorvane.ini.Ab3xQ9", "zorvane.def.000000"};
+  const char* const kept[] = {"zorvane.ini.fresh1", "zorvane.ini.bak", "zorvane.ini.Ab3xQ9x",
+                              "other.ini.Ab3xQ9"};
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const char* name : stale) Write(name, "[Flags]\r\n");
+  for (const char* name : kept) Write(name, "x");
+  for (const char* name : stale) fs::last_write_time(PathOf(name), old);
+  for (const char* name : {"zorvane.ini.bak", "zorvane.ini.Ab3xQ9x", "other.ini.Ab3xQ9"})
+    fs::last_write_time(PathOf(name), old);
+
+  LoadSettingsReadOnly(dir_.string());
+  for (const char* name : stale) EXPECT_TRUE(fs::exists(PathOf(name))) << name;
+  Start();
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(PathOf(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(PathOf(name))) << name;
 }
 
 TEST_F(SettingsFileTest, PlacementTextsRoundHalvesToEven) {
