@@ -30,6 +30,14 @@ struct FilesAsRead {
   bool profileFailed = false;
   bool definitionsFailed = false;
   TextEncoding definitionsEncoding = TextEncoding::Utf8;
+  // What a save would have written just after the load (or the last save): one text per
+  // profile key in key table order, and the definitions file's bytes. A save writes only the
+  // keys that changed since (and those the file lacks), so that another instance's changes to
+  // the other keys stay; the definitions file is written only when its bytes changed. Empty
+  // before a load.
+  std::vector<Text> profileTexts;
+  std::string definitionsBytes;
+  bool snapshot = false;
 };
 
 inline constexpr char kProfileFileName[] = "zorvane.ini";

@@ -208,6 +208,38 @@ TEST_F(SettingsFileTest, StartRemovesTheTemporaryFilesOfACutSave) {
   for (const char* name : kept) EXPECT_TRUE(fs::exists(PathOf(name))) << name;
 }
 
+// Two instances: each save writes only the keys its own instance changed since its start, over
+// what the file holds now, so the other's changes stay; a key the file lacks is written again.
+// The definitions file is written only when this instance changed what it would hold.
+TEST_F(SettingsFileTest, ASaveWritesOnlyWhatThisInstanceChanged) {
+  Start();
+  S().Placement = {1200, 900, 6480, 5790};
+  ASSERT_EQ(Save(), "");
+  Start();
+  // The other instance, started at the same time, exits first with its own changes.
+  std::string other = kDefaultProfile;
+  other.replace(other.find("SeeAll=0"), 8, "SeeAll=-1");
+  other.replace(other.find("KeepNum=10\r\n"), 12, "");
+  Write("zorvane.ini", other);
+  const std::string otherDefinitions = kHeader + "define dQ = 1 to 4\r\n";
+  Write("zorvane.def", otherDefinitions);
+
+  S().OnTop = -1;
+  ASSERT_EQ(Save(), "");
+  std::string expected = other;
+  expected.replace(expected.find("OnTop=0"), 7, "OnTop=-1");
+  expected += "KeepNum=10\r\n";  // a new key goes at the end of its section
+  EXPECT_EQ(Slurp("zorvane.ini"), expected);
+  EXPECT_EQ(Slurp("zorvane.def"), otherDefinitions);
+
+  // A second save of the same run (Preferences save too) writes only what changed since the
+  // first: nothing here, so the file keeps what the other instance wrote meanwhile.
+  Write("zorvane.ini", other);
+  ASSERT_EQ(Save(), "");
+  EXPECT_NE(Slurp("zorvane.ini").find("OnTop=0"), std::string::npos);
+  EXPECT_NE(Slurp("zorvane.ini").find("SeeAll=-1"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, PlacementTextsRoundHalvesToEven) {
   Write("zorvane.ini", "[location]\r\nleft=1234.5\r\ntop=1235.5\r\nwidth= 6.48E3 \r\n");
   S().Placement.height = 4321;
