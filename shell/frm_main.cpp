@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/frm_main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -34,15 +36,20 @@
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "roll_log/roll_log.h"
 #include "settings/die_value_list.h"
 #include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
+#include "shell/log_window.h"
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
 #include "shell/results_view.h"
+#include "shell/script_editor.h"
+#include "shell/script_workbench.h"
 #include "shell/script_files.h"
+#include "version.h"
 
 namespace zorvane {
 namespace {
@@ -87,7 +94,8 @@ frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
                   Qt::WindowCloseButtonHint),
       host_(host),
       settingsDirectory_(std::move(settingsDirectory)),
-      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)) {
+      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)),
+      rollLogPath_(rolllog::DefaultLogPath()) {
   setWindowTitle(ToQString(kProgramTitle));
   setWindowIcon(ProgramIcon());
   setFont(DialogFont(8.25, false, false));
@@ -128,6 +136,47 @@ void frmMain::ShowOdds() {
                         resultCaption_);
 }
 
+void frmMain::ShowLog() {
+  if (!logWindow_) {
+    logWindow_ = new LogWindow(this, rollLogPath_);
+    logWindow_->SetRollAgain([this](const QString& dieValue) {
+      comboDieValue->setEditText(dieValue);
+      Roll();
+    });
+  }
+  logWindow_->Reload();
+  logWindow_->show();
+  logWindow_->raise();
+  logWindow_->activateWindow();
+}
+
+// Called once the roll's result shows: appending never holds a roll up, and a log that cannot
+// be written costs the roll nothing but one message in the program's run.
+void frmMain::LogRoll() {
+  rolllog::RollRecord record;
+  record.time = QDateTime::currentSecsSinceEpoch();
+  record.dieValue = ToUtf8(DieValueText());
+  record.result = ToUtf8(resultCaption_);
+  record.trace = ToUtf8(lastResults_);
+  record.traceCut = lastResults_.size() > rolllog::LogLimits{}.maxTraceBytes;
+  record.script = rolllog::RunsScript(record.dieValue);
+  QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
+    // One log object for the run: it counts the file's lines once, not on every roll.
+    if (!rollLog_ || rollLog_->path() != rollLogPath_)
+      rollLog_ = std::make_unique<rolllog::RollLog>(rollLogPath_);
+    const std::string error = rollLog_->Append(record);
+    if (!error.empty() && !std::exchange(rollLogFailed_, true))
+      ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
+                             .arg(QString::fromUtf8(error))));
+    if (error.empty() && logWindow_ && logWindow_->isVisible()) {
+      // As the log holds it: LF line ends, a long trace cut.
+      if (const std::optional<rolllog::RollRecord> stored =
+              rolllog::DecodeRecord(rolllog::EncodeRecord(record, rollLog_->limits().maxTraceBytes)))
+        logWindow_->AddRoll(*stored);
+    }
+  }, Qt::QueuedConnection);
+}
+
 namespace {
 
 // One row per control, in tab order. `place` is the control's entry in the layout's design
@@ -135,7 +184,8 @@ namespace {
 struct ControlRow {
   using Member = std::variant<QLabel* frmMain::*, QComboBox* frmMain::*,
                               QPushButton* frmMain::*, QCheckBox* frmMain::*,
-                              QPlainTextEdit* frmMain::*, QFrame* frmMain::*>;
+                              QPlainTextEdit* frmMain::*, ScriptEditor* frmMain::*,
+                              QFrame* frmMain::*>;
   const char* name;
   Member member;
   const char* caption;  // UTF-8; nullptr for none
@@ -200,6 +250,7 @@ void frmMain::CreateControls() {
     QMenu* menu = comboDieValue->lineEdit()->createStandardContextMenu();
     menu->addSeparator();
     menu->addAction(tr("&Odds...\tF3"), this, &frmMain::ShowOdds);
+    menu->addAction(tr("Roll &Log...\tCtrl+L"), this, &frmMain::ShowLog);
     menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
     delete menu;
   });
@@ -217,6 +268,20 @@ void frmMain::CreateControls() {
   txtScript->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Tab goes on to New; Ctrl+Tab types a tab (HandleKeyPress).
   txtScript->setTabChangesFocus(true);
+  txtScript->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(txtScript, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    QMenu* menu = txtScript->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(tr("Toggle &Breakpoint\tF9"), txtScript, &ScriptEditor::ToggleBreakpointAtCursor);
+    menu->addAction(tr("R&un Script\tF5"), this, [this] { RunScriptInWorkbench(false); });
+    menu->addAction(tr("Step &Into Script\tF10"), this, [this] { RunScriptInWorkbench(true); });
+    menu->addAction(tr("Script &Workbench..."), this, [this] {
+      Workbench().show();
+      Workbench().raise();
+    });
+    menu->exec(txtScript->mapToGlobal(at));
+    delete menu;
+  });
   // 495 by 255 twips leaves no room for the style's button margins.
   btnNewScript->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
 
@@ -421,13 +486,67 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 bool frmMain::RollUnderWay() const { return rolling_ || RunFlags().scriptRunning; }
 
+ScriptWorkbench& frmMain::Workbench() {
+  if (!workbench_) {
+    workbench_ = new ScriptWorkbench(*txtScript, this);
+    // Right of the main window, else left of it, else below it, where the screen has room for
+    // it; always on the screen.
+    const QRect screenArea = screen()->availableGeometry();
+    const QRect outer = frameGeometry();
+    // Not yet shown, it has no frame: room for the window manager's title bar and borders.
+    const QSize size = workbench_->size() + QSize(16, 40);
+    const QPoint places[] = {outer.topRight() + QPoint(8, 0),
+                             outer.topLeft() - QPoint(8 + size.width(), 0),
+                             outer.bottomLeft() + QPoint(0, 8)};
+    QPoint place = places[0];
+    for (const QPoint& candidate : places) {
+      if (screenArea.contains(QRect(candidate, size))) {
+        place = candidate;
+        break;
+      }
+    }
+    place.setX(qBound(screenArea.left(), place.x(), screenArea.right() - size.width()));
+    place.setY(qBound(screenArea.top(), place.y(), screenArea.bottom() - size.height()));
+    workbench_->move(place);
+    connect(workbench_, &ScriptWorkbench::RunRequested, this, &frmMain::RunScriptInWorkbench);
+    connect(workbench_, &ScriptWorkbench::PausedAt, this, [this](int line) {
+      lblResult->setText(line > 0 ? tr("Paused at line %1").arg(line) : tr("Rolling..."));
+    });
+  }
+  return *workbench_;
+}
+
+void frmMain::RunScriptInWorkbench(bool step) {
+  if (RollUnderWay()) return;
+  const QString box = comboDieValue->currentText();
+  if (box.trimmed() != kCurrentScript && !box.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
+    comboDieValue->setEditText(scriptFileName_.isEmpty() ? kCurrentScript : scriptFileName_);
+  }
+  stepRequested_ = step;
+  Roll();
+}
+
 void frmMain::Roll() {
   if (RollUnderWay()) return;
   rolling_ = true;
   // Seen only when the roll lets events through; the roll's outcome replaces it.
   lblResult->setText(tr("Rolling..."));
+  lastResults_.clear();
+  txtScript->ClearRunMarks();
+  CurrentState().scriptFailureLine = 0;
+  // A run with no breakpoint and no step asked for runs without a look at its lines.
+  const bool step = std::exchange(stepRequested_, false);
+  const bool watched = step || txtScript->HasBreakpoints();
+  if (watched) {
+    Workbench().StartRun(step);
+    CurrentState().lineWatch = workbench_;
+  }
   RollDieValue(*this);
+  CurrentState().lineWatch = nullptr;
+  if (watched) workbench_->EndRun();
+  if (CurrentState().scriptFailureLine > 0) txtScript->MarkFailure(CurrentState().scriptFailureLine);
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
+  if (On(CurrentSettings().RollLog)) LogRoll();
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.
   QCoreApplication::processEvents();
@@ -453,7 +572,12 @@ void frmMain::SetResultCaption(const Text& caption) {
   lblResult->setText(ToQString(caption));
 }
 
-void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ShownResults(text)); }
+void frmMain::SetResultsText(const Text& text) {
+  // The log keeps the beginning of a trace; a roll of millions of dice is not copied whole.
+  if (On(CurrentSettings().RollLog))
+    lastResults_.assign(text, 0, std::min(text.size(), rolllog::LogLimits{}.maxTraceBytes + 1));
+  txtEachResult->setPlainText(ShownResults(text));
+}
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
@@ -525,6 +649,31 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       return true;
     case Qt::Key_F3:
       ShowOdds();
+      return true;
+    case Qt::Key_L:
+      if (mods != Qt::ControlModifier) return false;
+      ShowLog();
+      return true;
+    case Qt::Key_F5:
+      if (workbench_ && workbench_->Paused()) {
+        if (mods == Qt::ShiftModifier) {
+          workbench_->Stop();
+        } else {
+          workbench_->Continue();
+        }
+      } else if (mods == Qt::NoModifier) {
+        RunScriptInWorkbench(false);
+      }
+      return true;
+    case Qt::Key_F9:
+      txtScript->ToggleBreakpointAtCursor();
+      return true;
+    case Qt::Key_F10:
+      if (workbench_ && workbench_->Paused()) {
+        workbench_->Step();
+      } else {
+        RunScriptInWorkbench(true);
+      }
       return true;
     case Qt::Key_Tab:
       // Tab leaves the editor, so the tab character needs its own key.
