@@ -37,8 +37,9 @@ namespace {
 // touches.
 volatile std::sig_atomic_t gRunUnderWay = 0;
 volatile std::sig_atomic_t gInterrupted = 0;
-// A Ctrl-C that came during a roll or run after its last Yield (main thread only).
-bool gInterruptedLate = false;
+// A Ctrl-C came during a roll or run: taken by a Yield as the break, or after its last Yield
+// (main thread only).
+bool gInterruptedRun = false;
 
 extern "C" void OnInterrupt(int) {
   struct sigaction action {};
@@ -183,22 +184,27 @@ void TerminalHost::Yield() {
   if (output_ && output_->failed()) RunFlags().breakFlag = true;
   if (gInterrupted) {
     gInterrupted = 0;
+    gInterruptedRun = true;
     RunFlags().breakFlag = true;
   }
 }
 
 void TerminalHost::RunUnderWay(bool underWay) {
   gRunUnderWay = underWay ? 1 : 0;
+  if (underWay) {
+    shownLog_ = 0;
+    RunFlags().logCleared = false;
+  }
   if (!underWay && gInterrupted) {
     gInterrupted = 0;
-    gInterruptedLate = true;
+    gInterruptedRun = true;
   }
 }
 
-bool TerminalHost::TakeLateInterrupt() {
-  const bool late = gInterruptedLate;
-  gInterruptedLate = false;
-  return late;
+bool TerminalHost::TakeInterrupt() {
+  const bool interrupted = gInterruptedRun;
+  gInterruptedRun = false;
+  return interrupted;
 }
 
 void TerminalHost::FlushOutput() {
@@ -284,8 +290,15 @@ void TerminalHost::ShowPause() {
 }
 
 void TerminalHost::Display(const Text& result, const Text& log) {
+  // Within a run the log only grows, but for CLEARLOG (and the failures that end the run).
+  ScriptFlags& flags = RunFlags();
+  if (flags.logCleared || log.size() < shownLog_) shownLog_ = 0;
+  flags.logCleared = false;
+  std::size_t from = shownLog_;
+  if (from > 0 && from < log.size() && log[from - 1] == u'\r' && log[from] == u'\n') ++from;
+  shownLog_ = log.size();
   std::string text;
-  AppendLines(text, log);
+  AppendLines(text, TextView(log).substr(from));
   text += "[Display] ";
   AppendUtf8(text, result);
   text.push_back('\n');

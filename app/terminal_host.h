@@ -48,9 +48,11 @@ class TerminalHost final : public Host {
   // second Ctrl-C ends the program; otherwise Ctrl-C ends it at once. Does nothing when SIGINT
   // is ignored (a background job).
   static void InstallInterruptHandler();
-  // Whether a Ctrl-C came during the last roll or run after its last Yield, too late to break
-  // it; asking clears it. A caller that rolls again and again stops there, as a break stops it.
-  static bool TakeLateInterrupt();
+  // Whether a Ctrl-C came during the rolls since the last call: taken by a Yield as the break,
+  // or after the last Yield, too late to break the roll. Asking clears it. A caller that rolls
+  // again and again stops there; a break from anywhere else (the pause's Cancel) ends only the
+  // run it broke.
+  static bool TakeInterrupt();
 
   // The text in UTF-8 with its carriage returns as line breaks, and one line end after it. The
   // title is not shown: a terminal has no caption.
@@ -59,8 +61,7 @@ class TerminalHost final : public Host {
   // No window events to let through; copies a pending Ctrl-C into the break flag.
   void Yield() override;
   // A terminal has no pointer; a roll or a run under way makes Ctrl-C break it instead of
-  // ending the program. A Ctrl-C that no Yield took before the end is kept for
-  // TakeLateInterrupt.
+  // ending the program. Every Ctrl-C of a roll is kept for TakeInterrupt.
   void RunUnderWay(bool underWay) override;
 
   double SecondsSinceMidnight() override;
@@ -77,7 +78,9 @@ class TerminalHost final : public Host {
   // Waits for a line: Enter or end of input continue, "c" is Cancel (the break flag), Ctrl-C
   // too. The paused flag is lowered in every case.
   void ShowPause() override;
-  // The log, then "[Display] " and the result, on standard error.
+  // What the log gained since the last DISPLAY of the run (all of it at the first one and after
+  // CLEARLOG), then "[Display] " and the result, on standard error: a DISPLAY in a loop writes
+  // each line of the log once, not the whole log again every time.
   void Display(const Text& result, const Text& log) override;
   // Each piece of text that the script adds comes out on standard output at once, every line
   // of it tagged with the caption: "[Output Window  1: stats] HP: 12".
@@ -92,6 +95,7 @@ class TerminalHost final : public Host {
 
   bool fixedClock_;
   StandardOutput* output_ = nullptr;
+  std::size_t shownLog_ = 0;  // UTF-16 units of this run's log that a DISPLAY has shown
 };
 
 }  // namespace zorvane

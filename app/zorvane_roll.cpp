@@ -444,10 +444,11 @@ class Roller final : public RollRepeater {
     if (IsFailureMarker(window_.result())) failed_ = true;
     Write();
     if (log_) Log();
-    goOn_ = window_.result() != kBreakMarker;
-    // A Ctrl-C that came too late to cut the roll short still ends the repeat, and counts as
-    // the break it was meant to be.
-    if (goOn_ && TerminalHost::TakeLateInterrupt()) {
+    // Ctrl-C ends the whole repeat, also when it came too late to cut the roll short (it then
+    // counts as the break it was meant to be). A break from the pause's Cancel ends only its
+    // own run: the next repeat is a fresh run, which starts with the break cleared.
+    goOn_ = true;
+    if (TerminalHost::TakeInterrupt()) {
       failed_ = true;
       goOn_ = false;
     }
@@ -510,7 +511,7 @@ class Roller final : public RollRepeater {
   rolllog::RollLog* log_ = nullptr;
   bool logFailed_ = false;
   bool failed_ = false;
-  bool goOn_ = true;        // no break stopped the last roll
+  bool goOn_ = true;        // no Ctrl-C stopped the last roll
   std::uint64_t left_ = 0;  // rolls of the value being rolled still to make
 };
 

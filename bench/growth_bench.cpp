@@ -225,6 +225,21 @@ std::vector<Row> Rows() {
            }
          };
        }},
+      {"@bestlist(3, w) over a list of n items +1d6", 32'000, "items",
+       [](long n) {
+         CurrentSettings().LongResults = 0;
+         VariableTables tables;
+         tables.ListNames.push_back(u"w");
+         Text& items = tables.ListItems.emplace_back();
+         for (long i = 0; i < n; ++i) {
+           if (i > 0) items += kItemSeparator;
+           items += u"+1d6";
+         }
+         return [tables] {
+           Text line = u"@bestlist(3, w)", results;
+           ProcFunc(line, results, tables);
+         };
+       }},
       {"side-by-side dice function calls on one line", 1'000, "calls",
        [](long n) {
          CurrentSettings().LongResults = 0;

@@ -247,9 +247,11 @@ void ReplaceVars(Text& expression, const VariableTables& tables) {
   if (tables.ListNames.empty() || expression.find(u'(') == kNoPos) return;
   Text out;
   Text reference;  // one buffer for every list's "name("
+  std::size_t scanned = 0;
   for (std::size_t l = 0; l < tables.ListNames.size(); ++l) {
     reference.assign(tables.ListNames[l]);
     reference += u'(';
+    CountScan(scanned, expression.size());
     std::size_t p = FindLower(expression, reference);
     if (p == kNoPos) continue;
     const ItemList& items = tables.ListItems[l];

@@ -10,6 +10,7 @@
 
 #include "engine/tables.h"
 #include "evaluate/failure.h"
+#include "evaluate/state.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -51,12 +52,28 @@ void ReplaceVars(Text& expression, const VariableTables& tables);
 // case-insensitively in the text as the names before it left it, and every place it stands is
 // replaced by `replacement(slot)` (a text, asked for once for each name found). Each name is one
 // pass that builds the next text, so a line with many references costs its length once per name.
+//
+// Looking for every name of a big table is long work inside one line: it lets events through
+// as the dice do, about once per kScanPerYield characters looked at, so that a break reaches
+// such a line and a host that counts its yields counts that work.
+inline constexpr std::size_t kScanPerYield = 256;
+
+// Counts a scan of `characters` into `scanned` and yields once it passes kScanPerYield.
+inline void CountScan(std::size_t& scanned, std::size_t characters) {
+  scanned += characters + 1;
+  if (scanned < kScanPerYield) return;
+  scanned = 0;
+  CurrentHost().Yield();
+}
+
 template <class Replacement>
 void ReplaceVariableNames(Text& text, const VariableTables& tables, Replacement replacement) {
   Text out;
+  std::size_t scanned = 0;
   for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
     const Text& name = tables.VarNames[v];
     if (name.empty()) continue;
+    CountScan(scanned, text.size());
     std::size_t p = FindLower(text, name);
     if (p == kNoPos) continue;  // most variables of a script are not in a given line
     const Text value = replacement(v);

@@ -7,6 +7,7 @@
 
 #include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 
 namespace zorvane {
@@ -66,6 +67,8 @@ void AddOrReplace(std::vector<Entry>& table, NameIndex& index, Entry entry) {
     table[found] = std::move(entry);
     return;
   }
+  // Counts are 16-bit: a DEFINE of a new name in a loop without end fails here.
+  if (table.size() >= kMaxTableEntries) RaiseOverflow();
   index[Lower(entry.Name)] = table.size();
   table.push_back(std::move(entry));
   OrderNewLastEntry(table, index);

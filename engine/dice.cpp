@@ -844,26 +844,82 @@ void LongGenDice(TextView text, Text& rolls, Text& detail) {
 
 // Each term's rolls are written in its place, so that a term of millions of dice is held twice
 // at most (its rolls and the text), not in the copies that splitting the text around it makes.
-// The text becomes left + rolls + right as BreakOutDice splits it, each trimmed.
+// The text becomes left + rolls + right as BreakOutDice splits it, each trimmed. The text is
+// written in one pass, each stretch copied once, so a line of many terms ('@bestlist' over a
+// big list) costs its length; only a term whose count runs into the rolls written before it
+// (chained letters, "1d6d6") goes on in the text as it stands. A break that cuts a term's roll
+// short ends the pass: the caller's values are not whole then.
 void ReplaceDice(Text& text, Text& results) {
   const bool longResults = On(CurrentSettings().LongResults);
+  ScriptFlags& flags = RunFlags();
   Text rolls;
-  for (std::size_t p = FindDiceD(text); p != kNoPos; p = FindDiceD(text)) {
-    const TermBounds bounds = FindTermBounds(text, p, false);
+  const auto roll = [&](TextView term) {
     Text detail;
-    LongGenDice(TrimView(TextView(text).substr(bounds.start, bounds.end - bounds.start + 1)),
-                rolls, detail);
+    LongGenDice(TrimView(term), rolls, detail);
     if (longResults) results += detail;
-    std::size_t from = bounds.start;
-    while (from > 0 && text[from - 1] == u' ') --from;
-    std::size_t to = bounds.end + 1;
+  };
+  // text[copied, end) is as given; `out` holds what stands before it, its terms rolled. The
+  // rolls written are numbers, so no dice "d" stands in them.
+  Text out;
+  std::size_t copied = 0;
+  // The character at i in the text as it stands: before `copied`, the end of `out`.
+  const auto at = [&](std::size_t i) {
+    return i >= copied ? text[i] : out[out.size() - (copied - i)];
+  };
+  // FindDiceD in the text as it stands, from `from` (at least `copied`) on: only the two
+  // characters behind `copied` can see the rolls in front of them.
+  const auto next = [&](std::size_t from) {
+    for (std::size_t i = from; i < text.size() && i < copied + 2; ++i) {
+      const std::size_t behind = out.size() + (i - copied);
+      if (text[i] == u'd' ||
+          (text[i] == u'D' && !(behind >= 2 && at(i - 1) == u'O' && at(i - 2) == u'M')))
+        return i;
+    }
+    return FindDiceD(text, std::max(from, copied + 2));
+  };
+  bool joined = false;  // the rest goes on in the whole text
+  for (std::size_t p = next(copied); p != kNoPos; p = next(copied)) {
+    std::size_t digits = p;
+    while (digits > copied && IsDigit(text[digits - 1])) --digits;
+    if (digits == copied && !out.empty() && IsDigit(out.back())) {
+      joined = true;
+      break;
+    }
+    const TermBounds found = FindTermBounds(TextView(text).substr(copied), p - copied, false);
+    const std::size_t start = copied + found.start;
+    const std::size_t end = copied + found.end;
+    roll(TextView(text).substr(start, end - start + 1));
+    std::size_t from = start;
+    while (from > copied && text[from - 1] == u' ') --from;
+    std::size_t to = end + 1;
     while (to < text.size() && text[to] == u' ') ++to;
-    text.replace(from, to - from, TrimView(TextView(rolls)));
+    out.append(text, copied, from - copied);
+    out += TrimView(TextView(rolls));
+    copied = to;
+    if (flags.rollCut) break;
+  }
+  const std::size_t done = out.size();
+  out.append(text, copied, kNoPos);
+  text.swap(out);
+  if (joined) {
+    // From the first term whose count is the end of the rolls before it.
+    for (std::size_t p = FindDiceD(text, done); p != kNoPos && !flags.rollCut;) {
+      const TermBounds bounds = FindTermBounds(text, p, false);
+      roll(TextView(text).substr(bounds.start, bounds.end - bounds.start + 1));
+      std::size_t from = bounds.start;
+      while (from > 0 && text[from - 1] == u' ') --from;
+      std::size_t to = bounds.end + 1;
+      while (to < text.size() && text[to] == u' ') ++to;
+      const TextView written = TrimView(TextView(rolls));
+      text.replace(from, to - from, written);
+      // Nothing before the term holds a dice "d", and the rolls hold none.
+      p = FindDiceD(text, from + written.size());
+    }
   }
   rolls = Text();
   // The text's own ends trimmed once are the ends of every left and right trimmed.
-  const std::size_t end = text.find_last_not_of(u' ');
-  text.resize(end == kNoPos ? 0 : end + 1);
+  const std::size_t last = text.find_last_not_of(u' ');
+  text.resize(last == kNoPos ? 0 : last + 1);
   text.erase(0, std::min(text.find_first_not_of(u' '), text.size()));
   if (text.empty() || text[0] != u'+') text.insert(0, 1, u'+');
 }

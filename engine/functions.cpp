@@ -247,9 +247,12 @@ void KeepExtreme(const DiceValues& values, std::ptrdiff_t count, bool highest, T
     values.ForEach([&](TextView text) {
       if (!shared) return;
       const Chosen value{ReadNumber(text), text};
-      const auto same = std::equal_range(doubtful.begin(), doubtful.end(), value, byNumber);
-      for (auto it = same.first; it != same.second; ++it)
-        if (it->text != text) shared = false;
+      // The doubtful values are values too: all values of a number share one text when each
+      // has the text of the first doubtful value of its number (one search per value, where
+      // comparing with every doubtful value of the number grew with its square).
+      const auto first = std::lower_bound(doubtful.begin(), doubtful.end(), value, byNumber);
+      if (first != doubtful.end() && !byNumber(value, *first) && first->text != text)
+        shared = false;
     });
   }
   if (!shared) {

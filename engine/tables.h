@@ -47,6 +47,14 @@ inline void AppendItem(ItemList& items, TextView item) {
   for (Text& piece : pieces) items.push_back(std::move(piece));
 }
 
+// The length of the joined text the rules would keep: the items and a separator between each
+// two (UTF-16 units).
+inline std::size_t JoinedLength(const ItemList& items) {
+  std::size_t length = items.empty() ? 0 : items.size() - 1;
+  for (const Text& item : items) length += item.size();
+  return length;
+}
+
 // 0-based index of the first of `names` that is exactly `name`; kNoPos when there is none.
 inline std::size_t FindName(const std::vector<Text>& names, TextView name) {
   const auto found = std::find(names.begin(), names.end(), name);

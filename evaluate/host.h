@@ -107,13 +107,16 @@ Text ScriptWriteQuestion(const Text& script, const Text& path);
 // cleared at the start of each run; the paused flag is raised by PAUSE and cleared when the
 // pause dialog closes; the script running flag is up while a roll or a run is under way. The
 // break held flag is up while a script's BREAK OFF holds a break back until BREAK ON; the roll
-// cut flag says that a break stopped a roll before all its dice were rolled.
+// cut flag says that a break stopped a roll before all its dice were rolled. The log cleared
+// flag is raised by CLEARLOG, for a host whose DISPLAY shows only what the log gained since the
+// last one (it lowers the flag there).
 struct ScriptFlags {
   bool breakFlag = false;
   bool breakHeld = false;
   bool rollCut = false;
   bool paused = false;
   bool scriptRunning = false;
+  bool logCleared = false;
 };
 
 // Serves until a program or test installs its own host: no windows, the real clock.

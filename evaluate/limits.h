@@ -29,8 +29,20 @@ inline constexpr int kMaxOccurrenceCount = kInt16Max;
 // Line numbers are 16-bit: a script holds at most this many lines, the closing blank included.
 inline constexpr std::size_t kMaxScriptLines = kInt16Max;
 
+// A definitions file that zorvane-roll is given (--defs) is read to at most this many lines:
+// far more than any file of die types and Always Add items a person keeps, so that a source
+// without end (a device, an endless pipe) stops with a reason instead of running for ever.
+inline constexpr std::size_t kMaxDefinitionsLines = 1'000'000;
+// ... and each of its lines to at most this many UTF-16 units: a define line of a list die of
+// kMaxListDieItems numbers (each up to 24 characters with its comma) fits.
+inline constexpr std::size_t kMaxDefinitionsLineLength = std::size_t{1} << 20;
+
 // Tables are indexed by 16-bit numbers: a run holds at most this many variables and lists.
 inline constexpr std::size_t kMaxTableEntries = kInt16Max;
+
+// The FOR and SELECT stacks have 16-bit depths: a loop that leaves its FOR or SELECT by GOTO
+// and opens it again fails when it would open the 32,768th, as the depth's count overflows.
+inline constexpr std::size_t kMaxBlockDepth = kInt16Max;
 
 // List die types are indexed by 16-bit numbers: a list die with more items is too big.
 inline constexpr std::size_t kMaxListDieItems = kInt16Max;
@@ -55,6 +67,11 @@ inline constexpr std::size_t kMaxTraceLength = 100'000'000;
 // cutting costs a few copies of what the run writes.
 inline constexpr std::size_t kMaxLogLength = 10'000'000;
 inline constexpr std::size_t kKeptLogLength = kMaxLogLength / 4 * 3;
+
+// The UTF-16 units that the items of all of a run's lists hold together (200 MB), bounded as
+// the log is: ITEM in a loop without end fails with the out-of-memory message instead of
+// taking all memory.
+inline constexpr std::size_t kMaxListItemsLength = kMaxTraceLength;
 
 // The largest buffer (in UTF-16 units) a roll's texts keep for the next roll; a long trace
 // gives back what it grew beyond this once the window has its copy.

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 // The host of the fuzz targets: quiet, deterministic, and with a budget.
 //
-// Every dialog answers as its close box does. Yield (once per script line, per die batch and per
-// scanned character) and the uniform values drawn (one per die) are counted; past the budget the
-// host throws BudgetSpent, which no core code catches (it is no std::exception), so endless
+// Every dialog answers as its close box does. Yield (once per script line, per die batch, per
+// scanned character and per kScanPerYield characters of a line's name lookups: a count of the
+// work, not of seconds) and the uniform values drawn (one per die) are counted; past the budget
+// the host throws BudgetSpent, which no core code catches (it is no std::exception), so endless
 // loops and huge dice counts end the input instead of the run.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 #include "script/run_state.h"
 
@@ -155,6 +156,8 @@ void StatementFor(RunState& state) {
     step = start < end ? 1 : -1;
   }
 
+  // The depth is a 16-bit count: a FOR left by GOTO and started again overflows it.
+  if (state.forStack.size() >= kMaxBlockDepth) RaiseOverflow();
   state.forStack.push_back({state.index, counter, step, end, step >= 0, slot});
   state.tables.TmpVal[slot] = start;
 }
@@ -195,6 +198,8 @@ void StatementSelect(RunState& state) {
     state.log += TraceNumberText(value);
     if (LongResultsOn()) state.log += kLineEnd;
   }
+  // Slot 0 is no level. The depth is a 16-bit count, as FOR's is.
+  if (state.selectStack.size() - 1 >= kMaxBlockDepth) RaiseOverflow();
   state.selectStack.push_back(value);
   MoveMargin(CurrentSettings().MarginIncrement);
 }

@@ -150,7 +150,10 @@ void StatementTime(RunState& state) {
   state.log += u"\r\n";
 }
 
-void StatementClearLog(RunState& state) { state.log.clear(); }
+void StatementClearLog(RunState& state) {
+  state.log.clear();
+  RunFlags().logCleared = true;
+}
 
 // The runner puts LongResults back at the end of the run.
 void StatementLogOn(RunState&) { CurrentSettings().LongResults = -1; }

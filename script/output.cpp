@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,7 +22,9 @@
 
 #include "engine/calc.h"
 #include "engine/functions.h"
+#include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 #include "evaluate/state.h"
 #include "script/run_state.h"
@@ -38,11 +42,13 @@ Entry* Named(std::vector<Entry>& table, const Text& name) {
   return nullptr;
 }
 
-// The first free entry, or a new one at the end.
+// The first free entry, or a new one at the end. Indexes are 16-bit: a table that holds the
+// most entries they reach raises an overflow.
 template <typename Entry>
 std::size_t FreeSlot(std::vector<Entry>& table) {
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i].name.empty()) return i;
+  if (table.size() >= kMaxTableEntries) RaiseOverflow();
   table.emplace_back();
   return table.size() - 1;
 }
@@ -61,8 +67,21 @@ void FailFile(RunState& state) {
   state.log = kOpenFileFailure;
 }
 
-// Flushes and closes; false when either failed.
+// The log of a run whose file could not take its text (a full disk): the system's reason and
+// the file's handle.
+Text WriteFailure(const Text& handle, int error) {
+  return T("Error: ") + FromUtf8(std::strerror(error != 0 ? error : EIO)) +
+         T("\r\nwriting to file ") + handle;
+}
+
+void FailWrite(RunState& state, const Text& handle, int error) {
+  state.tmpLine = kScriptErrorMarker;
+  state.log = WriteFailure(handle, error);
+}
+
+// Flushes and closes; false when either failed, with errno as the failed call left it.
 bool CloseFile(std::ofstream& file) {
+  errno = 0;
   if (!file.is_open()) return !file.fail();
   file.close();
   return !file.fail();
@@ -98,8 +117,9 @@ void Print(RunState& state, bool newLine) {
     entry->window->AppendText(out);
   if (FileEntry* entry = Named(state.files, target); entry && entry->file) {
     const std::string bytes = ToUtf8(out);
+    errno = 0;
     entry->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!*entry->file) FailFile(state);
+    if (!*entry->file) FailWrite(state, entry->name, errno);
   }
 }
 
@@ -184,22 +204,25 @@ void StatementCloseFile(RunState& state) {
   FileEntry* entry = Named(state.files, WindowName(state.tmpLine));
   if (!entry) return;
   const bool closed = !entry->file || CloseFile(*entry->file);
+  const int error = errno;
+  const Text handle = entry->name;
   Release(state.files, *entry);
-  if (!closed) FailFile(state);
+  if (!closed) FailWrite(state, handle, error);
 }
 
 void StatementPrint(RunState& state) { Print(state, false); }
 void StatementPrintNl(RunState& state) { Print(state, true); }
 
-bool CloseOutputs(RunState& state) {
+Text CloseOutputs(RunState& state) {
   for (WindowEntry& entry : state.windows)
     if (entry.window) entry.window->Close();
   state.windows.clear();
-  bool written = true;
+  Text failure;
   for (FileEntry& entry : state.files)
-    if (entry.file && !CloseFile(*entry.file)) written = false;
+    if (entry.file && !CloseFile(*entry.file) && failure.empty())
+      failure = WriteFailure(entry.name, errno);
   state.files.clear();
-  return written;
+  return failure;
 }
 
 }  // namespace zorvane

@@ -62,6 +62,9 @@ struct RunState {
   VariableTables tables;
   CompiledLines compiled{lines.size(), CurrentState().compileLines};
   int listFilling = 0;  // 1-based index into tables.ListNames; 0 when no LISTBEGIN is open
+  // UTF-16 units of every list's items together, separators included; at most
+  // kMaxListItemsLength.
+  std::size_t listItemsLength = 0;
 
   // The line after which each IF's block ends (its ENDIF's line number, 0 when the scan reaches
   // the end), found by the first skip of that IF: the line table does not change during a run.
@@ -141,13 +144,13 @@ void StatementCloseFile(RunState& state);
 void StatementPrint(RunState& state);
 void StatementPrintNl(RunState& state);
 // End of every run: closes every window and file still open and empties both tables. Returns
-// false when text written to a file could not be flushed or the file could not be closed; the
-// caller then ends the run as a failed OPEN FILE does: result "<script error>", log
-// kOpenFileFailure (replacing what the run left).
-bool CloseOutputs(RunState& state);
+// "" or, when text written to a file could not be flushed or the file could not be closed, the
+// log that names the system's reason ("Error: No space left on device", line end, "writing to
+// file f"); the caller then ends the run with the result "<script error>" and that log
+// (replacing what the run left). PRINT, PRINTNL and CLOSE FILE fail with the same log.
+Text CloseOutputs(RunState& state);
 
-// The log of a run stopped by OPEN FILE, PRINT, PRINTNL or CLOSE FILE when a script's file cannot
-// be opened, written or closed.
+// The log of a run stopped by OPEN FILE when a script's file cannot be opened.
 inline const Text kOpenFileFailure = u"Error trying to open file.\r\nCheck your Open File line";
 
 }  // namespace zorvane

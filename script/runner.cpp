@@ -227,9 +227,9 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
     Fail(state, FromUtf8(failure.what()));
   }
 
-  if (!CloseOutputs(state)) {
+  if (Text failure = CloseOutputs(state); !failure.empty()) {
     result = kScriptErrorMarker;
-    log = kOpenFileFailure;
+    log = std::move(failure);
   }
   host.RunUnderWay(false);
   host.SetBusyPointer(false);

@@ -19,8 +19,11 @@ namespace zorvane {
 using ScriptLines = std::vector<Text>;
 
 // Reads a script file (a .die file): its lines, each ended by CR LF, LF or a lone CR (the last
-// one may lack its end), read as UTF-8. Returns false, with `lines` empty and the system's
-// reason ("Permission denied") in `reason`, when the file is missing, a directory or unreadable.
+// one may lack its end), read as UTF-8. Returns false, with `lines` empty and the reason in
+// `reason`, when the file is missing, a directory or unreadable (the system's reason,
+// "Permission denied"), or holds more than kMaxScriptLines lines or a line longer than
+// kMaxTextLength ("more than 32767 lines"): the read stops there, so that a source without end
+// (/dev/zero, an endless pipe) does not take all memory.
 bool ReadScriptFile(const std::string& path, ScriptLines& lines, std::string& reason);
 
 // Statement codes, the first character of a tokenized line.

@@ -3,9 +3,9 @@
 // The editor's text and script files as script lines.
 #include "script/script.h"
 
-#include <cstring>
 #include <string_view>
 
+#include "evaluate/limits.h"
 #include "settings/profile.h"
 
 namespace zorvane {
@@ -30,13 +30,16 @@ ScriptLines SplitScriptText(TextView editorText) {
 
 bool ReadScriptFile(const std::string& path, ScriptLines& lines, std::string& reason) {
   lines.clear();
+  // A file of more lines than a script holds is no script; a line longer than a text can be
+  // could not be read by the rules' 16-bit positions.
+  const LineLimits limits{kMaxScriptLines, kMaxTextLength};
   std::string bytes;
-  int error = 0;
-  if (!ReadFileBytes(path, bytes, error)) {
-    reason = std::strerror(error);
+  if (!ReadLineFile(path, limits, bytes, reason)) return false;
+  for (const std::string_view line : SplitLineBytes(bytes)) lines.push_back(FromUtf8(line));
+  if (!LineLengthWithin(lines, limits, reason)) {
+    lines.clear();
     return false;
   }
-  for (const std::string_view line : SplitLineBytes(bytes)) lines.push_back(FromUtf8(line));
   return true;
 }
 

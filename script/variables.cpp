@@ -9,6 +9,7 @@
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 #include "evaluate/number.h"
 #include "script/run_state.h"
 
@@ -101,6 +102,7 @@ void StatementList(RunState& state) {
   name = Lower(name);
   const std::size_t slot = FindList(tables, name);
   if (slot != kNoPos) {
+    state.listItemsLength -= JoinedLength(tables.ListItems[slot]);
     tables.ListItems[slot] = EmptyItems();
     return;
   }
@@ -127,7 +129,12 @@ void StatementItem(RunState& state) {
   ExpandAllDice(item);
   if (StartsWith(item, u"\"")) item.erase(0, 1);
   if (EndsWith(item, u"\"")) item.pop_back();
-  AppendItem(state.tables.ListItems[static_cast<std::size_t>(state.listFilling - 1)], item);
+  ItemList& items = state.tables.ListItems[static_cast<std::size_t>(state.listFilling - 1)];
+  const bool empty = items.size() == 1 && items[0].empty();
+  const std::size_t added = item.size() + (empty ? 0 : 1);
+  if (added > kMaxListItemsLength - state.listItemsLength) RaiseOutOfMemory();
+  state.listItemsLength += added;
+  AppendItem(items, item);
 }
 
 void StatementListEnd(RunState& state) { state.listFilling = 0; }

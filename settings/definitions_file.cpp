@@ -10,6 +10,7 @@
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/failure.h"
+#include "evaluate/limits.h"
 
 namespace zorvane {
 namespace {
@@ -84,7 +85,7 @@ bool ReadDefinitionsFile(const std::string& path, std::string& error, TextEncodi
 bool ReadExistingDefinitionsFile(const std::string& path, std::string& error) {
   error.clear();
   SettingsText text;
-  if (!ReadDecodedFile(path, text, error)) return false;
+  if (!ReadDecodedFile(path, text, error, {kMaxDefinitionsLines, kMaxDefinitionsLineLength})) return false;
   TakeLines(text);
   return true;
 }

@@ -26,7 +26,9 @@ bool ReadDefinitionsFile(const std::string& path, std::string& error,
 
 // Reads the file as ReadDefinitionsFile does, but without the probe: nothing is deleted, an
 // empty file defines nothing, and any file that can be read counts (a pipe too). Returns false
-// when the path is missing, a directory or unreadable, with "path: reason" in `error`.
+// when the path is missing, a directory or unreadable, or past kMaxDefinitionsLines lines or
+// a line of kMaxDefinitionsLineLength (a source without end, such as /dev/zero), with
+// "path: reason" in `error`.
 bool ReadExistingDefinitionsFile(const std::string& path, std::string& error);
 
 }  // namespace zorvane

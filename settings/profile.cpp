@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "evaluate/failure.h"
@@ -290,15 +294,90 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& error) {
   return true;
 }
 
-bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error) {
+bool ReadLineFile(const std::string& path, const LineLimits& limits, std::string& bytes,
+                  std::string& reason) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  // A UTF-16 unit is at most three bytes of UTF-8 (a byte that is no UTF-8 decodes to one
+  // unit), so a line of more bytes than this is too long once decoded as well.
+  const std::size_t maxLineBytes =
+      limits.lineLength > SIZE_MAX / 3 ? SIZE_MAX : 3 * limits.lineLength;
+  std::size_t lines = 0;       // lines ended so far
+  std::size_t lineBytes = 0;   // bytes of the line under way
+  bool afterCr = false;        // a CR ended the last line: an LF right after it belongs to it
+  char buffer[kFileReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);  // a directory fails here, with EISDIR
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (afterCr && c == '\n') {
+        afterCr = false;
+        continue;
+      }
+      afterCr = false;
+      // This byte is part of line lines + 1.
+      if (lines == limits.lines) {
+        reason = "more than " + std::to_string(limits.lines) + " lines";
+        ::close(fd);
+        bytes.clear();
+        return false;
+      }
+      if (c == '\r' || c == '\n') {
+        ++lines;
+        lineBytes = 0;
+        afterCr = c == '\r';
+      } else if (++lineBytes > maxLineBytes) {
+        reason = "line " + std::to_string(lines + 1) + " is longer than " +
+                 std::to_string(limits.lineLength) + " characters";
+        ::close(fd);
+        bytes.clear();
+        return false;
+      }
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool LineLengthWithin(const std::vector<Text>& lines, const LineLimits& limits,
+                      std::string& reason) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].size() > limits.lineLength) {
+      reason = "line " + std::to_string(i + 1) + " is longer than " +
+               std::to_string(limits.lineLength) + " characters";
+      return false;
+    }
+  return true;
+}
+
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error,
+                     const LineLimits& limits) {
   text = SettingsText{};
   std::string bytes;
-  int failure = 0;
-  if (!ReadFileBytes(path, bytes, failure)) {
-    error = Describe(path, failure);
+  std::string reason;
+  if (!ReadLineFile(path, limits, bytes, reason)) {
+    error = path + ": " + reason;
     return false;
   }
   text = DecodeSettingsText(bytes);
+  if (!LineLengthWithin(text.lines, limits, reason)) {
+    text = SettingsText{};
+    error = path + ": " + reason;
+    return false;
+  }
   return true;
 }
 
@@ -367,9 +446,39 @@ std::string WriteTarget(const std::string& path) {
 
 }  // namespace
 
+void RemoveStaleTemporaryFiles(const std::string& link) {
+  const fs::path path = WriteTarget(link);
+  const std::string prefix = path.filename().string() + ".";
+  std::error_code ec;
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // mkstemp's six letters and digits.
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+      continue;
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || it->is_symlink(entryError)) continue;
+    // A write under way in another instance takes milliseconds; an older file is left over.
+    const auto written = it->last_write_time(entryError);
+    if (entryError || now - written < std::chrono::minutes(1)) continue;
+    fs::remove(it->path(), entryError);
+  }
+}
+
 bool WriteFileAtomically(const std::string& link, std::string_view bytes, std::string& error) {
   error.clear();
   const std::string path = WriteTarget(link);
+  // Only a regular file is ever replaced: the rename would put a file in the place of a
+  // device, a FIFO or a socket (as root, of /dev/null itself), which no read took as a file.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    error = path + ": not a regular file; it is left as it is";
+    return false;
+  }
   std::string tempPath = path + ".XXXXXX";
   const int fd = ::mkstemp(tempPath.data());
   if (fd < 0) {

@@ -17,6 +17,8 @@
 // or interrupted write leaves the old file whole.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,9 +70,29 @@ ReadStatus ReadSettingsText(const std::string& path, SettingsText& text, std::st
 // `error` when it is missing, a directory or unreadable.
 bool ReadFileBytes(const std::string& path, std::string& bytes, int& error);
 
-// Reads and decodes any file that can be opened, a pipe too, without the checks above. Returns
-// false with "path: reason" in `error` when it is missing, a directory or unreadable.
-bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error);
+// How much of a file of lines a read takes at most, so that a source without end (/dev/zero,
+// an endless pipe) or a runaway one ends the read with a reason instead of taking all memory.
+struct LineLimits {
+  std::size_t lines = SIZE_MAX;       // lines of the file, a last one without its end included
+  std::size_t lineLength = SIZE_MAX;  // UTF-16 units of one decoded line, its end not counted
+};
+
+// ReadFileBytes for a file of lines (as SplitLineBytes splits them), read a chunk at a time and
+// given up at the first line past `limits`. Returns false with the reason in `reason`: the
+// system's ("Permission denied") or the limit's ("more than 32767 lines", "line 2 is longer
+// than 32766 characters"). A line is measured here in bytes, of which a UTF-16 unit takes at
+// most three; LineLengthWithin measures the decoded lines.
+bool ReadLineFile(const std::string& path, const LineLimits& limits, std::string& bytes,
+                  std::string& reason);
+// Whether every line is within limits.lineLength; if not, the limit's reason as above.
+bool LineLengthWithin(const std::vector<Text>& lines, const LineLimits& limits,
+                      std::string& reason);
+
+// Reads and decodes any file that can be opened, a pipe too, without the checks above, within
+// `limits`. Returns false with "path: reason" in `error` when it is missing, a directory,
+// unreadable or past a limit.
+bool ReadDecodedFile(const std::string& path, SettingsText& text, std::string& error,
+                     const LineLimits& limits = {});
 
 // IniReadString returns at most kMaxProfileValue units; longer values are cut. A cut that would
 // split a surrogate pair drops the pair's first half too.
@@ -105,8 +127,16 @@ class ProfileDocument {
 // the device, rename over `path`. When `path` is a symbolic link (or a chain of them) the link's
 // final target is written that way, and it need not exist yet; the links stay links. On failure
 // the file is untouched, the temporary file is removed, and `error` holds a description
-// ("zorvane.ini: No space left on device").
+// ("zorvane.ini: No space left on device"). A target that exists and is no regular file (a
+// device, a FIFO) is never replaced: the write fails ("...: not a regular file; it is left as
+// it is").
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// Removes the temporary files that writes of `path` cut short (a kill during a save) left
+// beside its target: regular files named as WriteFileAtomically names them (the file's name,
+// ".", six letters or digits) and written over a minute ago, so that a write under way in
+// another instance is not disturbed.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 // Test seam: replaces the step that writes the bytes into the temporary file. The step gets
 // the temporary file's path and the bytes and returns false with `error` set to fail the

@@ -247,24 +247,28 @@ bool ReadKey(const ProfileKey& row, Settings& s) {
   return false;
 }
 
-void WriteKey(const ProfileKey& row, Settings& s) {
-  const Text key(row.key);
+// The text a save writes for the key: what IniWriteInt and IniWriteString would store.
+Text KeyText(const ProfileKey& row, Settings& s) {
   const Field field = row.field(s);
   switch (row.kind) {
     case KeyKind::Placement:
-      IniWriteString(key, SingleText(static_cast<float>(*std::get<int*>(field))));
-      break;
+      return SingleText(static_cast<float>(*std::get<int*>(field)));
     case KeyKind::Flag:
     case KeyKind::Number:
-      IniWriteInt(key, *std::get<int*>(field));
-      break;
+      return FromUtf8(std::to_string(*std::get<int*>(field)));
     case KeyKind::Text:
-      IniWriteString(key, *std::get<Text*>(field));
-      break;
+      return *std::get<Text*>(field);
     case KeyKind::FontSize:
-      IniWriteString(key, SingleWithBlank(*std::get<float*>(field)));
-      break;
+      return SingleWithBlank(*std::get<float*>(field));
   }
+  return Text();
+}
+
+std::vector<Text> ProfileTexts() {
+  Settings& s = CurrentSettings();
+  std::vector<Text> texts;
+  for (const ProfileKey& row : kProfileKeys) texts.push_back(KeyText(row, s));
+  return texts;
 }
 
 // An Always Add item that runs a script file when it is the die value (as the roll request
@@ -312,6 +316,8 @@ std::string Joined(const std::string& first, const std::string& second) {
   return first + "\n" + second;
 }
 
+std::string DefinitionsFileBytes(TextEncoding encoding);
+
 LoadResult Load(const SettingsFolder& folder, bool windowMinimised, bool mayDelete) {
   LoadResult result;
   FilesAsRead& asRead = AsRead();
@@ -330,15 +336,26 @@ LoadResult Load(const SettingsFolder& folder, bool windowMinimised, bool mayDele
   asRead.profileFailed = !IniEndUpdate(profileError);
 
   result.error = Joined(definitionsError, profileError);
+  asRead.profileTexts = ProfileTexts();
+  asRead.definitionsBytes = DefinitionsFileBytes(asRead.definitionsEncoding);
+  asRead.snapshot = true;
   return result;
 }
 
-void WriteProfile(const std::string& iniPath, bool windowMinimised) {
+// Writes the keys whose text differs from `before` (all of them when it is empty) and the keys
+// the file lacks now.
+void WriteProfile(const std::string& iniPath, bool windowMinimised,
+                  const std::vector<Text>& before) {
   Settings& s = CurrentSettings();
-  for (const ProfileKey& row : kProfileKeys) {
+  const Text absent = u"\x1F";
+  for (std::size_t i = 0; i < std::size(kProfileKeys); ++i) {
+    const ProfileKey& row = kProfileKeys[i];
     if (windowMinimised && row.kind == KeyKind::Placement) continue;
     IniRegister(Text(row.section), iniPath);
-    WriteKey(row, s);
+    const Text key(row.key);
+    const Text text = KeyText(row, s);
+    if (i < before.size() && before[i] == text && IniReadString(key, absent) != absent) continue;
+    IniWriteString(key, text);
   }
   // Every script item is known but those still waiting for the person's answer. A profile that
   // never listed any gets no section while there is nothing to list.
@@ -424,6 +441,9 @@ std::string SettingsFilePath(const std::string& directory, const char* fileName)
 std::string ReadDataFile(const SettingsFolder& folder) { return ReadDataFileFrom(folder, true); }
 
 LoadResult LoadSettings(const SettingsFolder& folder, bool windowMinimised) {
+  // What a save that was cut short left behind goes at the next start that may write here.
+  for (const char* name : {kProfileFileName, kDefinitionsFileName})
+    RemoveStaleTemporaryFiles(SettingsFilePath(folder.directory, name));
   return Load(folder, windowMinimised, true);
 }
 
@@ -435,7 +455,7 @@ LoadResult LoadSettingsReadOnly(const SettingsFolder& folder) {
 }
 
 std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised) {
-  const FilesAsRead& asRead = AsRead();
+  FilesAsRead& asRead = AsRead();
   const std::string iniPath = SettingsFilePath(folder.directory, kProfileFileName);
   const std::string defPath = SettingsFilePath(folder.directory, kDefinitionsFileName);
 
@@ -450,14 +470,18 @@ std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised) {
     IniBeginUpdate(iniPath, folder.fallback.empty()
                                 ? std::string()
                                 : SettingsFilePath(folder.fallback, kProfileFileName));
-    WriteProfile(iniPath, windowMinimised);
-    IniEndUpdate(profileError);
+    WriteProfile(iniPath, windowMinimised, asRead.profileTexts);
+    if (IniEndUpdate(profileError)) asRead.profileTexts = ProfileTexts();
   }
 
   std::string definitionsError;
-  if (!asRead.definitionsFailed)
-    WriteFileAtomically(defPath, DefinitionsFileBytes(asRead.definitionsEncoding),
-                        definitionsError);
+  if (!asRead.definitionsFailed) {
+    const std::string bytes = DefinitionsFileBytes(asRead.definitionsEncoding);
+    const bool changed = !asRead.snapshot || bytes != asRead.definitionsBytes;
+    if ((changed || !fs::exists(defPath)) &&
+        WriteFileAtomically(defPath, bytes, definitionsError))
+      asRead.definitionsBytes = bytes;
+  }
   return profileError.empty() ? definitionsError : profileError;
 }
 

@@ -35,6 +35,14 @@ struct FilesAsRead {
   // program since it last saved, and are not run at start without asking.
   std::vector<Text> unconfirmedScripts;
   int knownScriptsListed = 0;  // entries of the profile's [StartScripts] as read
+  // What a save would have written just after the load (or the last save): one text per
+  // profile key in key table order, and the definitions file's bytes. A save writes only the
+  // keys that changed since (and those the file lacks), so that another instance's changes to
+  // the other keys stay; the definitions file is written only when its bytes changed. Empty
+  // before a load.
+  std::vector<Text> profileTexts;
+  std::string definitionsBytes;
+  bool snapshot = false;
 };
 
 inline constexpr char kProfileFileName[] = "zorvane.ini";

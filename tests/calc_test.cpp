@@ -230,6 +230,31 @@ TEST_F(CalcPipeline, ReplaceVarsValueTexts) {
   EXPECT_THROW(ReplaceVars(text, big), RunTimeError);
 }
 
+// Looking for thousands of names in one line is long work: it lets events through as it goes,
+// about once per kScanPerYield characters looked at, so a break reaches it and a host that
+// counts its yields (the fuzz host's budget) counts the work. A table of a few names does not.
+TEST_F(CalcPipeline, ReplaceVarsYieldsWhileItLooksForManyNames) {
+  VariableTables tables;
+  for (int i = 0; i < 10'000; ++i) {
+    tables.VarNames.push_back(T("v" + std::to_string(i)));
+    tables.TmpVal.push_back(0);
+    tables.ListNames.push_back(T("l" + std::to_string(i)));
+    tables.ListItems.push_back(ItemList{u"1"});
+  }
+  Text text = u"x(1) + 2";  // 8 characters, and a "(" that sends it through the lists
+  host.yields = 0;
+  ReplaceVars(text, tables);
+  const long scanned = 2 * 10'000 * (8 + 1);
+  // A count that passes the step starts afresh, so a yield comes per step or a little more.
+  EXPECT_GE(host.yields, scanned / static_cast<long>(2 * kScanPerYield));
+  EXPECT_LE(host.yields, scanned / static_cast<long>(kScanPerYield));
+
+  host.yields = 0;
+  Text small = u"x(1) + 2";
+  ReplaceVars(small, Tables());
+  EXPECT_EQ(host.yields, 0);
+}
+
 TEST_F(CalcPipeline, CalcAroundQuotesKeepsQuotedParts) {
   host.Faces(6, {5});
   Text text = u"\"HP: \" 2+3 \"and\" 1d6 ";

@@ -134,5 +134,21 @@ TEST_F(Definitions, LimitBeyond32BitsReachesTheCallerAndChangesNothing) {
   EXPECT_TRUE(ranges().empty());
 }
 
+// Counts are 16-bit: a DEFINE of a new name on every pass of a loop stops at the table's
+// bound instead of taking all memory; a definition of a name already there still replaces it.
+TEST_F(Definitions, EachTableHoldsAt32767Types) {
+  for (int i = 0; i < 32767; ++i) Define("define dq" + std::to_string(i) + " = 1 to 2");
+  Define("define dq0 = 1 to 1");
+  ASSERT_EQ(ranges().size(), 32767u);
+  Text line = u"define dq32767 = 1 to 2";
+  try {
+    ParseDefineLine(line);
+    ADD_FAILURE() << "the 32,768th die type was added";
+  } catch (const RunTimeError& failure) {
+    EXPECT_EQ(failure.kind, RunTimeError::Kind::Overflow);
+  }
+  EXPECT_EQ(ranges().size(), 32767u);
+}
+
 }  // namespace
 }  // namespace zorvane

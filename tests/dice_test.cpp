@@ -369,5 +369,43 @@ TEST(DiceGenerator, EscStopsDirectDrawsAsItStopsDrawUniform) {
   }
 }
 
+// ReplaceDice writes the text in one pass; what it leaves is what its contract says: left +
+// rolls + right as BreakOutDice splits the text, each trimmed, term after term, with "+" in
+// front. Both read the same uniform values here; the rows hold counts that run into the rolls
+// before them, "MOD" beside rolls, blanks and die type names.
+TEST_F(Dice, ReplaceDiceLeavesWhatSplittingTermByTermLeaves) {
+  Define("define dMO = 1 to 3");
+  Define("define dX = 2,4,8");
+  const char* const rows[] = {
+      "3d6+2d4", " 2d6 - 1d8 ", "1d6d6", "2d6 d4", "d6dd", "2d6 5 3d4", "1d6MOD2d6", "2d6MOD d4",
+      "3dMOD4", "2dMO Dd6", "2dX3d6", "4dX d6", "+1d6+1d6+1d6+1d6", "7", "", "d", "2d6D6",
+      "1d6+5 2d6d", "  d6  d6  ", "1d2MOD1d2DD",
+  };
+  for (const bool on : {true, false}) {
+    LongResults(on);
+    for (const char* row : rows) {
+      SCOPED_TRACE(std::string(row) + (on ? " trace on" : " trace off"));
+      host.generator = Generator{7};
+      Text expected = T(row);
+      Text expectedResults;
+      while (HasDice(expected)) {
+        Text left, term, right, rolls, detail;
+        BreakOutDice(expected, left, term, right);
+        LongGenDice(term, rolls, detail);
+        if (on) expectedResults += detail;
+        expected = left + Trim(rolls) + right;
+      }
+      expected = Trim(expected);
+      if (expected.empty() || expected[0] != u'+') expected.insert(0, 1, u'+');
+      host.generator = Generator{7};
+      Text text = T(row);
+      Text results;
+      ReplaceDice(text, results);
+      EXPECT_EQ(text, expected);
+      EXPECT_EQ(results, expectedResults);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvane

@@ -374,6 +374,19 @@ TEST_F(Functions, CallsThatComeBackEndTheLine) {
   EXPECT_TRUE(results.ends_with(u"@bestlist(1,loop)"));
 }
 
+// A big list's dice are rolled in one pass, and a break stops them inside the line: once it
+// has come, the rest of the 20,000 terms are not rolled.
+TEST_F(Functions, BestListOverABigListStopsAtABreak) {
+  tables.ListNames = {u"big"};
+  tables.ListItems = {ItemList(20'000, u"+1d6")};
+  // Finding the terms' bare "d"s (20,000 yields) comes first; the break comes there.
+  host.breakAtYield = 100;
+  Run(std::string("@bestlist(3,big)"));
+  EXPECT_TRUE(RunFlags().rollCut);
+  EXPECT_LT(host.exhausted, 100) << "dice rolled after the break";
+  RunFlags() = ScriptFlags{};
+}
+
 struct BreakOutCase {
   const char* line;
   const char* name;

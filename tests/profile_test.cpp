@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -344,6 +345,29 @@ TEST_F(IniTest, AtomicWriteGoesThroughSymbolicLinks) {
   ASSERT_TRUE(WriteFileAtomically(file_, "first", error)) << error;
   EXPECT_TRUE(fs::is_symlink(file_));
   EXPECT_EQ(Slurp(elsewhere / "new.ini"), "first");
+}
+
+// What no read took as a file is never replaced by one: a settings file that is (or links to)
+// a FIFO or a device stays what it is, and nothing is left beside it.
+TEST_F(IniTest, AtomicWriteLeavesWhatIsNoRegularFile) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<const char*, fs::path> cases[] = {{"a FIFO", fifo}, {"a device", "/dev/null"}};
+  for (const auto& [name, target] : cases) {
+    SCOPED_TRACE(name);
+    fs::create_symlink(target, file_);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(file_, "[a]\r\n", error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(file_));
+    fs::remove(file_);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(fifo.string(), "x", error));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"fifo"});
 }
 
 }  // namespace

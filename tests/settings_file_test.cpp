@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,6 +220,59 @@ TEST_F(SettingsFileTest, ValuesFoundInTheProfileAreReadAsTheirKindAllows) {
     LoadSettings(dir_.string(), false);
     EXPECT_EQ(S().*c.field, c.expected) << c.name;
   }
+}
+
+// A kill during a save leaves the temporary file of WriteFileAtomically beside the file; the
+// next start removes such files, and only those: not a fresh one (another instance may be
+// saving), not one of another name, and never when it only reads (zorvane-roll).
+TEST_F(SettingsFileTest, StartRemovesTheTemporaryFilesOfACutSave) {
+  const char* const stale[] = {"zorvane.ini.Ab3xQ9", "zorvane.def.000000"};
+  const char* const kept[] = {"zorvane.ini.fresh1", "zorvane.ini.bak", "zorvane.ini.Ab3xQ9x",
+                              "other.ini.Ab3xQ9"};
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const char* name : stale) Write(name, "[Flags]\r\n");
+  for (const char* name : kept) Write(name, "x");
+  for (const char* name : stale) fs::last_write_time(PathOf(name), old);
+  for (const char* name : {"zorvane.ini.bak", "zorvane.ini.Ab3xQ9x", "other.ini.Ab3xQ9"})
+    fs::last_write_time(PathOf(name), old);
+
+  LoadSettingsReadOnly(dir_.string());
+  for (const char* name : stale) EXPECT_TRUE(fs::exists(PathOf(name))) << name;
+  Start();
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(PathOf(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(PathOf(name))) << name;
+}
+
+// Two instances: each save writes only the keys its own instance changed since its start, over
+// what the file holds now, so the other's changes stay; a key the file lacks is written again.
+// The definitions file is written only when this instance changed what it would hold.
+TEST_F(SettingsFileTest, ASaveWritesOnlyWhatThisInstanceChanged) {
+  Start();
+  S().Placement = {1200, 900, 6480, 5790};
+  ASSERT_EQ(Save(), "");
+  Start();
+  // The other instance, started at the same time, exits first with its own changes.
+  std::string other = kDefaultProfile;
+  other.replace(other.find("SeeAll=0"), 8, "SeeAll=-1");
+  other.replace(other.find("KeepNum=10\r\n"), 12, "");
+  Write("zorvane.ini", other);
+  const std::string otherDefinitions = kHeader + "define dQ = 1 to 4\r\n";
+  Write("zorvane.def", otherDefinitions);
+
+  S().OnTop = -1;
+  ASSERT_EQ(Save(), "");
+  std::string expected = other;
+  expected.replace(expected.find("OnTop=0"), 7, "OnTop=-1");
+  expected += "KeepNum=10\r\n";  // a new key goes at the end of its section
+  EXPECT_EQ(Slurp("zorvane.ini"), expected);
+  EXPECT_EQ(Slurp("zorvane.def"), otherDefinitions);
+
+  // A second save of the same run (Preferences save too) writes only what changed since the
+  // first: nothing here, so the file keeps what the other instance wrote meanwhile.
+  Write("zorvane.ini", other);
+  ASSERT_EQ(Save(), "");
+  EXPECT_NE(Slurp("zorvane.ini").find("OnTop=0"), std::string::npos);
+  EXPECT_NE(Slurp("zorvane.ini").find("SeeAll=-1"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, PlacementTextsRoundHalvesToEven) {

@@ -545,6 +545,15 @@ TEST(ZorvaneRoll, PauseWaitsForALineAndCIsCancel) {
   EXPECT_EQ(RunRoll({"--script", both.path()}, std::string("\n8\n")).out, "8\n");
 }
 
+// Each repeat is a run of its own, which starts with the break cleared: the pause's Cancel ends
+// the run it broke, not the repeats after it (Ctrl-C ends them all, tested below).
+TEST(ZorvaneRoll, PauseCancelEndsOnlyItsOwnRepeat) {
+  const ScriptFile script("pause\nresult = 7\n");
+  const RunResult run = RunRoll({"--script", script.path(), "--repeat", "3"}, std::string("\nc\n\n"));
+  EXPECT_EQ(run.out, "7\n<break>\n7\n");
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST(ZorvaneRoll, OutputWindowsPrintTaggedLinesBetweenTheResults) {
   const ScriptFile script(
       "var hp\nhp = 12\nopen window stats\nopen window b\nprintnl stats, \"Life \" hp\n"
@@ -561,6 +570,20 @@ TEST(ZorvaneRoll, OutputWindowsPrintTaggedLinesBetweenTheResults) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "Calc: 12= 12\n[Display] \n");  // the log so far, then the result
 }
+// A DISPLAY in a loop writes each line of the log once: what the log gained since the last
+// DISPLAY of the run (all of it after CLEARLOG), not the whole log again every time.
+TEST(ZorvaneRoll, DisplayWritesWhatTheLogGained) {
+  const ScriptFile script(
+      "var x\nvar i\nfor i = 1 to 3\nx = i\ndisplay\nnext\nclearlog\nx = 9\ndisplay\n"
+      "result = x\n");
+  const RunResult run = RunRoll({"--script", script.path(), "--repeat", "2"});
+  EXPECT_EQ(run.out, "9\n9\n");
+  const std::string once =
+      "Calc: 1= 1\n[Display] \nCalc: 2= 2\n[Display] \nCalc: 3= 3\n[Display] \n"
+      "Calc: 9= 9\n[Display] \n";
+  EXPECT_EQ(run.err, once + once);  // each run shows its own log from its start
+}
+
 // zorvane-roll running beside the test, with SIGINT at its default action (the test runner may
 // ignore it) and standard input held open, so that a read blocks until the test says.
 class RunningRoll {
@@ -892,6 +915,10 @@ TEST(ZorvaneRoll, DefinitionsFileSuppliesDieTypes) {
 
 TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
   const ScriptFile plain("result = 1\n");
+  std::string lines;
+  for (int i = 0; i < 32768; ++i) lines += "x = 1\n";
+  const ScriptFile tooManyLines(lines);
+  const ScriptFile blankLines(std::string(1'000'001, '\n'));
   const std::string folder = std::filesystem::temp_directory_path().string();
   struct Case {
     const char* name;
@@ -909,6 +936,13 @@ TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
       // Opens, but its first read fails: nothing is mapped at address 0.
       {"definitions file that fails to read", "--defs", "/proc/self/mem", std::strerror(EIO)},
       {"script that fails to read", "--script", "/proc/self/mem", std::strerror(EIO)},
+      // Sources without end stop at a limit instead of taking all memory.
+      {"endless script line", "--script", "/dev/zero", "line 1 is longer than 32766 characters"},
+      {"endless definitions line", "--defs", "/dev/zero",
+       "line 1 is longer than 1048576 characters"},
+      {"script of too many lines", "--script", tooManyLines.path(), "more than 32767 lines"},
+      {"definitions file of too many lines", "--defs", blankLines.path(),
+       "more than 1000000 lines"},
   };
   // Permissions bind only a user who is not root.
   const ScriptFile locked("result = 1\n");

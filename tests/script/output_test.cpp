@@ -152,7 +152,7 @@ TEST_F(Output, CloseOutputsClosesEveryWindowAndFile) {
   Exec(StatementOpenWindow, "b");
   OpenFile("f", "f.txt");
   Exec(StatementPrint, "f, 7");
-  EXPECT_TRUE(CloseOutputs(state));
+  EXPECT_EQ(CloseOutputs(state), u"");
   EXPECT_TRUE(host.windows[0]->closed);
   EXPECT_TRUE(host.windows[1]->closed);
   EXPECT_TRUE(state.windows.empty());
@@ -299,14 +299,14 @@ TEST_F(FullDevice, CloseFileReportsTextThatCouldNotBeWritten) {
   Exec(StatementPrintNl, "f, 1");
   Exec(StatementCloseFile, "f");
   EXPECT_EQ(state.tmpLine, kScriptErrorMarker);
-  EXPECT_EQ(log, kOpenFileFailure);
+  EXPECT_EQ(log, u"Error: No space left on device\r\nwriting to file f");
   EXPECT_TRUE(state.files.empty());
 }
 
 TEST_F(FullDevice, CloseOutputsReportsTextThatCouldNotBeWritten) {
   Exec(StatementOpenFile, "f, /dev/full");
   Exec(StatementPrint, "f, 1");
-  EXPECT_FALSE(CloseOutputs(state));
+  EXPECT_EQ(CloseOutputs(state), u"Error: No space left on device\r\nwriting to file f");
   EXPECT_TRUE(state.files.empty());
 }
 
@@ -319,7 +319,7 @@ TEST_F(FullDevice, PrintStopsTheRunOnceAWriteFails) {
     ++prints;
   }
   EXPECT_EQ(state.tmpLine, kScriptErrorMarker);
-  EXPECT_EQ(log, kOpenFileFailure);
+  EXPECT_EQ(log, u"Error: No space left on device\r\nwriting to file f");
 }
 
 }  // namespace

@@ -164,6 +164,31 @@ TEST_F(Runner, ALogPastItsBoundKeepsItsNewestPart) {
   EXPECT_EQ(ScriptMargin().width, 0u);
 }
 
+// With the log off, no log bounds a loop that never ends: each table that such a loop grows
+// has a bound of its own, past which the run fails with the rules' failure for it.
+TEST_F(Runner, ALoopThatGrowsATableStopsAtItsBound) {
+  const std::string longItem(30'000, 'x');
+  const std::string items = "list w\nlogoff\nlistbegin w\n:top\nitem " + longItem + "\ngoto top\n";
+  const struct {
+    const char* name;
+    std::string script;
+    const char16_t* log;
+  } rows[] = {
+      // The stacks' depths are 16-bit counts.
+      {"a FOR left by GOTO", "var i\nlogoff\n:top\nfor i = 1 to 2\ngoto top\n",
+       u"Error: Overflow\r\nscript processing on line 4"},
+      {"a SELECT left by GOTO", "logoff\n:top\nselect 1\ngoto top\n",
+       u"Error: Overflow\r\nscript processing on line 3"},
+      {"ITEM in a loop", items, u"Error: Out of memory\r\nscript processing on line 5"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Run(row.script.c_str());
+    EXPECT_EQ(result, u"<script error>");
+    EXPECT_EQ(log, row.log);
+  }
+}
+
 TEST_F(Runner, OneLineScriptOfTheRollRequest) {
   const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result=2*3"};
   RunScript(lines, result, log);
