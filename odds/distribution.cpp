@@ -130,12 +130,7 @@ std::int64_t FirstStepOfSlot(std::int64_t i, std::int64_t n) {
 }
 
 std::vector<double> SlotWeights(std::int64_t n) {
-  std::vector<double> weights(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i)
-    weights[static_cast<std::size_t>(i)] =
-        static_cast<double>(FirstStepOfSlot(i + 1, n) - FirstStepOfSlot(i, n)) /
-        static_cast<double>(kUniformSteps);
-  return weights;
+  return std::vector<double>(static_cast<std::size_t>(n), 1.0 / static_cast<double>(n));
 }
 
 Distribution Normalise(std::vector<double> values, std::vector<double> probs) {

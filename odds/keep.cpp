@@ -45,13 +45,24 @@ std::optional<Distribution> KeepHighest(const Distribution& face, int n,
   dp[0].assign(width, 0.0);
   dp[0][static_cast<std::size_t>(-base)] = 1.0;
   std::vector<double> result(width, 0.0);
-  double below = 1.0;  // probability of a die showing less than the current value
+  // The probability of a die showing less than each value, summed from the lowest value up
+  // (so that it is exactly 0 below the lowest face, with no rounding left from 1 - p - ...).
+  std::vector<double> belowOf(levels.size(), 0.0);
+  {
+    double sum = 0;
+    std::size_t i = levels.size();
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+      belowOf[--i] = sum;
+      sum += it->second.first;
+    }
+  }
   int constantsPlaced = 0;
+  std::size_t levelIndex = 0;
   for (const auto& [v, level] : levels) {
     CheckCancel();
     const double p = level.first;
     const int cv = level.second;
-    below = std::max(0.0, below - p);
+    const double below = belowOf[levelIndex++];
     std::vector<std::vector<double>> next(dp.size());
     for (int j = 0; j <= n; ++j) {
       const std::vector<double>& from = dp[static_cast<std::size_t>(j)];

@@ -172,7 +172,12 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
   for (int i = 0; i < checks && spent < kCheckBudget; ++i) {
     RecordingStream stream = i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps))
                                         : RecordingStream(generator);
-    const std::optional<double> predicted = SampleModel(model, stream);
+    std::optional<double> predicted;
+    {
+      CountingHost quiet;  // the model's evaluations show no message
+      RollerScope scope(quiet, CurrentRandom());
+      predicted = SampleModel(model, stream);
+    }
     spent += stream.steps.size() + 1;
     CountingHost host;
     ReplayRandom random(stream.steps);
@@ -338,6 +343,12 @@ std::optional<ExactPlan> ExactPlan::Make(const Text& dieValue, Text& why) {
 
 std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
   ScopedCancel scope(cancel);
+  // Parts the evaluator reads are computed by it, on this thread: a state of its own, whose
+  // host shows nothing.
+  State scratch;
+  StateScope installed(scratch);
+  CountingHost quiet;
+  SetHost(&quiet);
   Odds odds;
   odds.dieValue = dieValue_;
   try {

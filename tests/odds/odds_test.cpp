@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -78,19 +79,27 @@ class PrefixRandom final : public RandomSource {
   bool wantedMore = false;
 };
 
-// Every roll of a die value through the real roll request: the uniform range is cut where any
-// of the dice in `slotCounts` changes face, and each stream of pieces is rolled, weighted by
-// the pieces' lengths. Streams lighter than 1e-15 are left out and their mass returned.
+// Every roll of a die value through the real roll request, with fair dice: the uniform range
+// is cut where any of the dice in `slotCounts` changes face (slot i of n at i/n), and each
+// stream of pieces is rolled, weighted by the pieces' lengths as fractions of the whole range
+// (the generator's rounding of the cuts to its 2^24 steps left out). Streams lighter than
+// 1e-15 are left out and their mass returned.
 struct Enumerated {
   std::map<Text, double> byResult;
   double leftOut = 0;
 };
 
 Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>& slotCounts) {
-  std::set<std::int64_t> cuts{0, kUniformSteps};
+  std::map<std::int64_t, double> cuts{{0, 0.0}, {kUniformSteps, 1.0}};
   for (std::int64_t n : slotCounts)
-    for (std::int64_t i = 0; i < n; ++i) cuts.insert(FirstStepOfSlot(i, n));
-  const std::vector<std::int64_t> edges(cuts.begin(), cuts.end());
+    for (std::int64_t i = 0; i < n; ++i)
+      cuts[FirstStepOfSlot(i, n)] = static_cast<double>(i) / static_cast<double>(n);
+  std::vector<std::int64_t> edges;
+  std::vector<double> fractions;
+  for (const auto& [step, fraction] : cuts) {
+    edges.push_back(step);
+    fractions.push_back(fraction);
+  }
   Enumerated out;
   PrefixRandom random;
   SetRandom(&random);
@@ -112,8 +121,7 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
     }
     for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
       prefix.push_back(edges[i]);
-      self(self, weight * static_cast<double>(edges[i + 1] - edges[i]) /
-                     static_cast<double>(kUniformSteps));
+      self(self, weight * (fractions[i + 1] - fractions[i]));
       prefix.pop_back();
     }
   };
@@ -153,6 +161,17 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"@swwild(3d6)", {6}},
       {"@swwild(1d6)", {6}},
       {"@best(2,2d6)+@worst(1,2d4)", {6, 4}},
+      // Read by the evaluator where a grammar of levels reads them otherwise: a sign before a
+      // written value stands apart from it (2*-1^2 is -2), an operator right before a "+"
+      // takes nothing, a subtraction after a comparison that goes below 0 stops its level.
+      {"2*(1dF)^2", {3}},
+      {"2*(1d6=3)^2", {6}},
+      {"-1d6^2+1", {6}},
+      {"2*+1d6", {6}},
+      {"1>1d6-5+4", {6}},
+      {"1d4>1d6>=2", {4, 6}},
+      {"3 d6", {6}},
+      {"1d6(2)", {6}},
   };
   for (const BruteCase& c : cases) {
     const Text dieValue = FromUtf8(c.dieValue);
@@ -172,6 +191,53 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       EXPECT_NEAR(a, b, tolerance) << "result " << ToUtf8(r);
     }
   }
+}
+
+// Fair dice, counted over every tuple of faces in whole numbers: the odds are these fractions
+// to the last digits a double keeps, not those of the generator's 2^24 steps.
+TEST_F(OddsTest, OddsAreThoseOfFairDiceCountedExactly) {
+  struct Case {
+    const char* dieValue;
+    int dice, faces;
+    std::function<std::int64_t(const std::vector<int>&)> value;
+  };
+  const Case cases[] = {
+      {"3d6", 3, 6, [](const std::vector<int>& f) { return f[0] + f[1] + f[2]; }},
+      {"@best(3,4d6)", 4, 6,
+       [](std::vector<int> f) {
+         std::sort(f.begin(), f.end());
+         return f[1] + f[2] + f[3];
+       }},
+      {"2*(1d1000=500)^2", 1, 1000, [](const std::vector<int>& f) { return f[0] == 500 ? -2 : 0; }},
+      {"1d20+5>=15", 1, 20, [](const std::vector<int>& f) { return f[0] + 5 >= 15 ? -1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dieValue);
+    std::map<std::int64_t, std::int64_t> counts;
+    std::int64_t total = 0;
+    std::vector<int> faces(static_cast<std::size_t>(c.dice), 1);
+    for (;;) {
+      ++counts[c.value(faces)];
+      ++total;
+      std::size_t i = 0;
+      while (i < faces.size() && ++faces[i] > c.faces) faces[i++] = 1;
+      if (i == faces.size()) break;
+    }
+    const Odds odds = Exact(FromUtf8(c.dieValue));
+    ASSERT_EQ(odds.outcomes.size(), counts.size());
+    std::size_t i = 0;
+    for (const auto& [v, n] : counts) {
+      EXPECT_EQ(odds.outcomes.values[i], static_cast<double>(v));
+      EXPECT_NEAR(odds.outcomes.probs[i], static_cast<double>(n) / static_cast<double>(total),
+                  1e-12);
+      ++i;
+    }
+  }
+  const std::string table = FormatTable(Exact(u"3d6"));
+  EXPECT_NE(table.find("\n             3    0.462962963"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n            10           12.5           62.5             50\n"),
+            std::string::npos) << table;
+  EXPECT_NE(table.find("mean 10.5, "), std::string::npos) << table;
 }
 
 // The chi-square statistic's upper 0.1% point for `dof` degrees of freedom (Wilson-Hilferty).
@@ -219,7 +285,8 @@ TEST_P(AgreementTest, MillionRealRollsFitTheExactDistribution) {
   // outcome to the least likely one.
   Distribution wrong = exact.outcomes;
   const auto most = std::max_element(wrong.probs.begin(), wrong.probs.end());
-  const auto least = std::min_element(wrong.probs.begin(), wrong.probs.end());
+  auto least = std::min_element(wrong.probs.begin(), wrong.probs.end());
+  if (least == most) least = most + 1 == wrong.probs.end() ? wrong.probs.begin() : most + 1;
   *most -= 0.01;
   *least += 0.01;
   const auto [wrongStat, wrongDof] = ChiSquare(tally, wrong);
@@ -345,8 +412,7 @@ TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
 
 // What the exact engine does not read with certainty is estimated, and says why.
 TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
-  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "3 d6",
-                         "=x+1d6", "2*(1dF)^2"};
+  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "=x+1d6"};
   for (const char* c : cases) {
     SCOPED_TRACE(c);
     Text why;
