@@ -112,6 +112,7 @@ std::vector<double> Dense(const Distribution& d, const Lattice& lattice) {
 double Distribution::Mass() const { return std::accumulate(probs.begin(), probs.end(), 0.0); }
 
 double Distribution::Mean() const {
+  if (size() == 1) return values[0];
   double sum = 0;
   for (std::size_t i = 0; i < size(); ++i) sum += values[i] * probs[i];
   return sum / Mass();
@@ -122,6 +123,11 @@ double Distribution::Variance() const {
   double sum = 0;
   for (std::size_t i = 0; i < size(); ++i) sum += (values[i] - mean) * (values[i] - mean) * probs[i];
   return sum / Mass();
+}
+
+double StandardDeviation(const Distribution& d) {
+  if (d.size() <= 1) return 0;
+  return std::sqrt(std::max(0.0, d.Variance()));
 }
 
 std::int64_t FirstStepOfSlot(std::int64_t i, std::int64_t n) {

@@ -26,6 +26,9 @@ struct Distribution {
   double Variance() const;
 };
 
+// The standard deviation; exactly 0 for a single outcome (whose mean is its value).
+double StandardDeviation(const Distribution& d);
+
 // How the roller draws one of `n` equally listed slots (faces of a standard die, values of a
 // range or list die type): a uniform u = k / 2^24 (k from 0 to 2^24 - 1) picks slot
 // floor(u * n), so slot i has ceil((i+1) 2^24 / n) - ceil(i 2^24 / n) of the 2^24 values.

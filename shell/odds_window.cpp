@@ -242,7 +242,7 @@ void OddsWindow::Show(const odds::Odds& result) {
   } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")
                             .arg(d.Mean(), 0, 'g', 6)
-                            .arg(std::sqrt(d.Variance()), 0, 'g', 6)
+                            .arg(odds::StandardDeviation(d), 0, 'g', 6)
                             .arg(ToQString(NumberText(result.minimum)))
                             .arg(ToQString(NumberText(result.maximum))));
   }

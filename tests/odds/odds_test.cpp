@@ -394,11 +394,11 @@ TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
 // A die value none of whose rolls gives a number shows what the roll shows, in each format.
 TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
   const EstimateLimits limits{2000, 0.005, std::chrono::seconds(30), 1000};
-  for (const char* format : {"table", "csv", "json"}) {
-    const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
-    EXPECT_EQ(odds.failure, T("<calc error>"));
-    EXPECT_EQ(FormatOdds(odds, format), "<calc error>\n") << format;
-  }
+  const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
+  EXPECT_EQ(odds.failure, T("<calc error>"));
+  EXPECT_EQ(FormatOdds(odds, "table"), "<calc error>\n");
+  EXPECT_NE(FormatOdds(odds, "csv").find("\n<calc error>,1,"), std::string::npos);
+  EXPECT_NE(FormatOdds(odds, "json").find("\"failure\":\"<calc error>\""), std::string::npos);
   // What rolls as a number is no failure: a die without sides gives 1, an empty die value 0.
   EXPECT_EQ(Exact(u"1d0").outcomes.values, std::vector<double>{1});
   EXPECT_EQ(Exact(u"").outcomes.values, std::vector<double>{0});
@@ -469,6 +469,32 @@ TEST_F(EstimateTest, TheSameSeedGivesTheSameEstimateOnAnyNumberOfWorkers) {
   EXPECT_NE(Estimate(kCurrentScriptName, kScript, 4, 2).outcomes.probs, one.outcomes.probs);
 }
 
+// Rolls that draw many dice run on fewer workers, within the draw budget; a script that never
+// ends is no estimate "from 0 rolls" but a failure.
+TEST_F(EstimateTest, BigRollsRunOnFewerWorkersAndAnEndlessScriptIsNoEstimate) {
+  EstimateLimits limits{2000, 1, std::chrono::seconds(60), 50, 4};
+  limits.drawBudget = 1500;  // one roll of 1000 dice at a time
+  Estimator big(u"1000d6", Text(), Text(), 1, limits);
+  big.Wait();
+  EXPECT_EQ(big.Result().rolls, 2000u);
+  EXPECT_EQ(big.PeakWorkers(), 1u);
+  limits.drawBudget = 4000;
+  Estimator three(u"1000d6", Text(), Text(), 1, limits);
+  three.Wait();
+  EXPECT_LE(three.PeakWorkers(), 4u);
+  EXPECT_EQ(three.Result().rolls, 2000u);
+
+  const EstimateLimits brief{100000, 0.005, std::chrono::milliseconds(300), 1000, 3};
+  Estimator endless(kCurrentScriptName, u":top\ngoto top", Text(), 1, brief);
+  endless.Wait();
+  const Odds odds = endless.Result();
+  EXPECT_EQ(odds.rolls, 0u);
+  EXPECT_TRUE(Failed(odds));
+  EXPECT_EQ(FormatOdds(odds, "table"),
+            "not estimated: no roll finished within the estimate's time limit\n");
+  EXPECT_NE(FormatJson(odds).find("\"failure\":\"not estimated\""), std::string::npos);
+}
+
 // Cancelled in the middle of long rolls: the rolls under way break off at once and are not
 // counted as rolls that gave no number; taking an estimate down cancels it too.
 TEST_F(EstimateTest, CancelStopsTheRollsUnderWay) {
@@ -495,9 +521,13 @@ TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
   for (const char16_t* dieValue : {u"<current script>", u" roll.DIE", u"=@x.die"}) {
     const Odds odds = Estimate(dieValue, script, 1, 2);
     EXPECT_EQ(odds.rolls, 0u) << ToUtf8(dieValue);
-    EXPECT_EQ(FormatOdds(odds, "csv"),
+    EXPECT_EQ(FormatOdds(odds, "table"),
               "not estimated: the script opens a file, which an estimate would write on every "
               "roll\n");
+    EXPECT_NE(FormatOdds(odds, "csv", false)
+                  .find("\"not estimated: the script opens a file, which an estimate would write "
+                        "on every roll\",1,,,"),
+              std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(Estimate(u"2*@best(2,3d6)", script, 1, 2).rolls, 40000u);
@@ -508,7 +538,9 @@ TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
 TEST_F(OddsTest, OutputFormats) {
   const Odds odds = Exact(u"1d2");
   EXPECT_EQ(FormatCsv(odds),
-            "value,probability,at_least,at_most\n1,0.5,1,0.5\n2,0.5,0.5,1\n");
+            "value,probability,at_least,at_most,die_value,method,interval\n"
+            "1,0.5,1,0.5,1d2,exact,\n2,0.5,0.5,1,1d2,exact,\n");
+  EXPECT_EQ(FormatOdds(odds, "csv", false), "1,0.5,1,0.5,1d2,exact,\n2,0.5,0.5,1,1d2,exact,\n");
   EXPECT_EQ(FormatJson(odds),
             "{\"die_value\":\"1d2\",\"method\":\"exact\",\"mean\":1.5,\"sd\":0.5,\"min\":1,"
             "\"max\":2,\"outcomes\":[{\"value\":1,\"probability\":0.5},{\"value\":2,"
@@ -516,6 +548,34 @@ TEST_F(OddsTest, OutputFormats) {
   const std::string table = FormatTable(odds);
   EXPECT_NE(table.find("mean 1.5, standard deviation 0.5, minimum 1, maximum 2"), std::string::npos);
   EXPECT_NE(table.find("exact"), std::string::npos);
+  // A constant: a standard deviation of 0, not the rounding of its mean.
+  EXPECT_NE(FormatTable(Exact(u"1d1*3/7")).find(", standard deviation 0, "), std::string::npos);
+}
+
+// An estimate says so in every row, with its interval; the rolls that fail are a row of their
+// own, and a die value that gives no number at all is a failure object in JSON.
+TEST_F(OddsTest, MachineFormatsTellEstimatesAndFailures) {
+  const EstimateLimits limits{4000, 1, std::chrono::seconds(30), 1000};
+  const Odds some = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
+  ASSERT_EQ(some.method, Method::Estimated) << FormatTable(some);
+  ASSERT_GT(some.failedRolls, 0u);
+  const std::string csv = FormatCsv(some, false);
+  EXPECT_NE(csv.find("\n<calc error>,0.5"), std::string::npos) << csv;
+  EXPECT_NE(FormatTable(some).find(" rolls gave no number (50"), std::string::npos);
+  for (std::size_t at = 0, end; (end = csv.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_NE(csv.substr(at, end - at).find(",estimated,"), std::string::npos) << csv;
+  EXPECT_NE(FormatJson(some).find(",\"failed\":0.5"), std::string::npos) << FormatJson(some);
+
+  const Odds none = ComputeOdds(u"2+", Text(), 1, limits);
+  EXPECT_EQ(FormatJson(none),
+            "{\"die_value\":\"2+\",\"failure\":\"<calc error>\",\"message\":\"every roll gives "
+            "<calc error>\"}\n");
+  EXPECT_EQ(FormatCsv(none), "value,probability,at_least,at_most,die_value,method,interval\n"
+                             "<calc error>,1,,,2+,estimated,0\n");
+  // A roll that fails with a message box: the message is the object's.
+  const Odds big = ComputeOdds(u"(1d2+2147483646)\\1", Text(), 1, limits);
+  EXPECT_NE(FormatJson(big).find("\"message\":\"I'm sorry, but the result calculated is too big"),
+            std::string::npos) << FormatJson(big);
 }
 
 }  // namespace
