@@ -346,6 +346,25 @@ TEST_F(OddsTest, LargePoolsStayExact) {
   EXPECT_EQ(best.outcomes.values.back(), 300);
 }
 
+// Keeping 100 of 1000d6: the kept sum is 600 exactly when 100 or more dice show 6, and 599 when
+// 99 do and one of the other 901 shows 5: binomial terms summed in logarithms.
+TEST_F(OddsTest, KeepingFewOfManyDiceIsExact) {
+  const Odds odds = Exact(u"@best(100,1000d6)");
+  auto logTerm = [](int n, int c, double p) {
+    return std::lgamma(n + 1.0) - std::lgamma(c + 1.0) - std::lgamma(n - c + 1.0) +
+           c * std::log(p) + (n - c) * std::log1p(-p);
+  };
+  double below100 = 0;  // P(fewer than 100 sixes)
+  for (int c = 0; c < 100; ++c) below100 += std::exp(logTerm(1000, c, 1.0 / 6));
+  const double p599 = std::exp(logTerm(1000, 99, 1.0 / 6)) * -std::expm1(901 * std::log(0.8));
+  ASSERT_EQ(odds.outcomes.values.back(), 600);
+  const std::size_t last = odds.outcomes.size() - 1;
+  EXPECT_NEAR(odds.outcomes.probs[last], 1 - below100, 1e-12);
+  EXPECT_EQ(odds.outcomes.values[last - 1], 599);
+  EXPECT_NEAR(odds.outcomes.probs[last - 1] / p599, 1, 1e-9);
+  EXPECT_EQ(odds.minimum, 100);
+}
+
 // The least and greatest values are those the die value can give, also where the tails'
 // probabilities underflow or fall below the transform's rounding; no outcome is that rounding.
 TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
