@@ -74,9 +74,52 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
   const double floorNoise =
       8 * std::numeric_limits<double>::epsilon() * std::log2(static_cast<double>(n)) * norm(a) *
       norm(b);
+  // An output is taken from the transform where it is well above that noise (relative error
+  // below 1e-9); the tails beyond are summed directly, outward from there, each output a sum
+  // of products of positive numbers that keeps its relative precision however small it is,
+  // until the outputs underflow (for a run longer than any gap of the inputs: a sum's tails
+  // fall off once they start to).
+  const double trusted = floorNoise * 1e9;
+  std::size_t first = out.size(), last = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double p = fa[i].real();
-    out[i] = p > floorNoise ? p : 0.0;
+    out[i] = p > trusted ? p : 0.0;
+    if (out[i] > 0) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  auto gap = [](const std::vector<double>& v) {
+    std::size_t longest = 0, run = 0;
+    for (const double x : v) {
+      run = x == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  const std::size_t patience = std::max(gap(a), gap(b)) + 1;
+  auto direct = [&](std::size_t i) {
+    const std::size_t jLo = i + 1 > b.size() ? i + 1 - b.size() : 0;
+    const std::size_t jHi = std::min(i, a.size() - 1);
+    double sum = 0;
+    for (std::size_t j = jLo; j <= jHi; ++j) sum += a[j] * b[i - j];
+    return sum;
+  };
+  if (first > last) {  // nothing trusted: the whole result directly
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = direct(i);
+    return out;
+  }
+  for (std::size_t i = first; i < last; ++i)  // a valley between trusted outputs
+    if (out[i] == 0) out[i] = direct(i);
+  for (std::size_t i = first, zeros = 0; i-- > 0 && zeros < patience;) {
+    CheckCancel();
+    out[i] = direct(i);
+    zeros = out[i] == 0 ? zeros + 1 : 0;
+  }
+  for (std::size_t i = last + 1, zeros = 0; i < out.size() && zeros < patience; ++i) {
+    CheckCancel();
+    out[i] = direct(i);
+    zeros = out[i] == 0 ? zeros + 1 : 0;
   }
   return out;
 }

@@ -397,17 +397,37 @@ TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
                                      NumberUtf8(c.maximum) + "\n"),
               std::string::npos);
   }
-  // 12 standard deviations from the mean a probability is below 1e-32, far under what the
-  // transform resolves: whatever stands there is rounding noise.
-  const Odds sum = Exact(u"10000d6");
-  const double mean = sum.outcomes.Mean(), sd = std::sqrt(sum.outcomes.Variance());
-  EXPECT_GT(sum.outcomes.values.front(), mean - 12 * sd);
-  EXPECT_LT(sum.outcomes.values.back(), mean + 12 * sd);
-  std::istringstream csv(FormatCsv(sum));
-  std::string row;
-  std::getline(csv, row);
-  std::getline(csv, row);
-  EXPECT_GT(std::stod(row.substr(0, row.find(','))), mean - 12 * sd) << row;
+}
+
+// The tails are kept as far as a double holds them: 1000d6 against one die added at a time in
+// long double, far out where the transform's rounding would have swallowed them.
+TEST_F(OddsTest, TailsAreKeptWhileADoubleHoldsThem) {
+  const Odds sum = Exact(u"1000d6");
+  std::vector<long double> dp{1.0L};  // dp[s]: P(sum of the dice so far = s + dice)
+  for (int die = 0; die < 1000; ++die) {
+    std::vector<long double> next(dp.size() + 5, 0.0L);
+    for (std::size_t s = 0; s < dp.size(); ++s)
+      for (std::size_t f = 0; f < 6; ++f) next[s + f] += dp[s] / 6;
+    dp.swap(next);
+  }
+  auto want = [&](double v) { return static_cast<double>(dp[static_cast<std::size_t>(v) - 1000]); };
+  for (std::size_t i = 0; i < sum.outcomes.size(); ++i) {
+    const double v = sum.outcomes.values[i];
+    if (want(v) > 1e-300) {
+      EXPECT_NEAR(sum.outcomes.probs[i] / want(v), 1, 1e-9) << v;
+    }
+  }
+  // Every value whose probability is a normal double is listed.
+  for (double v = 1000; v <= 6000; ++v)
+    if (want(v) > 1e-300)
+      EXPECT_TRUE(std::binary_search(sum.outcomes.values.begin(), sum.outcomes.values.end(), v))
+          << v;
+  const std::vector<double>& values = sum.outcomes.values;
+  const auto at3927 = std::lower_bound(values.begin(), values.end(), 3927.0) - values.begin();
+  double atLeast = 0;
+  for (std::size_t i = static_cast<std::size_t>(at3927); i < values.size(); ++i)
+    atLeast += sum.outcomes.probs[i];
+  EXPECT_NEAR(atLeast / 1.16430833781e-15, 1, 1e-9);
 }
 
 // A die value none of whose rolls gives a number shows what the roll shows, in each format.
