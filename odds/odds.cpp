@@ -347,7 +347,9 @@ Odds OddsOf(const Tally& tally, const Text& dieValue, const Text& why) {
   }
   odds.failureMessage = tally.firstMessage;
   if (tally.counts.empty()) {
-    odds.failure = tally.firstFailure;
+    // An empty result caption is still what the rolls showed; it is named, not left empty.
+    odds.failure = tally.firstFailure.empty() && tally.failed > 0 ? T("an empty result")
+                                                                  : tally.firstFailure;
   } else {
     odds.minimum = tally.counts.begin()->first;
     odds.maximum = tally.counts.rbegin()->first;

@@ -124,8 +124,10 @@ MainWindowService::~MainWindowService() {
 
 void frmMain::ShowOdds() {
   if (!oddsWindow_) oddsWindow_ = new OddsWindow(this);
-  oddsWindow_->ShowOdds(ToText(comboDieValue->currentText()), ToText(txtScript->toPlainText()),
-                        resultCaption_);
+  // The last result is marked only on the odds of the die value that gave it.
+  const Text dieValue = ToText(comboDieValue->currentText());
+  oddsWindow_->ShowOdds(dieValue, ToText(txtScript->toPlainText()),
+                        dieValue == resultDieValue_ ? resultCaption_ : Text());
 }
 
 namespace {
@@ -427,6 +429,7 @@ void frmMain::Roll() {
   // Seen only when the roll lets events through; the roll's outcome replaces it.
   lblResult->setText(tr("Rolling..."));
   RollDieValue(*this);
+  resultDieValue_ = DieValueText();
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.

@@ -162,6 +162,7 @@ class frmMain final : public QWidget, public RollWindow {
   std::function<void(QWidget*)> aboutBox_;
   MainLayout layout_;
   Text resultCaption_;
+  Text resultDieValue_;  // the die value whose roll gave resultCaption_
   Text dieValueText_;  // what DieValueText last read from the box
   QString scriptFileName_;
   bool scriptModified_ = false;
