@@ -98,11 +98,52 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
     return longest;
   };
   const std::size_t patience = std::max(gap(a), gap(b)) + 1;
+  // Where both inputs are log-concave (every sum of dice of a standard or range die type is),
+  // the terms a[j] b[i-j] of one output rise to one peak and fall away from it: the peak is
+  // found in logarithms and the sum taken from it outward until the terms are below 1e-20 of
+  // it.
+  auto logConcave = [](const std::vector<double>& v) {
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      if (!(v[j] > 0)) return false;
+      if (j > 0 && j + 1 < v.size() && v[j] * v[j] < v[j - 1] * v[j + 1] * (1 - 1e-9)) return false;
+    }
+    return true;
+  };
+  const bool concave = logConcave(a) && logConcave(b);
+  std::vector<double> la, lb;
+  if (concave) {
+    la.resize(a.size());
+    lb.resize(b.size());
+    for (std::size_t j = 0; j < a.size(); ++j) la[j] = std::log(a[j]);
+    for (std::size_t j = 0; j < b.size(); ++j) lb[j] = std::log(b[j]);
+  }
   auto direct = [&](std::size_t i) {
     const std::size_t jLo = i + 1 > b.size() ? i + 1 - b.size() : 0;
     const std::size_t jHi = std::min(i, a.size() - 1);
+    if (!concave) {
+      double sum = 0;
+      for (std::size_t j = jLo; j <= jHi; ++j) sum += a[j] * b[i - j];
+      return sum;
+    }
+    auto term = [&](std::size_t j) { return la[j] + lb[i - j]; };
+    std::size_t lo = jLo, hi = jHi;  // the peak lies in [lo, hi]
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (term(mid) < term(mid + 1)) lo = mid + 1; else hi = mid;
+    }
+    // The terms themselves from the peak outward (a peak that underflows leaves 0).
+    const double negligible = a[lo] * b[i - lo] * 1e-20;
     double sum = 0;
-    for (std::size_t j = jLo; j <= jHi; ++j) sum += a[j] * b[i - j];
+    for (std::size_t j = lo; j <= jHi; ++j) {
+      const double t = a[j] * b[i - j];
+      if (t < negligible || t == 0) break;
+      sum += t;
+    }
+    for (std::size_t j = lo; j-- > jLo;) {
+      const double t = a[j] * b[i - j];
+      if (t < negligible || t == 0) break;
+      sum += t;
+    }
     return sum;
   };
   if (first > last) {  // nothing trusted: the whole result directly
