@@ -25,19 +25,16 @@ const char* const kDieValues[] = {
     "10d6*10d6",    "@best(100,1000d6)", "3d6>10",        "10d6>10d8"};
 constexpr int kCases = static_cast<int>(std::size(kDieValues));
 
-// The die types the cases use, defined once.
+// The die types the cases use, defined in the installed state.
 void DefineDieTypes() {
-  static const bool defined = [] {
-    for (const char16_t* line : {u"define dF = -1 to 1", u"define dS = 0,0,0,0,1,1"}) {
-      Text text(line);
-      ParseDefineLine(text);
-    }
-    return true;
-  }();
-  (void)defined;
+  for (const char16_t* line : {u"define dF = -1 to 1", u"define dS = 0,0,0,0,1,1"}) {
+    Text text(line);
+    ParseDefineLine(text);
+  }
 }
 
 void BM_OddsPlanAndCompute(benchmark::State& state) {
+  bench::BenchHost host;
   DefineDieTypes();
   const Text dieValue = FromUtf8(kDieValues[state.range(0)]);
   state.SetLabel(kDieValues[state.range(0)]);
@@ -51,6 +48,7 @@ void BM_OddsPlanAndCompute(benchmark::State& state) {
 BENCHMARK(BM_OddsPlanAndCompute)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 
 void BM_OddsCompute(benchmark::State& state) {
+  bench::BenchHost host;
   DefineDieTypes();
   const Text dieValue = FromUtf8(kDieValues[state.range(0)]);
   state.SetLabel(kDieValues[state.range(0)]);
