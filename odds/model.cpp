@@ -403,19 +403,28 @@ bool NonNegative(const Part& part) {
 
 // A value drawn before the rest of the line (a function call of a script line): the line's
 // tree reads it from its slot.
+// A slot `asText` stands for the call's outcome text rather than its total.
 class SlotPart final : public Part {
  public:
-  explicit SlotPart(const Part* source) : source_(source) {}
+  SlotPart(const Part* source, bool asText) : source_(source), asText_(asText) {}
   std::optional<Distribution> Exact(double& beyond) const override {
     return source_->Exact(beyond);
   }
   std::optional<double> Sample(UniformStream&) const override { return value; }
   std::optional<Extent> Range() const override { return source_->Range(); }
   bool Plain() const override { return source_->Plain(); }
+  std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
+    return asText_ ? source_->Texts() : std::nullopt;
+  }
+  const Text* WrittenText() const override { return asText_ && text ? &*text : nullptr; }
+  bool AsText() const { return asText_; }
+  const Part& Source() const { return *source_; }
   std::optional<double> value;
+  std::optional<Text> text;
 
  private:
   const Part* source_;
+  bool asText_;
 };
 
 // ---- Tokens of an expression whose dice terms and calls stand as placeholders ----
@@ -676,12 +685,15 @@ class ExpressionPart final : public Part {
   }
   std::optional<double> Sample(UniformStream& stream) const override {
     std::vector<double> values;
+    std::vector<Text> texts;
     for (const auto& leaf : leaves_) {
       const std::optional<double> v = leaf ? leaf->Sample(stream) : std::nullopt;
       if (!v) return v;
       values.push_back(*v);
+      const Text* written = leaf->WrittenText();
+      texts.push_back(written ? *written : NumberText(*v));
     }
-    const std::optional<double> evaluated = EvaluateWith(values);
+    const std::optional<double> evaluated = EvaluateWith(texts);
     if (!tree_) return evaluated;
     for (std::size_t i = 0; i < refs_.size(); ++i)
       if (refs_[i]) refs_[i]->value = values[i];
@@ -703,13 +715,13 @@ class ExpressionPart final : public Part {
 
  private:
 
-  // The evaluator on the text with `values` in place of the leaves; nullopt where it fails.
-  std::optional<double> EvaluateWith(const std::vector<double>& values) const {
+  // The evaluator on the text with `texts` in place of the leaves; nullopt where it fails.
+  std::optional<double> EvaluateWith(const std::vector<Text>& texts) const {
     Text s;
-    s.reserve(text_.size() + 16 * values.size());
+    s.reserve(text_.size() + 16 * texts.size());
     for (const char16_t c : text_) {
       if (IsLeaf(c)) {
-        AppendNumberText(s, values[static_cast<std::size_t>(c - kLeafBase)]);
+        s += texts[static_cast<std::size_t>(c - kLeafBase)];
       } else {
         s.push_back(c);
       }
@@ -722,26 +734,37 @@ class ExpressionPart final : public Part {
   // Every combination of the leaves' outcomes through the evaluator; nullopt when there are
   // too many or some combination fails.
   std::optional<Distribution> Enumerate(double& beyond) const {
-    std::vector<Distribution> ds;
+    // Each leaf's outcomes as the texts a roll writes: a number's canonical text, or a dice
+    // function's outcome text where the line reads that.
+    std::vector<std::vector<std::pair<Text, double>>> ds;
     double combinations = 1;
     for (const auto& leaf : leaves_) {
       if (!leaf) return std::nullopt;
-      std::optional<Distribution> d = leaf->Exact(beyond);
-      if (!d || d->empty()) return std::nullopt;
-      combinations *= static_cast<double>(d->size());
+      std::vector<std::pair<Text, double>> outcomes;
+      if (auto texts = leaf->Texts()) {
+        outcomes = std::move(*texts);
+      } else {
+        std::optional<Distribution> d = leaf->Exact(beyond);
+        if (!d) return std::nullopt;
+        for (std::size_t i = 0; i < d->size(); ++i)
+          outcomes.emplace_back(NumberText(d->values[i]), d->probs[i]);
+      }
+      if (outcomes.empty()) return std::nullopt;
+      combinations *= static_cast<double>(outcomes.size());
       if (combinations > static_cast<double>(kMaxEvaluations)) return std::nullopt;
-      ds.push_back(std::move(*d));
+      ds.push_back(std::move(outcomes));
     }
     std::vector<std::size_t> at(ds.size(), 0);
-    std::vector<double> values(ds.size()), outcomes, probs;
+    std::vector<Text> texts(ds.size());
+    std::vector<double> outcomes, probs;
     for (;;) {
       CheckCancel();
       double p = 1;
       for (std::size_t i = 0; i < ds.size(); ++i) {
-        values[i] = ds[i].values[at[i]];
-        p *= ds[i].probs[at[i]];
+        texts[i] = ds[i][at[i]].first;
+        p *= ds[i][at[i]].second;
       }
-      const std::optional<double> v = EvaluateWith(values);
+      const std::optional<double> v = EvaluateWith(texts);
       if (!v) return std::nullopt;
       outcomes.push_back(*v);
       probs.push_back(p);
@@ -775,7 +798,12 @@ std::unique_ptr<Part> ParseExpression(Text text, std::vector<std::unique_ptr<Par
   std::vector<LeafRef*> refs(leaves.size(), nullptr);
   std::unique_ptr<Part> tree;
   Text refusal;
-  if (Tokenize(folded, tokens, refusal)) tree = Parser(tokens, leaves, refs).Parse(refusal);
+  const bool texts = std::any_of(leaves.begin(), leaves.end(), [](const auto& leaf) {
+    const auto* slot = dynamic_cast<const SlotPart*>(leaf.get());
+    return slot && slot->AsText();
+  });
+  if (!texts && Tokenize(folded, tokens, refusal))
+    tree = Parser(tokens, leaves, refs).Parse(refusal);
   if (!tree && leaves.empty()) {
     why = refusal;  // a text without dice: the roller fails or rolls one number
     return nullptr;
@@ -947,6 +975,38 @@ class KeepPart final : public Part {
     std::vector<double> values = RollItems(items_, stream);
     return SumInOrder(Kept(std::move(values)));
   }
+  std::optional<Text> SampleText(UniformStream& stream) const override {
+    if (!WritesCanonicalValues()) return std::nullopt;
+    return KeptText(Kept(RollItems(items_, stream)));
+  }
+  // Every roll of the dice gone through, each die's faces equally likely.
+  std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
+    if (!WritesCanonicalValues()) return std::nullopt;
+    std::vector<const Die*> dice;
+    double rolls = 1;
+    for (const Item& item : items_)
+      for (std::uint64_t i = 0; i < item.term.count; ++i) {
+        dice.push_back(&item.term.die);
+        rolls *= static_cast<double>(std::max<std::int64_t>(item.term.die.slots, 1));
+        if (rolls > static_cast<double>(kMaxTextRolls)) return std::nullopt;
+      }
+    std::map<Text, double> byText;
+    std::vector<std::int64_t> at(dice.size(), 0);
+    std::vector<double> values(dice.size());
+    for (;;) {
+      CheckCancel();
+      double p = 1;
+      for (std::size_t i = 0; i < dice.size(); ++i) {
+        values[i] = dice[i]->slots == 0 ? 1 : dice[i]->SlotValue(at[i]);
+        p /= static_cast<double>(std::max<std::int64_t>(dice[i]->slots, 1));
+      }
+      byText[KeptText(Kept(values))] += p;
+      std::size_t i = 0;
+      while (i < at.size() && ++at[i] >= std::max<std::int64_t>(dice[i]->slots, 1)) at[i++] = 0;
+      if (i == at.size()) break;
+    }
+    return std::vector<std::pair<Text, double>>(byText.begin(), byText.end());
+  }
   // The kept sum grows with every value, so its ends are those of all values at their ends.
   std::optional<Extent> Range() const override {
     return Whole({SumInOrder(Kept(ItemsAtEnd(items_, false))),
@@ -964,6 +1024,24 @@ class KeepPart final : public Part {
     std::sort(values.begin(), values.end());
     if (highest_) return {values.rbegin(), values.rbegin() + count_};  // highest first
     return {values.begin(), values.begin() + count_};
+  }
+
+  // Rolls a pool's outcome text is gone through for at most.
+  static constexpr double kMaxTextRolls = 1 << 16;
+  // Dice alone, each written as its canonical text: the outcome text follows from the values.
+  bool WritesCanonicalValues() const {
+    return std::all_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return item.isTerm && !item.negatedFirst; });
+  }
+  // The kept values as the roller writes them: each after a "+", then the signs folded.
+  static Text KeptText(const std::vector<double>& kept) {
+    Text text;
+    for (const double v : kept) {
+      text += u'+';
+      AppendNumberText(text, v);
+    }
+    FoldSigns(text);
+    return text;
   }
 
   std::vector<Item> items_;
@@ -1394,7 +1472,10 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         const bool leftOpen = left.empty() || EndsWith(left, u"(") || EndsWith(left, u"+");
         const bool rightOpen = right.empty() || StartsWith(right, u")") ||
                                StartsWith(right, u"+") || StartsWith(right, u"-");
-        if (!leftOpen || !rightOpen) {
+        // Elsewhere the arithmetic binds to its first or last value: the evaluator reads the
+        // line with the outcome's text in place.
+        const bool asText = !leftOpen || !rightOpen;
+        if (asText && !call->Texts()) {
           why = T("a dice function's outcome inside other arithmetic");
           return std::nullopt;
         }
@@ -1402,7 +1483,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           why = T("too many calls");
           return std::nullopt;
         }
-        auto slot = std::make_unique<SlotPart>(call.get());
+        auto slot = std::make_unique<SlotPart>(call.get(), asText);
         calls.push_back(std::move(call));
         const auto placeholder = static_cast<char16_t>(kLeafBase + leaves.size());
         leaves.push_back(std::move(slot));
@@ -1433,7 +1514,14 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         return root->Exact(beyond);
       }
       std::optional<double> Sample(UniformStream& stream) const override {
-        for (std::size_t i = 0; i < calls.size(); ++i) slots[i]->value = calls[i]->Sample(stream);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+          if (slots[i]->AsText()) {
+            slots[i]->text = calls[i]->SampleText(stream);
+            slots[i]->value = slots[i]->text ? std::optional<double>(0) : std::nullopt;
+          } else {
+            slots[i]->value = calls[i]->Sample(stream);
+          }
+        }
         for (SlotPart* slot : slots)
           if (!slot->value) return std::nullopt;
         return root->Sample(stream);

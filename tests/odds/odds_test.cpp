@@ -172,6 +172,12 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"1d4>1d6>=2", {4, 6}},
       {"3 d6", {6}},
       {"1d6(2)", {6}},
+      // A dice function's outcome text meets other arithmetic at its first or last value.
+      {"=2*@best(3,4d6)", {6}},
+      {"=@best(3,4d6)*2", {6}},
+      {"=@worst(2,3d6)^2", {6}},
+      {"=1d4*@best(2,3d6)", {4, 6}},
+      {"=(@best(1,2dF)-1)^2", {3}},
   };
   for (const BruteCase& c : cases) {
     const Text dieValue = FromUtf8(c.dieValue);
