@@ -959,8 +959,8 @@ class KeepPart final : public Part {
         continue;
       }
       n += item.term.count;
-      if (die && !(*die == item.term.die)) return std::nullopt;  // one kind of die only
-      if (item.negatedFirst) return std::nullopt;
+      // The keep computation takes one kind of die; other pools, when small, roll by roll.
+      if ((die && !(*die == item.term.die)) || item.negatedFirst) return EveryRoll();
       die = &item.term.die;
     }
     if (n <= static_cast<std::size_t>(count_))
@@ -975,6 +975,66 @@ class KeepPart final : public Part {
     std::vector<double> values = RollItems(items_, stream);
     return SumInOrder(Kept(std::move(values)));
   }
+  // The kept sum over every roll of the pool, each die's faces equally likely; nullopt for a
+  // pool of more than kMaxTextRolls rolls.
+  std::optional<Distribution> EveryRoll() const {
+    std::vector<double> sums, probs;
+    const bool whole = ForEachRoll([&](const std::vector<double>& values, double p) {
+      sums.push_back(SumInOrder(Kept(values)));
+      probs.push_back(p);
+    });
+    if (!whole) return std::nullopt;
+    return Normalise(std::move(sums), std::move(probs));
+  }
+  // Calls `roll(values, probability)` for every roll of the items, the values in rolling order
+  // (a subtracted term's first die negated, as RollItems gives them); false, without a call,
+  // when there are more than kMaxTextRolls rolls.
+  template <class Roll>
+  bool ForEachRoll(Roll roll) const {
+    struct Slot {
+      const Die* die = nullptr;  // null: a constant
+      double constant = 0;
+      bool negated = false;
+    };
+    std::vector<Slot> slots;
+    double rolls = 1;
+    for (const Item& item : items_) {
+      if (!item.isTerm) {
+        slots.push_back({nullptr, item.constant, false});
+        continue;
+      }
+      for (std::uint64_t i = 0; i < item.term.count; ++i) {
+        slots.push_back({&item.term.die, 0, i == 0 && item.negatedFirst});
+        rolls *= static_cast<double>(std::max<std::int64_t>(item.term.die.slots, 1));
+        if (rolls > kMaxTextRolls) return false;
+      }
+    }
+    auto faces = [](const Slot& slot) {
+      return slot.die ? std::max<std::int64_t>(slot.die->slots, 1) : std::int64_t{1};
+    };
+    std::vector<std::int64_t> at(slots.size(), 0);
+    std::vector<double> values(slots.size());
+    for (;;) {
+      CheckCancel();
+      double p = 1;
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        const Slot& slot = slots[i];
+        double v = slot.constant;
+        if (slot.die) {
+          v = slot.die->slots == 0 ? 1 : slot.die->SlotValue(at[i]);
+          if (slot.negated) v = -v;
+          p /= static_cast<double>(faces(slot));
+        }
+        values[i] = v;
+      }
+      roll(values, p);
+      std::size_t i = 0;
+      while (i < at.size() && ++at[i] >= faces(slots[i])) at[i++] = 0;
+      if (i == at.size()) break;
+    }
+    return true;
+  }
+
   std::optional<Text> SampleText(UniformStream& stream) const override {
     if (!WritesCanonicalValues()) return std::nullopt;
     return KeptText(Kept(RollItems(items_, stream)));
@@ -982,29 +1042,11 @@ class KeepPart final : public Part {
   // Every roll of the dice gone through, each die's faces equally likely.
   std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
     if (!WritesCanonicalValues()) return std::nullopt;
-    std::vector<const Die*> dice;
-    double rolls = 1;
-    for (const Item& item : items_)
-      for (std::uint64_t i = 0; i < item.term.count; ++i) {
-        dice.push_back(&item.term.die);
-        rolls *= static_cast<double>(std::max<std::int64_t>(item.term.die.slots, 1));
-        if (rolls > static_cast<double>(kMaxTextRolls)) return std::nullopt;
-      }
     std::map<Text, double> byText;
-    std::vector<std::int64_t> at(dice.size(), 0);
-    std::vector<double> values(dice.size());
-    for (;;) {
-      CheckCancel();
-      double p = 1;
-      for (std::size_t i = 0; i < dice.size(); ++i) {
-        values[i] = dice[i]->slots == 0 ? 1 : dice[i]->SlotValue(at[i]);
-        p /= static_cast<double>(std::max<std::int64_t>(dice[i]->slots, 1));
-      }
-      byText[KeptText(Kept(values))] += p;
-      std::size_t i = 0;
-      while (i < at.size() && ++at[i] >= std::max<std::int64_t>(dice[i]->slots, 1)) at[i++] = 0;
-      if (i == at.size()) break;
-    }
+    if (!ForEachRoll([&](const std::vector<double>& values, double p) {
+          byText[KeptText(Kept(values))] += p;
+        }))
+      return std::nullopt;
     return std::vector<std::pair<Text, double>>(byText.begin(), byText.end());
   }
   // The kept sum grows with every value, so its ends are those of all values at their ends.

@@ -178,6 +178,10 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"=@worst(2,3d6)^2", {6}},
       {"=1d4*@best(2,3d6)", {4, 6}},
       {"=(@best(1,2dF)-1)^2", {3}},
+      // Pools of two kinds, or with a subtracted term, roll by roll.
+      {"@best(2,1d6+1d8)", {6, 8}},
+      {"@best(2,3d6-1d4)", {6, 4}},
+      {"@worst(2,2d4+3+1d6)", {4, 6}},
   };
   for (const BruteCase& c : cases) {
     const Text dieValue = FromUtf8(c.dieValue);
@@ -464,14 +468,15 @@ TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
     EXPECT_FALSE(ExactPlan::Make(FromUtf8(c), why));
     EXPECT_FALSE(why.empty());
   }
-  // Read with certainty, but a pool of two kinds of dice is beyond the keep computation.
+  // Read with certainty, but a pool of two kinds of dice is beyond the keep computation and,
+  // with 6^10 * 8 rolls, beyond going through every roll.
   const EstimateLimits limits{20000, 0.005, std::chrono::seconds(30), 5000};
-  const Odds estimate = ComputeOdds(u"@best(2,1d6-1d8)", Text(), 7, limits);
+  const Odds estimate = ComputeOdds(u"@worst(2,10d6-1d8)", Text(), 7, limits);
   EXPECT_EQ(estimate.method, Method::Estimated);
   EXPECT_EQ(estimate.rolls, 20000u);
   EXPECT_EQ(estimate.failedRolls, 0u);
   EXPECT_EQ(estimate.outcomes.values.front(), -7);
-  EXPECT_EQ(estimate.outcomes.values.back(), 5);
+  EXPECT_LE(estimate.outcomes.values.back(), 5);  // -1 + 6, with every d6 a 6
   EXPECT_NE(MethodText(estimate).find("estimated from 20000 rolls"), std::string::npos);
 }
 
