@@ -16,6 +16,7 @@
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
+#include "version.h"
 
 namespace {
 
@@ -116,12 +117,11 @@ int main(int argc, char** argv) {
   if (!commandLine.Check(QApplication::arguments())) return 2;
   zorvane::OwnedState state;
   zorvane::QtHost host;
-  zorvane::SetHost(&host);
   // The desktop's big rolls draw batch by batch through DrawUniform, as they always have: the
   // pace at which a roll with its trace reaches the trace limit stays what it was.
   zorvane::GeneratorSource random(zorvane::ClockSeed(), zorvane::Reseeding::MixTimeOfDay,
                                   zorvane::DirectDraws::Refused);
-  zorvane::SetRandom(&random);
+  const zorvane::SeamScope seams(host, random);
   int rc = 0;
   {
     const zorvane::SettingsFolder settingsFolder = zorvane::SettingsDirectory();
@@ -131,7 +131,5 @@ int main(int argc, char** argv) {
     window.StartUp();
     rc = QApplication::exec();
   }
-  zorvane::SetRandom(nullptr);
-  zorvane::SetHost(nullptr);
   return rc;
 }

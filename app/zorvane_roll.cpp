@@ -34,6 +34,7 @@
 #include "script/roll_request.h"
 #include "script/script.h"
 #include "script/state.h"
+#include "version.h"
 
 namespace zorvane::cli {
 namespace {
@@ -497,13 +498,11 @@ int Main(int argc, char** argv) {
   // The state outlives the host and the random source installed in it.
   OwnedState state;
   TerminalHost host(options.seed.has_value());
-  SetHost(&host);
   GeneratorSource random(options.seed ? *options.seed : EntropySeed());
-  SetRandom(&random);
+  const SeamScope seams(host, random);
   try {
     ApplySettings(options);
   } catch (const UsageError& error) {
-    SetHost(nullptr);
     return BadUsage(error);
   }
 
@@ -513,7 +512,6 @@ int Main(int argc, char** argv) {
     Text editorText;
     std::string error;
     if (!LoadScriptFile(*options.script, editorText, error)) {
-      SetHost(nullptr);
       return BadUsage(UsageError{"--script: " + error});
     }
     window.SetScriptEditorText(std::move(editorText));
@@ -543,7 +541,6 @@ int Main(int argc, char** argv) {
       output.MaybeFlush();
     }
     output.Flush();
-    SetHost(nullptr);
     return output.failed() ? 1 : status;
   }
 
@@ -565,7 +562,6 @@ int Main(int argc, char** argv) {
     host.SetOutput(nullptr);
     status = roller.failed() || output.failed() ? 1 : 0;
   }
-  SetHost(nullptr);
   return status;
 }
 

@@ -45,6 +45,7 @@
 #include "shell/script_editor.h"
 #include "shell/script_workbench.h"
 #include "shell/script_files.h"
+#include "version.h"
 
 namespace zorvane {
 namespace {

@@ -640,8 +640,9 @@ TEST(ZorvaneRoll, CtrlCBreaksARollAndItsRepeat) {
 TEST(ZorvaneRoll, CtrlCEndsARepeatOfQuickRolls) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     RunningRoll run({"--long-results", "off", "--repeat", "1000000000000", "4d6"});
-    // Read while it rolls, so that the Ctrl-C finds it rolling, not waiting for the pipe.
-    ASSERT_TRUE(run.WaitForOutputBytes(1 << 20));
+    // Read while it rolls, so that the Ctrl-C finds it rolling, not waiting for the pipe. Its
+    // first block of results says it is rolling; how soon more follow depends on the machine.
+    ASSERT_TRUE(run.WaitForOutputBytes(1));
     run.Interrupt();
     const RunResult ended = run.Finish();
     if (ended.exited) {

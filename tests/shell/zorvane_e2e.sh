@@ -13,68 +13,10 @@
 # to a directory, screenshots of the compact and the See All window are left there.
 set -u
 
-zorvane=$1
-for tool in Xvfb xdotool xclip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (make deps installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-e2e-XXXXXX")
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f $work/zorvane.log ]] && sed 's/^/zorvane: /' "$work/zorvane.log"
-  exit 1
-}
-
-# Poll `command` up to `tries` times, 0.1 s apart.
-poll() {
-  local tries=$1; shift
-  for ((n = 0; n < tries; n++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A free display: the first number without a lock file that Xvfb accepts.
-for number in $(seq 91 140); do
-  [[ -e /tmp/.X$number-lock ]] && continue
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$number"
-  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
-  kill "${pids[-1]}" 2>/dev/null
-  unset 'pids[-1]'
-  unset DISPLAY
-done
-[[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-if command -v openbox >/dev/null; then
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  sleep 0.5
-fi
-
-# A portable copy: a zorvane.ini beside the program keeps the settings files there, out of the
-# user's own folder.
-cp "$zorvane" "$work/zorvane"
-: >"$work/zorvane.ini"
-(cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
-app=$!
-pids+=($app)
-
-find_window() { window=$(xdotool search --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
+display_from=91
+work_name=zorvane-e2e
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+start_zorvane
 poll 100 find_window || fail "the Zorvane window did not appear"
 # The first roll happens at start: the clipboard holds its sentence.
 first_roll() { xclip -o -selection clipboard 2>/dev/null | grep -Eq '^ rolls [0-9]+ on 3d6$'; }
@@ -105,10 +47,6 @@ if [[ -n $shots ]] && command -v import >/dev/null; then
   sleep 0.5
 fi
 
-clip() { xclip -o -selection clipboard 2>/dev/null; }
-# Waits until the clipboard sentence matches the extended regular expression $1.
-clip_matches() { [[ $(clip) =~ $pattern ]]; }
-clip_is() { pattern=$1; poll "${2:-100}" clip_matches; }
 focus_box() { xdotool mousemove --window "$window" 60 76 click 1; sleep 0.2; }
 focus_editor() { xdotool mousemove --window "$window" 300 60 click 1; sleep 0.2; }
 
