@@ -457,7 +457,8 @@ struct Estimator::Shared {
     std::uint64_t seen = largestRoll.load();
     while (n > seen && !largestRoll.compare_exchange_weak(seen, n)) {
     }
-    firstRollDone.store(true);
+    // Read before written: after the first roll, workers' rolls share the line only to read.
+    if (!firstRollDone.load(std::memory_order_relaxed)) firstRollDone.store(true);
   };
   unsigned workerCount = 0;
   std::atomic<unsigned> active{0}, peakActive{0};  // workers rolling a block
