@@ -19,12 +19,13 @@ ARGS ?=
 
 # Debian packages by purpose. Running needs the toolchain and Qt (libqt6svg6 draws the icon
 # from its SVG) and libedit for zorvane-roll's prompt, found through pkg-config; the tests add GoogleTest, an X server, window manager and X tools for the
-# end-to-end test, and the validators of the desktop entry, the metainfo and the man pages; the
+# end-to-end test (qt6ct for a dark palette, the AT-SPI bus and its Python client), and the validators of the desktop entry, the metainfo and the man pages; the
 # benchmarks add Google Benchmark and valgrind (instructions and allocations per roll). Benchmark
 # peers (rolldice, lua5.4) are installed by bench/peers.sh only.
 RUN_PACKAGES := build-essential g++ cmake ninja-build pkg-config qt6-base-dev libqt6svg6 libedit-dev
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip imagemagick \
-                 openbox appstream desktop-file-utils locales groff-base \
+                 openbox qt6ct dbus at-spi2-core python3-pyatspi \
+                 appstream desktop-file-utils locales groff-base \
                  clang libclang-rt-14-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev valgrind
 PACKAGES := $(TEST_PACKAGES)

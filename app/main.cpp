@@ -16,6 +16,7 @@
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
+#include "shell/quit_signals.h"
 #include "version.h"
 
 namespace {
@@ -48,6 +49,9 @@ class CommandLine {
         "(zorvane.ini) and die types (zorvane.def) live in $XDG_CONFIG_HOME/zorvane\n"
         "(~/.config/zorvane), or beside the program when they are already there.\n"
         "zorvane-roll rolls die values and runs scripts at the terminal."));
+    // Qt's options are one dash and a word (-stylesheet, -platform): a word after one dash is
+    // one option, never a bundle of one-letter ones (-stylesheet would hold -h).
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOption(help_);
     parser_.addOption(version_);
   }
@@ -128,8 +132,8 @@ int main(int argc, char** argv) {
     zorvane::frmMain window(host, settingsFolder);
     const zorvane::MainWindowService service(host, window);
     zorvane::ConnectDialogs(window, settingsFolder);
-    window.StartUp();
-    rc = QApplication::exec();
+    const zorvane::QuitSignals quitSignals([&window] { window.QuitFromOutside(); });
+    rc = window.RunUntilClosed();
   }
   return rc;
 }

@@ -292,6 +292,16 @@ void TerminalHost::Display(const Text& result, const Text& log) {
   Ask(text);
 }
 
+bool TerminalHost::AllowScriptWrite(const Text& script, const Text& path) {
+  std::string text = "zorvane-roll: ";
+  AppendUtf8(text, script.empty() ? Text(u"the script") : script);
+  text += " may not write ";
+  AppendUtf8(text, path);
+  text += ", outside its own folder (--allow-write DIR lets scripts write in DIR)\n";
+  Ask(text);
+  return false;
+}
+
 std::unique_ptr<OutputWindow> TerminalHost::OpenOutputWindow(const Text& caption) {
   static const bool interactive = isatty(STDOUT_FILENO) != 0;
   return std::make_unique<TerminalOutputWindow>(caption, output_, interactive);

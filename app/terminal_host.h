@@ -82,6 +82,9 @@ class TerminalHost final : public Host {
   // Each piece of text that the script adds comes out on standard output at once, every line
   // of it tagged with the caption: "[Output Window  1: stats] HP: 12".
   std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
+  // No one to ask: a file outside the script's folder and the --allow-write folders is
+  // refused, with a line on standard error that names it.
+  bool AllowScriptWrite(const Text& script, const Text& path) override;
 
  private:
   void FlushOutput();

@@ -200,12 +200,23 @@ std::vector<Row> Rows() {
          const Text script = T(line + "\n");
          return [script] { RunScriptText(script); };
        }},
+      {"a list of n items filled and read item by item", 4'000, "items",
+       [](long n) {
+         const std::string count = std::to_string(n);
+         std::string text = "var n\nvar total\nlist w\nlistbegin w\nfor n = 1 to ";
+         text += count;
+         text += "\nitem n\nnext\nlistend\nlogoff\nfor n = 1 to ";
+         text += count;
+         text += "\ntotal = total + w(n)\nnext\nresult = total\n";
+         const Text script = T(text);
+         return [script] { RunScriptText(script); };
+       }},
       {"1,000 lines without \"(\" among n lists", 20'000, "lists",
        [](long n) {
          VariableTables tables;
          for (long i = 0; i < n; ++i) {
            tables.ListNames.push_back(T("l" + std::to_string(i)));
-           tables.ListItems.emplace_back(u"1");
+           tables.ListItems.push_back({u"1"});
          }
          return [tables] {
            for (int i = 0; i < 1'000; ++i) {

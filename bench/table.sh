@@ -14,7 +14,7 @@
 # Environment: ROUNDS (default 5), COUNTS (default 1).
 set -euo pipefail
 
-BUILD=${1:-build-bench}
+BUILD=$(cd "${1:-build-bench}" && pwd)
 ROUNDS=${ROUNDS:-5}
 COUNTS=${COUNTS:-1}
 BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -280,6 +280,49 @@ row "script loop n = n + 1d6, 1e6 passes, long results off" \
   "$(figures "$SAMPLES" 0 $LOOP_LINES 1e6 "M lines/s" rate)" \
   "$(figures "$SAMPLES" 1 $LOOP_LINES 1e6 "M lines/s" rate) Lua 5.4" "" \
   "$(ratio_text "$SAMPLES" 0 1)" "" "$(verdict "$SAMPLES" 0 1 0.25 at-least "x Lua")" "$counts"
+
+# The scripts players write, each beside the same work in Lua 5.4 (bench/NAME.die and
+# bench/NAME.lua), timed as whole processes with long results off and on, as rates beside Lua's;
+# the targets, within 2x of Lua's time (4x with long results on), are written as
+# rates, 0.5x and 0.25x Lua's. They run in the work folder, where printnl writes its file.
+workload() {  # NAME CASE
+  local name=$1 what=$2 onoff bound
+  for onoff in off on; do
+    bound=0.5
+    [[ $onoff == on ]] && bound=0.25
+    (cd "$WORK" && measure "${ZORVANE[@]}" --long-results $onoff --script "$BENCH_DIR/$name.die" \
+      --vs "$LUA" "$BENCH_DIR/$name.lua")
+    row "$what, long results $onoff" \
+      "$(figures "$SAMPLES" 0 1 1e3 ms), peak $(peak_mb "$SAMPLES" 0)" \
+      "$(figures "$SAMPLES" 1 1 1e3 ms) Lua 5.4" "" \
+      "$(ratio_text "$SAMPLES" 0 1)" "" "$(verdict "$SAMPLES" 0 1 $bound at-least "x Lua")" " | "
+  done
+}
+workload chargen "script: 100,000 characters of six @best(3,4d6), counting 18s"
+workload combat "script: 20,000 fights, d20+5 against 15 for 2d6+3 damage"
+workload pool "script: 50,000 pools of 10d10 one die at a time, counting >= 8"
+workload list "script: a 1,000-item list scanned 20 times"
+workload printnl "script: 100,000 PRINTNL lines to a file"
+workload nested "script: nested FOR of 1,000 by 1,000 with MOD and two IFs, no dice"
+
+# Linear in the list's length: the list workload with 4,000 items beside it with 1,000 (the
+# time of the longer over the shorter's; linear is 4x).
+sed "s/1000/4000/" "$BENCH_DIR/list.die" >"$WORK/list4000.die"
+(cd "$WORK" && measure "${ZORVANE[@]}" --long-results off --script "$BENCH_DIR/list.die" \
+  --vs "${ZORVANE[@]}" --long-results off --script "$WORK/list4000.die")
+row "script: the list workload with 4x the items, long results off" \
+  "$(figures "$SAMPLES" 1 1 1e3 ms) (4,000 items)" "$(figures "$SAMPLES" 0 1 1e3 ms) (1,000 items)" "" "" \
+  "$(ratio_text "$SAMPLES" 0 1)" "$(verdict "$SAMPLES" 0 1 5 at-most "x for 4x the items")" " | "
+
+# Memory with long results off does not grow with the passes: twice the characters beside the
+# character workload.
+sed "s/100000/200000/" "$BENCH_DIR/chargen.die" >"$WORK/chargen2.die"
+(cd "$WORK" && measure "${ZORVANE[@]}" --long-results off --script "$BENCH_DIR/chargen.die" \
+  --vs "${ZORVANE[@]}" --long-results off --script "$WORK/chargen2.die")
+peak_ratio=$(awk -v a="$(peak_kib "$SAMPLES" 0)" -v b="$(peak_kib "$SAMPLES" 1)" 'BEGIN { printf "%.2f", b / a }')
+row "script: the character workload with 2x the passes, long results off" \
+  "peak $(peak_mb "$SAMPLES" 1) (200,000)" "peak $(peak_mb "$SAMPLES" 0) (100,000)" "" "" \
+  "peak ${peak_ratio}x" "peak <= 1.1x: $(awk -v r="$peak_ratio" 'BEGIN { print r <= 1.1 ? "met" : "**not met**" }')" " | "
 
 echo
 echo "Figures: median of $ROUNDS rounds ($((3 * ROUNDS)) for 1e7 d6, 3 for rolldice on standard input), the best in brackets;"

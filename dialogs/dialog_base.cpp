@@ -58,12 +58,27 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, Qt::Alignment alignment)
   return label;
 }
 
+void MakeFixedBand(QWidget* widget, const QColor& background) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, background);
+  // Black or white, whichever stands out more from the band (the palette's own text colour
+  // is white in a dark theme, unreadable on a light grey).
+  const QColor text = qGray(background.rgb()) >= 128 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, text);
+    palette.setColor(group, QPalette::Text, text);
+  }
+  QColor disabled = text;
+  disabled.setAlpha(160);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+  palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
 QLabel* MakePromptLabel(QWidget* parent, const QString& text) {
   QLabel* label = MakeLabel(parent, text);
-  QPalette grey = label->palette();
-  grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-  label->setPalette(grey);
-  label->setAutoFillBackground(true);
+  MakeFixedBand(label, QColor(0xC0, 0xC0, 0xC0));
   return label;
 }
 
@@ -98,8 +113,29 @@ FixedDialog::FixedDialog(QWidget* parent, const QString& title, double clientWid
 }
 
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     if (cancelButton_ && cancelButton_->isEnabled()) cancelButton_->click();
+    event->accept();
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      mods == Qt::NoModifier) {
+    // Enter presses the button that has the focus, as on every desktop; elsewhere (a text box,
+    // a list) the default button, when the dialog has one.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused && focused->window() == this && focused->isEnabled()) {
+      focused->click();
+      event->accept();
+      return;
+    }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+      if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+        button->click();
+        event->accept();
+        return;
+      }
+    }
     event->accept();
     return;
   }

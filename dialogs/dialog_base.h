@@ -13,6 +13,7 @@
 
 #include "engine/settings.h"
 
+class QColor;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -34,6 +35,9 @@ void PlaceTwips(QWidget* control, double left, double top, double width, double 
 // A label of plain text (a prompt such as "<x>" is no markup), wrapped at its width.
 QLabel* MakeLabel(QWidget* parent, const QString& text,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+// A band of a fixed background colour (a caption, a prompt, a mark): its text takes black or
+// white, whichever reads on that colour, so that it reads in a light and in a dark palette.
+void MakeFixedBand(QWidget* widget, const QColor& background);
 // The prompt labels of the script dialogs: background red, green and blue 192 each.
 QLabel* MakePromptLabel(QWidget* parent, const QString& text);
 

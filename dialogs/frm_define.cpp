@@ -11,10 +11,26 @@
 #include <QRadioButton>
 
 #include "evaluate/evaluate.h"
+#include "evaluate/failure.h"
+#include "evaluate/host.h"
+#include "evaluate/number.h"
 #include "evaluate/text.h"
 #include "shell/qt_text.h"
 
 namespace zorvane {
+namespace {
+
+// What ToInt32 takes without an overflow: rounded half to even into 32 bits.
+bool FitsInt32(double value) {
+  try {
+    ToInt32(value);
+    return true;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 frmDefine::frmDefine(QWidget* owner, QListWidget* lstDefines, int editedRow)
     : FixedDialog(owner, QStringLiteral("Define Die Types"), 7335, 2190),
@@ -58,6 +74,11 @@ frmDefine::frmDefine(QWidget* owner, QListWidget* lstDefines, int editedRow)
   Label5 = MakeLabel(fraRange, QStringLiteral("high end"));
   PlaceTwips(Label5, 1800, 360, 855, 255);
 
+  txtDieName->setAccessibleName(tr("Die name"));
+  txtLow->setAccessibleName(tr("Low end"));
+  txtHigh->setAccessibleName(tr("High end"));
+  txtList->setAccessibleName(tr("Number list"));
+
   PlaceAtOwnerCorner(this, owner);
   KindChanged();
   connect(optRange, &QRadioButton::toggled, this, &frmDefine::KindChanged);
@@ -78,12 +99,24 @@ void frmDefine::Okay() {
   if (name.empty() || Lower(TextView(name).substr(0, 1)) != u"d") name.insert(0, u"d");
   Text entry = name + u" = ";
   if (optRange->isChecked()) {
+    // A limit the die type tables cannot hold is refused here, where it was typed; in the list
+    // it would be dropped at Okay without a word.
+    for (QLineEdit* limit : {txtLow, txtHigh}) {
+      if (FitsInt32(ReadNumber(Trim(ToText(limit->text()))))) continue;
+      ShowMessage(ToText(tr("The limits of a range die must be whole numbers from -2147483648 "
+                            "to 2147483647.")));
+      limit->setFocus();
+      limit->selectAll();
+      return;
+    }
     entry += Trim(ToText(txtLow->text())) + u" to " + Trim(ToText(txtHigh->text()));
   } else {
     entry += RemoveWhitespace(ToText(txtList->toPlainText()));
   }
   if (editedRow_ >= 0 && editedRow_ < lstDefines_->count()) delete lstDefines_->takeItem(editedRow_);
-  InsertSorted(lstDefines_, ToQString(entry), Qt::CaseInsensitive);
+  // The highlight goes with the entry just written, so that a following Edit or Remove acts on
+  // it and not on whatever row its old place now holds.
+  lstDefines_->setCurrentRow(InsertSorted(lstDefines_, ToQString(entry), Qt::CaseInsensitive));
   accept();
 }
 

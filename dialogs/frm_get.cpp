@@ -30,12 +30,15 @@ frmGet::frmGet(QWidget* parent)
 
   lblPrompt = MakePromptLabel(this, QStringLiteral("Please enter a number:"));
   PlaceTwips(lblPrompt, 120, 120, 4335, 855);
+  // The answer box is named by the question it answers.
+  txtGet->setAccessibleName(lblPrompt->text());
 
   connect(cmdOkay, &QPushButton::clicked, this, &frmGet::Okay);
 }
 
 void frmGet::SetQuestion(const Text& prompt, const Text& prefill) {
   lblPrompt->setText(ToDisplayText(prompt));
+  txtGet->setAccessibleName(lblPrompt->text());
   txtGet->setText(ToQString(prefill));
 }
 

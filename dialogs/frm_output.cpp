@@ -26,6 +26,7 @@ frmOutput::frmOutput(QWidget* parent)
   txtWindow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtWindow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtWindow->setFont(FontFromRecord(CurrentSettings().Fonts[2]));
+  txtWindow->setAccessibleName(QStringLiteral("Output"));
   picButtonBar = new QWidget(this);
   btnClear = new QPushButton(QStringLiteral("&Clear"), picButtonBar);
   btnFont = new QPushButton(QStringLiteral("&Font"), picButtonBar);

@@ -30,6 +30,8 @@ frmPick::frmPick(QWidget* parent)
 
   lblPrompt = MakePromptLabel(this, QStringLiteral("Please pick an item:"));
   PlaceTwips(lblPrompt, 120, 120, 4455, 375);
+  // The list is named by the question it answers.
+  lstItems->setAccessibleName(lblPrompt->text());
 
   connect(cmdOkay, &QPushButton::clicked, this, &frmPick::Okay);
   connect(cmdCancel, &QPushButton::clicked, this, &frmPick::Cancel);
@@ -49,6 +51,7 @@ void frmPick::SetChoices(const Text& prompt, const std::vector<Text>& items, int
   }
   pickResult_ = defaultNumber;
   if (!prompt.empty()) lblPrompt->setText(ToDisplayText(prompt));
+  lstItems->setAccessibleName(lblPrompt->text());
   lstItems->setFocus();
 }
 

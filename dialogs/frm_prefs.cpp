@@ -3,6 +3,7 @@
 #include "dialogs/frm_prefs.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,9 +29,14 @@ constexpr int kKeepNumMaximum = 50;
 constexpr int kKeepNumSmallStep = 1;
 constexpr int kKeepNumLargeStep = 5;
 
+// The captions of lblFont(0) to lblFont(2), drawn in fonts 1 to 3.
+constexpr std::array<const char16_t*, 3> kFontCaptions{u"Long Results Font", u"Script Editor Font",
+                                                       u"Output Font"};
+
 QPushButton* MakeButton(QWidget* parent, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
-  // Okay is not the default button: Enter presses no button here.
+  // Okay is not the default button: Enter presses the button that has the focus, and no
+  // button elsewhere.
   button->setAutoDefault(false);
   return button;
 }
@@ -96,14 +102,16 @@ frmPrefs::frmPrefs(QWidget* owner, SaveSettingsFn saveSettings)
   chkKeepAlways = new QCheckBox(QStringLiteral("Keep Always Add items in list"), Frame2);
   PlaceTwips(chkKeepAlways, 120, 3120, 3135, 255);
 
-  static constexpr std::array<const char16_t*, 3> kFontCaptions{
-      u"Long Results Font", u"Script Editor Font", u"Output Font"};
   for (std::size_t i = 0; i < 3; ++i) {
     const double top = 3720 + 480.0 * static_cast<double>(i);
     btnFont[i] = MakeButton(this, QStringLiteral("&Font"));
     PlaceTwips(btnFont[i], 120, top, 975, 375);
     lblFont[i] = MakeLabel(this, QString::fromUtf16(kFontCaptions[i]), Qt::AlignLeft | Qt::AlignVCenter);
+    // One line in the font it shows: a caption too wide for it ends in an ellipsis instead of
+    // wrapping onto a second line that the label's height cuts off.
+    lblFont[i]->setWordWrap(false);
     PlaceTwips(lblFont[i], 1200, top, 2295, 375);
+    btnFont[i]->setAccessibleName(QString::fromUtf16(kFontCaptions[i]));
     connect(btnFont[i], &QPushButton::clicked, this, [this, i] { ChangeFont(i); });
   }
   chkFloat = new QCheckBox(QStringLiteral("Stay on &Top"), this);
@@ -129,6 +137,11 @@ frmPrefs::frmPrefs(QWidget* owner, SaveSettingsFn saveSettings)
   PlaceTwips(Label1, 120, 1680, 3135, 255);
   Label4 = MakeLabel(this, QStringLiteral("Current default die type:"));
   PlaceTwips(Label4, 3720, 4080, 2175, 255);
+
+  lstDefines->setAccessibleName(Frame1->title());
+  txtAlways->setAccessibleName(tr("Always Add on startup"));
+  hscKeepNum->setAccessibleName(tr("Entries kept in the list"));
+  txtDieType->setAccessibleName(tr("Current default die type"));
 
   connect(hscKeepNum, &QScrollBar::valueChanged, this,
           [this](int value) { txtKeepNum->setText(QString::number(value)); });
@@ -165,7 +178,15 @@ void frmPrefs::Load() {
   for (const Text& item : settings.AlwaysAddItems) always.append(ToQString(item));
   txtAlways->setPlainText(always.join(u'\n'));
 
-  for (std::size_t i = 0; i < 3; ++i) lblFont[i]->setFont(FontFromRecord(settings.Fonts[i]));
+  for (std::size_t i = 0; i < 3; ++i) ShowFont(i, FontFromRecord(settings.Fonts[i]));
+}
+
+void frmPrefs::ShowFont(std::size_t i, const QFont& font) {
+  const QString caption = QString::fromUtf16(kFontCaptions[i]);
+  lblFont[i]->setFont(font);
+  lblFont[i]->setText(QFontMetrics(font).elidedText(caption, Qt::ElideRight,
+                                                    lblFont[i]->contentsRect().width()));
+  lblFont[i]->setToolTip(caption);
 }
 
 void frmPrefs::Add() {
@@ -202,7 +223,7 @@ void frmPrefs::Remove() {
 
 void frmPrefs::ChangeFont(std::size_t i) {
   if (const std::optional<QFont> chosen = ChooseFont(lblFont[i]->font(), this))
-    lblFont[i]->setFont(FontFromRecord(RecordFromFont(*chosen)));
+    ShowFont(i, FontFromRecord(RecordFromFont(*chosen)));
 }
 
 void frmPrefs::Okay() {

@@ -68,6 +68,8 @@ class frmPrefs final : public FixedDialog {
   void Edit();
   void Remove();
   void ChangeFont(std::size_t i);
+  // lblFont(i) in `font`, its caption cut to the label's width.
+  void ShowFont(std::size_t i, const QFont& font);
   void Okay();
 
   SaveSettingsFn saveSettings_;

@@ -244,7 +244,7 @@ void ReplaceVars(Text& expression, const VariableTables& tables) {
     reference += u'(';
     std::size_t p = FindLower(expression, reference);
     if (p == kNoPos) continue;
-    const std::vector<Text> items = SplitText(tables.ListItems[l], kItemSeparator);
+    const ItemList& items = tables.ListItems[l];
     const int n = static_cast<int>(items.size());
     out.clear();
     std::size_t copied = 0;
@@ -258,7 +258,7 @@ void ReplaceVars(Text& expression, const VariableTables& tables) {
       const std::size_t o = LastOccurrence(q, expression, u"(");
       const int index = ToInt16(ReadNumber(TextView(expression).substr(o + 1, q - o - 1)));
       out.append(expression, copied, p - copied);
-      out += items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
+      if (n > 0) out += items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
       copied = q + 1;
     }
     out.append(expression, copied, kNoPos);

@@ -332,7 +332,7 @@ Text ListDice(const Text& argument, const VariableTables& tables) {
   const Text name = Lower(Trim(argument));
   for (std::size_t i = 0; i < tables.ListNames.size() && i < tables.ListItems.size(); ++i)
     if (Lower(tables.ListNames[i]) == name)
-      return Join(SplitText(tables.ListItems[i], kItemSeparator), u"");
+      return Join(tables.ListItems[i], u"");
   return name;
 }
 

@@ -11,16 +11,41 @@
 
 namespace zorvane {
 
-// Parallel tables in declaration order. Names are lower case. A list's items are joined by the
-// character with code 0; "" is an empty list.
+// The rules keep a list's items as one text, joined by the character with code 0 ("" for an
+// empty list). No rule reads that text other than item by item, so a list keeps the pieces that
+// splitting it would give, each reached by its index: never none, an empty list is one empty
+// item.
+using ItemList = std::vector<Text>;
+
+// Parallel tables in declaration order. Names are lower case.
 struct VariableTables {
   std::vector<double> TmpVal;
   std::vector<Text> VarNames;
   std::vector<Text> ListNames;
-  std::vector<Text> ListItems;
+  std::vector<ItemList> ListItems;
 };
 
 inline constexpr char16_t kItemSeparator = u'\0';
+
+inline ItemList EmptyItems() { return ItemList(1); }
+
+// The items of the joined text `joined`.
+inline ItemList SplitItems(TextView joined) {
+  ItemList items;
+  std::size_t start = 0;
+  for (std::size_t p; (p = joined.find(kItemSeparator, start)) != TextView::npos; start = p + 1)
+    items.emplace_back(joined.substr(start, p - start));
+  items.emplace_back(joined.substr(start));
+  return items;
+}
+
+// What appending `item` to the joined text does: the text becomes the item when it is "", and
+// gains the separator and the item otherwise (an item that holds the separator is two items).
+inline void AppendItem(ItemList& items, TextView item) {
+  if (items.size() == 1 && items[0].empty()) items.pop_back();
+  ItemList pieces = SplitItems(item);
+  for (Text& piece : pieces) items.push_back(std::move(piece));
+}
 
 // 0-based index of the first of `names` that is exactly `name`; kNoPos when there is none.
 inline std::size_t FindName(const std::vector<Text>& names, TextView name) {

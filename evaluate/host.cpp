@@ -55,6 +55,13 @@ std::unique_ptr<OutputWindow> CloseBoxDialogs::OpenOutputWindow(const Text&) {
   return std::make_unique<MemoryWindow>();
 }
 
+bool CloseBoxDialogs::AllowScriptWrite(const Text&, const Text&) { return false; }
+
+Text ScriptWriteQuestion(const Text& script, const Text& path) {
+  return (script.empty() ? Text(u"The script") : script) + u" wants to write " + path +
+         u", outside its own folder.";
+}
+
 void ShowMessage(const Text& text) { CurrentHost().ShowMessage(text, kProgramTitle); }
 
 }  // namespace zorvane

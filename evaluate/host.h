@@ -27,6 +27,9 @@ class OutputWindow {
   // Adds `piece` at the end of the text box's text; costs the piece's length, not the text's.
   virtual void AppendText(const Text& piece) = 0;
   virtual void Close() = 0;           // closing twice is harmless
+  // False once the person has closed the window with its own controls: text written to it then
+  // goes nowhere until OPEN WINDOW of its name opens it again.
+  virtual bool StillOpen() const { return true; }
 };
 
 class Host {
@@ -74,11 +77,17 @@ class Host {
 
   // A new output window with this caption, shown without waiting.
   virtual std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) = 0;
+
+  // OPEN FILE names a file outside the folders a script may write in: may the script `script`
+  // (its file name, or "" for a script that is in no file) write the file at `path` (absolute,
+  // links resolved, UTF-8 as the file system holds it)? True lets this one file through for
+  // the rest of the run; false fails the line as a file that cannot be opened.
+  virtual bool AllowScriptWrite(const Text& script, const Text& path) = 0;
 };
 
 // The script dialogs of a host with no one to ask: each answers as its close box would, the
-// pause dialog closes at once, DISPLAY shows nothing and an output window keeps its text in
-// memory.
+// pause dialog closes at once, DISPLAY shows nothing, an output window keeps its text in
+// memory, and a script never writes outside its folder.
 class CloseBoxDialogs : public Host {
  public:
   double AskNumber(const Text& prompt, const Text& prefill) override;
@@ -86,7 +95,12 @@ class CloseBoxDialogs : public Host {
   void ShowPause() override;
   void Display(const Text& result, const Text& log) override;
   std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
+  bool AllowScriptWrite(const Text& script, const Text& path) override;
 };
+
+// The question a host puts to the person before a script writes outside its folder:
+// "pirates.die wants to write /home/kim/.bashrc, outside its own folder."
+Text ScriptWriteQuestion(const Text& script, const Text& path);
 
 // Plain flags where event handlers and a running script meet (no locks: a state belongs to one
 // thread). The break flag is raised by Esc (or Ctrl-C) and by the pause dialog's Cancel and

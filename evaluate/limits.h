@@ -48,6 +48,14 @@ inline constexpr int kMaxNesting = 200;
 // system runs out of memory and ends the program instead.
 inline constexpr std::size_t kMaxTraceLength = 100'000'000;
 
+// A script's log is for reading: past kMaxLogLength UTF-16 units (20 MB) a run keeps its newest
+// kKeptLogLength units and says on the log's first line how many it dropped, so a simulation
+// of any length goes on, with its memory bounded, whether the log is on or off (the dice
+// functions write a line each either way). Each cut drops at least a quarter of the bound, so
+// cutting costs a few copies of what the run writes.
+inline constexpr std::size_t kMaxLogLength = 10'000'000;
+inline constexpr std::size_t kKeptLogLength = kMaxLogLength / 4 * 3;
+
 // The largest buffer (in UTF-16 units) a roll's texts keep for the next roll; a long trace
 // gives back what it grew beyond this once the window has its copy.
 inline constexpr std::size_t kKeptTextCapacity = std::size_t{1} << 16;

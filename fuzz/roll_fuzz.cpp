@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Window window;
   window.dieValue = FromUtf8(dieValue);
   window.editor = FromUtf8(editor);
-  if (fuzz::MayOpenFileOutsideScratch(window.editor)) return -1;
   {
     fuzz::FuzzHost host(20'000, 200'000);
     try {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "evaluate/text.h"
-
 namespace zorvane::fuzz {
 
-// Created on first use, below $TMPDIR (or /tmp); the process works inside it, so files that a
-// script opens by a bare name land there.
+// Created on first use, below $TMPDIR (or /tmp); the process works inside it. A fuzzed script
+// is in no file, so the program's own write rules (script/write_rules.h) keep what it writes
+// beneath this folder (character devices aside), and the fuzz host, with no one to ask,
+// refuses every file outside it.
 inline const std::filesystem::path& ScratchDirectory() {
   static const std::filesystem::path dir = [] {
     const char* tmp = std::getenv("TMPDIR");
@@ -30,23 +30,6 @@ inline const std::filesystem::path& ScratchDirectory() {
 inline void ClearScratch() {
   for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory()))
     std::filesystem::remove_all(entry.path());
-}
-
-// Could the script open a file outside the scratch directory? On when a line that mentions
-// "file" also holds a path separator. OPEN FILE takes its file name from its own line as
-// written (after "@" calls, whose results are numbers), so other scripts open bare names only.
-inline bool MayOpenFileOutsideScratch(TextView script) {
-  std::size_t start = 0;
-  while (start <= script.size()) {
-    std::size_t end = script.find_first_of(u"\r\n", start);
-    if (end == kNoPos) end = script.size();
-    const TextView line = script.substr(start, end - start);
-    if (FindLower(line, u"file") != kNoPos &&
-        (line.find(u'/') != kNoPos || line.find(u'\\') != kNoPos))
-      return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 }  // namespace zorvane::fuzz

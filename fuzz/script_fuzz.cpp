@@ -57,7 +57,6 @@ std::optional<Outcome> Run(const zorvane::Text& text, bool compileLines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvane;
   const Text text = FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (fuzz::MayOpenFileOutsideScratch(text)) return -1;
   const std::optional<Outcome> compiled = Run(text, true);
   if (!compiled) return 0;
   const std::optional<Outcome> plain = Run(text, false);

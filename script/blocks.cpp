@@ -102,12 +102,19 @@ void StatementIf(RunState& state) {
       trace.replace(trace.size() - 3, 3, u": True");
   }
   Trace(state, trace);
+  ConcludeIf(state, value);
+}
+
+void ConcludeIf(RunState& state, double value) {
   if (value == -1) {
     state.skip = false;
     return;
   }
   state.skip = true;
-  if (const std::int32_t target = ScanForward(state, kIf, kEndIf)) state.index = target - 1;
+  if (state.ifEnds.size() <= state.lines.size()) state.ifEnds.assign(state.lines.size() + 1, -1);
+  std::int32_t& end = state.ifEnds[static_cast<std::size_t>(state.index)];
+  if (end < 0) end = ScanForward(state, kIf, kEndIf);
+  if (end) state.index = end - 1;
 }
 
 void StatementFor(RunState& state) {

@@ -1,15 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-// Assignment lines read once into a compiled form: variable slots, whole numbers and dice
-// readings, with the values kept as numbers.
+// Assignment and IF lines read once into a compiled form: an expression of sums, products, MOD
+// and parentheses, or two of them and a comparison, over variable slots, whole numbers and dice
+// readings, with the values kept as whole numbers.
 //
 // A line is compiled only when its meaning under the text rules (substitution of every name in
 // table order, bare "d" expansion, dice rolled in place, the evaluator on the text) is proven
 // the same as the compiled form's, for as long as what the proof read stays as it was: the
 // names of both tables (only ever appended, so their counts stand for them) and the die type
-// tables. Every pass checks those, LongResults (off) and the values it reads (whole, below
-// 1E15 with the dice at their highest, so no text would round them or write an exponent);
-// when anything fails, the line takes the text path, before any reseed or draw.
+// tables. Whether an inserted value could run into a name is decided for the line's own text:
+// a name that holds no digit and no "-" never meets the text of a whole value, and one that
+// does is followed through the line as the substitution goes. Every pass checks those,
+// LongResults (off) and the values it reads (whole, and every step's result below 1E15 with the
+// dice at their highest, so no text would round them or write an exponent; MOD's operands
+// within 32 bits and its divisor not 0); when anything fails, the line takes the text path,
+// before any reseed or draw.
 #pragma once
 
 #include <cstddef>
@@ -23,26 +28,44 @@
 
 namespace zorvane {
 
-// One operand of a sum, with the sign of the operator in front of it.
-struct CompiledTerm {
-  enum class Kind : std::uint8_t { Number, Variable, Dice };
+// One step of a compiled expression, in postfix order over a stack of whole numbers: an operand
+// pushes its value, an operator takes the two on top.
+struct CompiledStep {
+  enum class Kind : std::uint8_t { Number, Variable, Dice, Add, Subtract, Multiply, Mod };
   Kind kind = Kind::Number;
-  bool negative = false;
   std::int64_t number = 0;  // Number: below 1E15
   std::size_t slot = 0;     // Variable: 0-based index into the variable tables
   TermReading reading;      // Dice: a standard die, read as GenerateAllDice reads it
 };
 
-// What one line of the table became, and what that was read against.
+// The comparisons of the evaluator's two comparison levels; None for a plain sum.
+enum class Comparison : std::uint8_t { None, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
+
+// What one line of the table became, and what that was read against. An assignment stores the
+// value in `target`; an IF takes its block when the value is -1.
+// The bound of a side that is a plain sum, gathered when it is read: its numbers' magnitudes
+// and its dice's highest totals, and the variables whose magnitudes each pass adds.
+struct SumBound {
+  bool plain = false;  // the side holds no product and no MOD
+  double constant = 0;
+  std::vector<std::size_t> slots;
+};
+
 struct CompiledAssignment {
   enum class Status : std::uint8_t { Unread, Compiled, TextOnly };
   Status status = Status::Unread;
+  bool condition = false;     // an IF's condition, not an assignment
   std::size_t variables = 0;  // VarNames.size() when read
   std::size_t lists = 0;      // ListNames.size() when read
   DieTables dieTables;
-  std::size_t target = 0;  // 0-based index of the assigned variable
-  std::vector<CompiledTerm> terms;
-  double bound = 0;  // the numbers' magnitudes and the dice's highest totals, summed
+  std::size_t target = 0;  // 0-based index of the assigned variable (assignments only)
+  std::vector<CompiledStep> left;   // the expression, or the left side of a comparison
+  std::vector<CompiledStep> right;  // the right side of a comparison
+  // The steps of the right side's first product: its value must not be negative, since a "-"
+  // written straight after the comparison is not read as a sign when a sum follows.
+  std::size_t rightLead = 0;
+  Comparison comparison = Comparison::None;
+  SumBound leftSum, rightSum;
 };
 
 class CompiledLines {
@@ -50,16 +73,17 @@ class CompiledLines {
   CompiledLines(std::size_t lineCount, bool enabled)
       : lineCount_(lineCount), enabled_(enabled) {}
 
-  // The compiled form of line `index` (1-based) of the table, whose statement text (without
-  // its code) is `statement`, when it can run in this pass; nullptr when the line must take
-  // the text path this time. Reads the line when it was not read against the tables as they
-  // are; changes nothing else.
-  const CompiledAssignment* Ready(std::int32_t index, TextView statement,
+  // The compiled form of line `index` (1-based) of the table, an assignment (`condition`
+  // false) or the condition of an IF, whose statement text (without its code) is `statement`,
+  // when it can run in this pass; nullptr when the line must take the text path this time.
+  // Reads the line when it was not read against the tables as they are; changes nothing else.
+  const CompiledAssignment* Ready(std::int32_t index, bool condition, TextView statement,
                                   const VariableTables& tables);
 
   // One pass of a line that Ready has just handed out: one reseed, the dice rolled left to
-  // right, the sum stored in the target variable.
-  static void Run(const CompiledAssignment& line, VariableTables& tables);
+  // right; the value (-1 or 0 for a comparison) is returned and, for an assignment, stored in
+  // the target variable.
+  static double Run(const CompiledAssignment& line, VariableTables& tables);
 
  private:
   std::size_t lineCount_;

@@ -21,20 +21,6 @@
 namespace zorvane {
 namespace {
 
-std::vector<Text> SplitItems(const Text& items) {
-  std::vector<Text> out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = items.find(kItemSeparator, from);
-    if (at == Text::npos) {
-      out.push_back(items.substr(from));
-      return out;
-    }
-    out.push_back(items.substr(from, at - from));
-    from = at + 1;
-  }
-}
-
 std::size_t CountOf(const Text& text, char16_t c) {
   std::size_t n = 0;
   for (char16_t u : text) n += u == c;
@@ -76,6 +62,7 @@ void StatementPickList(RunState& state) {
   const Text& text = state.tmpLine;
   Text head;
   Text prompt;
+  bool scriptPrompt = true;
   if (const std::size_t quote = Find(text, u'"'); quote != kNoPos) {
     head = Lower(TextView(text).substr(0, quote));
     for (char16_t c : TextView(text).substr(quote + 1))
@@ -87,9 +74,14 @@ void StatementPickList(RunState& state) {
   } else {
     head = Lower(text);
     prompt = T("Please pick an item:");
+    scriptPrompt = false;
   }
-  prompt = Trim(prompt);
-  ReplaceVars(prompt, state.tables);
+  // Variables are the script's: only the script's own text takes their values, never the
+  // program's question (a variable c would turn it into "Please pi0k an item:").
+  if (scriptPrompt) {
+    prompt = Trim(prompt);
+    ReplaceVars(prompt, state.tables);
+  }
 
   // A missing part or an undeclared name stops the run with the log as it is.
   const std::size_t listComma = Find(head, u',');
@@ -122,7 +114,7 @@ void StatementPickList(RunState& state) {
   int defaultNumber = ToInt16(ReadNumber(defaultText));
   if (defaultNumber == 0) defaultNumber = 1;
 
-  const std::vector<Text> items = SplitItems(state.tables.ListItems[list]);
+  const ItemList& items = state.tables.ListItems[list];
   if (defaultNumber < 1 || static_cast<std::size_t>(defaultNumber) > items.size())
     RaiseInvalidCall(T("Invalid property value"));
 

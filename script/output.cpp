@@ -3,7 +3,9 @@
 // Output windows and files written by scripts.
 //
 // Window and handle names are trimmed and lowered; the file name is used as written (case and
-// separators kept), since on a case-sensitive file system another spelling is another file.
+// separators kept), since on a case-sensitive file system another spelling is another file:
+// the player who writes Results.TXT looks for Results.TXT, and a folder named Logs is not
+// logs.
 // Files hold UTF-8 and are opened in binary mode, so PRINTNL's CR LF reaches the disk as is.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "evaluate/number.h"
 #include "evaluate/state.h"
 #include "script/run_state.h"
+#include "script/write_rules.h"
 
 namespace zorvane {
 namespace {
@@ -104,14 +107,19 @@ void Print(RunState& state, bool newLine) {
 
 void StatementOpenWindow(RunState& state) {
   const Text name = WindowName(state.tmpLine);
-  if (name.empty() || Named(state.windows, name)) return;
-  const std::size_t slot = FreeSlot(state.windows);
-  WindowEntry& entry = state.windows[slot];
-  entry.name = name;
+  if (name.empty()) return;
+  WindowEntry* entry = Named(state.windows, name);
+  // A window that is open stays as it is; one that the person closed opens again, under the
+  // caption of its entry, and shows what is printed from now on.
+  if (entry && (!entry->window || entry->window->StillOpen())) return;
+  const std::size_t slot =
+      entry ? static_cast<std::size_t>(entry - state.windows.data()) : FreeSlot(state.windows);
+  entry = &state.windows[slot];
+  entry->name = name;
   // "Output Window  1: stats": the number with one leading space.
-  entry.window = CurrentHost().OpenOutputWindow(T("Output Window ") +
-                                                NumberWithBlank(static_cast<double>(slot + 1)) +
-                                                T(": ") + name);
+  entry->window = CurrentHost().OpenOutputWindow(T("Output Window ") +
+                                                 NumberWithBlank(static_cast<double>(slot + 1)) +
+                                                 T(": ") + name);
 }
 
 // A window the user closed keeps its entry; what it does with text is the host's affair.
@@ -150,17 +158,13 @@ void StatementOpenFile(RunState& state) {
   // A NUL would end the name early and send the text to another file.
   if (fileName.empty() || Contains(fileName, u'\0')) return FailFile(state);
   const bool overwrite = mode == u"overwrite" || mode == u"over";
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(ToUtf8(fileName), error);
-  if (error || AlreadyOpen(state, path)) return FailFile(state);
-  // The name is opened once without waiting, and only a regular file or a character device
-  // (/dev/null, a terminal) is taken: a FIFO would hold the run, and with it the window, until
-  // a reader came, and its writes could wait again. The stream then opens that same file
-  // through the descriptor, so that nothing put in the name's place in between is written.
-  const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Only where the write rules let the script write (script/write_rules.h), and only a regular
+  // file or a character device. The stream then opens that same file through the descriptor,
+  // so that nothing put in the name's place in between is written.
+  std::filesystem::path path;
+  const int probe = OpenScriptFile(fileName, state.allowedFiles, path);
   if (probe < 0) return FailFile(state);
-  struct stat status{};
-  if (::fstat(probe, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+  if (AlreadyOpen(state, path)) {
     ::close(probe);
     return FailFile(state);
   }

@@ -47,6 +47,11 @@ struct RunState {
   Text& result;
   Text& log;
 
+  // The first line that the last cut of the log wrote, and how many characters the cuts have
+  // dropped since the log last began without it (it was cleared or replaced).
+  Text logNote;
+  std::size_t logDropped = 0;
+
   std::int32_t index = 0;  // the current line, 1-based; a statement may set it
   Text tmpLine;            // the statement text; "<script error>" stops the run
   // Set by IF, CASE and CASEIS when their block is skipped. The statement has already moved
@@ -58,11 +63,19 @@ struct RunState {
   CompiledLines compiled{lines.size(), CurrentState().compileLines};
   int listFilling = 0;  // 1-based index into tables.ListNames; 0 when no LISTBEGIN is open
 
+  // The line after which each IF's block ends (its ENDIF's line number, 0 when the scan reaches
+  // the end), found by the first skip of that IF: the line table does not change during a run.
+  // -1 while not yet found; indexed by line number, sized at the first skip.
+  std::vector<std::int32_t> ifEnds;
+
   std::vector<ForRecord> forStack;
   std::vector<double> selectStack{0.0};  // slot 0 holds 0: what CASE sees with no SELECT open
 
   std::vector<WindowEntry> windows;
   std::vector<FileEntry> files;
+  // Files outside the script's folder that the person let the script write in this run
+  // (absolute, links resolved).
+  std::vector<std::filesystem::path> allowedFiles;
 
   // The code character of line `n` (1-based), as the forward scans read it.
   char16_t CodeAt(std::int32_t n) const {
@@ -95,6 +108,9 @@ void StatementAssignment(RunState& state);
 
 // Blocks.
 void StatementIf(RunState& state);
+// What IF does once its condition has the value `value`: the block runs when it is -1, and is
+// skipped otherwise. With LongResults off this is all of IF.
+void ConcludeIf(RunState& state, double value);
 void StatementFor(RunState& state);
 void StatementNext(RunState& state);
 void StatementExitFor(RunState& state);

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
 // The runner: executes a tokenized script line by line.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <new>
@@ -94,12 +95,14 @@ DispatchTable BuildDispatch() {
 
 const DispatchTable kDispatch = BuildDispatch();
 
-// The line after a PAUSE waits here until the pause dialog has closed. A break raised while
-// break is enabled ends the wait as well, so a break that comes from somewhere other than the
-// dialog (Ctrl-C at a terminal) still stops a paused run.
-void WaitWhilePaused(const RunState& state) {
-  ScriptFlags& flags = RunFlags();
-  while (flags.paused && !(state.breakEnabled && flags.breakFlag)) CurrentHost().Yield();
+// The line after a PAUSE waits here until the pause dialog has closed, whatever else happens
+// meanwhile: a break raised during the pause (Esc in the main window) is tested after it, so
+// the run never ends under an open dialog whose Continue would then act on the next run. A
+// host whose pause cannot outlast a break (the terminal's question, which Ctrl-C answers)
+// lowers the flag itself.
+void WaitWhilePaused() {
+  const ScriptFlags& flags = RunFlags();
+  while (flags.paused) CurrentHost().Yield();
 }
 
 // A break that may take effect ends the run with the break marker.
@@ -117,6 +120,25 @@ void Fail(RunState& state, const Text& description) {
               NumberText(static_cast<double>(state.index));
 }
 
+// Cuts the log down to its newest kKeptLogLength characters, from the start of a line where one
+// begins in the first half of what is kept, behind a first line that says how many characters
+// the cuts have dropped. A note of an earlier cut is replaced, its count carried on.
+void KeepNewestLog(RunState& state) {
+  Text& log = state.log;
+  std::size_t from = 0;
+  if (!state.logNote.empty() && log.starts_with(state.logNote))
+    from = state.logNote.size();
+  else
+    state.logDropped = 0;
+  std::size_t cut = std::max(from, log.size() - kKeptLogLength);
+  const std::size_t lineEnd = log.find(u'\n', cut);
+  if (lineEnd != kNoPos && lineEnd - cut < kKeptLogLength / 2) cut = lineEnd + 1;
+  state.logDropped += cut - from;
+  state.logNote = T("The log's oldest ") + NumberText(static_cast<double>(state.logDropped)) +
+                  T(" characters were dropped.\r\n");
+  log.replace(0, cut, state.logNote);
+}
+
 // Runs lines until the run ends; a statement's failure leaves its marker in the result.
 void RunLines(RunState& state) {
   ScriptFlags& flags = RunFlags();
@@ -125,7 +147,7 @@ void RunLines(RunState& state) {
   const std::int32_t last = state.LastLine();
   for (state.index = 1; state.index <= last; ++state.index) {
     host.Yield();
-    if (flags.paused) WaitWhilePaused(state);
+    if (flags.paused) WaitWhilePaused();
     state.skip = false;
     if (Broken(state)) return;
     // Line 0 exists in the table's numbering and is always blank; below it there is nothing.
@@ -141,14 +163,15 @@ void RunLines(RunState& state) {
       return;
     }
     const Statement statement = kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}];
-    if (statement == Unrecognised) {
-      if (const CompiledAssignment* compiled =
-              state.compiled.Ready(state.index, TextView(line).substr(1), state.tables)) {
+    if (statement == Unrecognised || code == kIf) {
+      if (const CompiledAssignment* compiled = state.compiled.Ready(
+              state.index, code == kIf, TextView(line).substr(1), state.tables)) {
         flags.breakHeld = !state.breakEnabled;
         flags.rollCut = false;
-        CompiledLines::Run(*compiled, state.tables);
+        const double value = CompiledLines::Run(*compiled, state.tables);
         ++CurrentState().compiledPasses;
         if (flags.rollCut && Broken(state)) return;
+        if (code == kIf) ConcludeIf(state, value);
         continue;
       }
     }
@@ -175,8 +198,7 @@ void RunLines(RunState& state) {
     // A break that cut a roll of this line short ends the run here: the line's values are not
     // whole.
     if (flags.rollCut && Broken(state)) return;
-    // Bounded as a dice trace is: a loop without end fails here instead of taking all memory.
-    if (state.log.size() > kMaxTraceLength) RaiseOutOfMemory();
+    if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "evaluate/text.h"
+#include "script/write_rules.h"
 #include "settings/state.h"
 
 namespace zorvane {
@@ -45,6 +46,8 @@ struct State final : SettingsState {
   // the text path gives; off, every line takes the text path (the tests compare the two).
   bool compileLines = true;
   std::uint64_t compiledPasses = 0;  // lines run from their compiled form, over every run
+  // Where the script in the editor may write; the front end keeps it up to date.
+  ScriptWriteRules scriptWrites;
   // Sees every statement line of a script run before it runs (the script workbench's
   // breakpoints and steps); null runs a script without a look at its lines.
   LineWatch* lineWatch = nullptr;

@@ -99,11 +99,11 @@ void StatementList(RunState& state) {
   name = Lower(name);
   const std::size_t slot = FindList(tables, name);
   if (slot != kNoPos) {
-    tables.ListItems[slot].clear();
+    tables.ListItems[slot] = EmptyItems();
     return;
   }
   Append(tables.ListNames, std::move(name));
-  tables.ListItems.emplace_back();
+  tables.ListItems.push_back(EmptyItems());
 }
 
 void StatementListBegin(RunState& state) {
@@ -125,9 +125,7 @@ void StatementItem(RunState& state) {
   ExpandAllDice(item);
   if (StartsWith(item, u"\"")) item.erase(0, 1);
   if (EndsWith(item, u"\"")) item.pop_back();
-  Text& items = state.tables.ListItems[static_cast<std::size_t>(state.listFilling - 1)];
-  if (!items.empty()) items += kItemSeparator;
-  items += item;
+  AppendItem(state.tables.ListItems[static_cast<std::size_t>(state.listFilling - 1)], item);
 }
 
 void StatementListEnd(RunState& state) { state.listFilling = 0; }

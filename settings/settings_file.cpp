@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,9 @@ constexpr TextView kFlags = u"Flags";
 constexpr TextView kFonts = u"Fonts";
 constexpr TextView kSplitter = u"splitter";
 constexpr TextView kSettingsSection = u"Settings";
+// The script items of the Always Add items as the program last saved them (Count=N, then the
+// keys 1 to N): an item found at start that is not listed here was put in from outside.
+constexpr TextView kStartScripts = u"StartScripts";
 
 // How a profile key is read and written.
 enum class KeyKind {
@@ -193,6 +197,7 @@ const ProfileKey kProfileKeys[] = {
     {kSettingsSection, u"KeepAlways", KeyKind::Flag, kField<&Settings::KeepAlways>},
     {kSettingsSection, u"LongResults", KeyKind::Flag, kField<&Settings::LongResults>},
     {kSettingsSection, u"MarginIncrement", KeyKind::Number, kField<&Settings::MarginIncrement>, 0},
+    {kSettingsSection, u"RollLog", KeyKind::Flag, kField<&Settings::RollLog>},
 };
 
 // Reads one key into the settings. Returns whether the profile holds the key (Placement only;
@@ -262,6 +267,33 @@ void WriteKey(const ProfileKey& row, Settings& s) {
   }
 }
 
+// An Always Add item that runs a script file when it is the die value (as the roll request
+// tells one).
+bool IsScriptItem(const Text& item) { return FindLower(item, u".die") != kNoPos; }
+
+bool Listed(const std::vector<Text>& list, const Text& item) {
+  for (const Text& entry : list)
+    if (entry == item) return true;
+  return false;
+}
+
+// The profile's [StartScripts], then which script items it does not name.
+void ReadStartScripts(const std::string& iniPath) {
+  IniRegister(Text(kStartScripts), iniPath);
+  const int count = std::max(0, IniReadInt(u"Count", 0));
+  std::vector<Text> known;
+  const Text absent = u"\x1F";
+  for (int i = 1; i <= count && i <= kInt16Max; ++i) {
+    const Text item = IniReadString(NumberText(i), absent);
+    if (item != absent) known.push_back(item);
+  }
+  FilesAsRead& asRead = AsRead();
+  asRead.knownScriptsListed = count;
+  asRead.unconfirmedScripts.clear();
+  for (const Text& item : CurrentSettings().AlwaysAddItems)
+    if (IsScriptItem(item) && !Listed(known, item)) asRead.unconfirmedScripts.push_back(item);
+}
+
 // The profile part of loading: steps after the definitions file. A placement counts as read
 // only when the file holds one, so that a first start leaves the window where the toolkit puts
 // it.
@@ -293,6 +325,7 @@ LoadResult Load(const SettingsFolder& folder, bool windowMinimised, bool mayDele
   const std::string iniPath = ReadPath(folder, kProfileFileName);
   IniBeginUpdate(iniPath);
   ReadProfile(iniPath, windowMinimised, result);
+  ReadStartScripts(iniPath);
   std::string profileError;
   asRead.profileFailed = !IniEndUpdate(profileError);
 
@@ -307,6 +340,16 @@ void WriteProfile(const std::string& iniPath, bool windowMinimised) {
     IniRegister(Text(row.section), iniPath);
     WriteKey(row, s);
   }
+  // Every script item is known but those still waiting for the person's answer. A profile that
+  // never listed any gets no section while there is nothing to list.
+  std::vector<Text> known;
+  for (const Text& item : s.AlwaysAddItems)
+    if (IsScriptItem(item) && !Listed(AsRead().unconfirmedScripts, item)) known.push_back(item);
+  if (known.empty() && AsRead().knownScriptsListed == 0) return;
+  IniRegister(Text(kStartScripts), iniPath);
+  IniWriteInt(u"Count", static_cast<int>(known.size()));
+  for (std::size_t i = 0; i < known.size(); ++i)
+    IniWriteString(NumberText(static_cast<double>(i + 1)), known[i]);
 }
 
 std::string DefinitionsFileBytes(TextEncoding encoding) {
@@ -417,6 +460,10 @@ std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised) {
                         definitionsError);
   return profileError.empty() ? definitionsError : profileError;
 }
+
+bool StartScriptUnconfirmed(const Text& item) { return Listed(AsRead().unconfirmedScripts, item); }
+
+void ConfirmStartScript(const Text& item) { std::erase(AsRead().unconfirmedScripts, item); }
 
 void ResetSettings() {
   CurrentSettings() = Settings{};

@@ -30,6 +30,11 @@ struct FilesAsRead {
   bool profileFailed = false;
   bool definitionsFailed = false;
   TextEncoding definitionsEncoding = TextEncoding::Utf8;
+  // Script items (Always Add items naming a .die file) that the profile did not list as known
+  // when the start read them: they came into zorvane.def or zorvane.dat from outside the
+  // program since it last saved, and are not run at start without asking.
+  std::vector<Text> unconfirmedScripts;
+  int knownScriptsListed = 0;  // entries of the profile's [StartScripts] as read
 };
 
 inline constexpr char kProfileFileName[] = "zorvane.ini";
@@ -110,6 +115,12 @@ std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised);
 // the settings, such as zorvane-roll: nothing is created, written or deleted, empty files
 // included.
 LoadResult LoadSettingsReadOnly(const SettingsFolder& folder);
+
+// Was the Always Add item `item` a script item that no save of the program wrote, and that the
+// person has not confirmed since? Then the desktop asks before it runs it at start.
+bool StartScriptUnconfirmed(const Text& item);
+// The person let `item` run: from now on, and after the next save at every start, it is known.
+void ConfirmStartScript(const Text& item);
 
 // Start-up's first steps for the settings: the defaults of Settings, no Always Add items,
 // empty die tables, and no file known to be unreadable.

@@ -2,18 +2,23 @@
 // SPDX-License-Identifier: MIT
 #include "shell/frm_main.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 #include <utility>
 #include <string>
 #include <variant>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,18 +31,23 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QSessionManager>
 
 #include "dialogs/dialog_base.h"
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "roll_log/roll_log.h"
 #include "settings/die_value_list.h"
 #include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
+#include "shell/log_window.h"
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
@@ -51,13 +61,13 @@ namespace zorvane {
 namespace {
 
 const QString kCurrentScript = ToQString(kCurrentScriptName);
-// The caption bands keep their grey and their black text in any palette. The script caption
-// takes the same band while the script is modified: against the window's own colour it stands
-// out in a light palette and in a dark one.
+// The caption bands keep their grey and a dark text in any palette; the script caption takes
+// the light grey band while the script is modified.
 const QColor kCaptionGrey(192, 192, 192);
-const QColor kCaptionText(0, 0, 0);
+const QColor kModifiedGrey(224, 224, 224);
 const QColor kSplitGrey(128, 128, 128);
-
+// Expression texts hold 16-bit positions: at most 32,767 characters.
+constexpr int kMaxDieValueLength = 32767;
 
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
@@ -66,18 +76,50 @@ void SetBackground(QWidget* widget, const QColor& color) {
   widget->setAutoFillBackground(true);
 }
 
-void MakeCaptionBand(QLabel* label) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::Window, kCaptionGrey);
-  palette.setColor(QPalette::WindowText, kCaptionText);
-  label->setPalette(palette);
-  label->setAutoFillBackground(true);
-}
-
 // Back to the palette the window has, whatever the application's palette is now.
 void MakePlainCaption(QLabel* label) {
   label->setPalette(QPalette());
   label->setAutoFillBackground(false);
+}
+
+// Qt names a combo box on Linux by its text, which leaves the die value box with no name of its
+// own for a screen reader. A box given an accessible name is named by it (any other by its
+// text, as before); its text is its value, and its children are the box's list and its line
+// edit, as Qt has them. The name is read when asked for: the interface may be made before the
+// box is named.
+class NamedComboAccessible final : public QAccessibleWidget {
+ public:
+  explicit NamedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
+      return Box()->accessibleName();
+    if (t == QAccessible::Name) return Box()->currentText();
+    if (t == QAccessible::Value) return Box()->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  int childCount() const override { return Box()->lineEdit() ? 2 : 1; }
+  QAccessibleInterface* child(int index) const override {
+    if (index == 0) return QAccessible::queryAccessibleInterface(Box()->view());
+    if (index == 1 && Box()->lineEdit())
+      return QAccessible::queryAccessibleInterface(Box()->lineEdit());
+    return nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    if (child->object() == Box()->view()) return 0;
+    if (Box()->lineEdit() && child->object() == Box()->lineEdit()) return 1;
+    return -1;
+  }
+
+ private:
+  QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* NamedComboFactory(const QString& key, QObject* object) {
+  if (key != QLatin1String("QComboBox")) return nullptr;
+  auto* box = qobject_cast<QComboBox*>(object);
+  return box ? new NamedComboAccessible(box) : nullptr;
 }
 
 }  // namespace
@@ -90,15 +132,28 @@ frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
                   Qt::WindowCloseButtonHint),
       host_(host),
       settingsDirectory_(std::move(settingsDirectory)),
-      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)) {
+      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)),
+      rollLogPath_(rolllog::DefaultLogPath()) {
   setWindowTitle(ToQString(kProgramTitle));
   setWindowIcon(ProgramIcon());
   setFont(DialogFont(8.25, false, false));
   setMouseTracking(true);
+  static const bool factoryInstalled = (QAccessible::installFactory(NamedComboFactory), true);
+  (void)factoryInstalled;
   CreateControls();
   layout_ = DesignLayout();
   // Key preview: the window sees every key press before the control that has the focus.
   qApp->installEventFilter(this);
+  // The session manager may end the program without closing the window: the settings are
+  // saved when it asks for the program's data, and when the event loop ends without a close.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+    if (!closed_) SaveSettingsNow();
+  });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (closed_) return;
+    quitFromOutside_ = true;
+    SaveSettingsNow();
+  });
 }
 
 frmMain::~frmMain() {
@@ -115,12 +170,25 @@ void frmMain::Display(const Text& result, const Text& log) {
   txtEachResult->repaint();
 }
 
+void frmMain::ShowWaiting(bool waiting) {
+  const QString waitingText = tr("Waiting...");
+  if (waiting) {
+    if (!RollUnderWay() || lblResult->text() == waitingText) return;
+    shownBeforeWaiting_ = lblResult->text();
+    lblResult->setText(waitingText);
+  } else if (lblResult->text() == waitingText) {
+    lblResult->setText(shownBeforeWaiting_);
+  }
+}
+
 MainWindowService::MainWindowService(QtHost& host, frmMain& window) : host_(host) {
   host.SetMainWindow(&window);
   host.SetDisplay([&window](const Text& result, const Text& log) { window.Display(result, log); });
+  host.SetWaiting([&window](bool waiting) { window.ShowWaiting(waiting); });
 }
 
 MainWindowService::~MainWindowService() {
+  host_.SetWaiting(nullptr);
   host_.SetDisplay(nullptr);
   host_.SetMainWindow(nullptr);
 }
@@ -131,6 +199,47 @@ void frmMain::ShowOdds() {
   const Text dieValue = ToText(comboDieValue->currentText());
   oddsWindow_->ShowOdds(dieValue, ToText(txtScript->toPlainText()),
                         dieValue == resultDieValue_ ? resultCaption_ : Text());
+}
+
+void frmMain::ShowLog() {
+  if (!logWindow_) {
+    logWindow_ = new LogWindow(this, rollLogPath_);
+    logWindow_->SetRollAgain([this](const QString& dieValue) {
+      comboDieValue->setEditText(dieValue);
+      Roll();
+    });
+  }
+  logWindow_->Reload();
+  logWindow_->show();
+  logWindow_->raise();
+  logWindow_->activateWindow();
+}
+
+// Called once the roll's result shows: appending never holds a roll up, and a log that cannot
+// be written costs the roll nothing but one message in the program's run.
+void frmMain::LogRoll() {
+  rolllog::RollRecord record;
+  record.time = QDateTime::currentSecsSinceEpoch();
+  record.dieValue = ToUtf8(DieValueText());
+  record.result = ToUtf8(resultCaption_);
+  record.trace = ToUtf8(lastResults_);
+  record.traceCut = lastResults_.size() > rolllog::LogLimits{}.maxTraceBytes;
+  record.script = rolllog::RunsScript(record.dieValue);
+  QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
+    // One log object for the run: it counts the file's lines once, not on every roll.
+    if (!rollLog_ || rollLog_->path() != rollLogPath_)
+      rollLog_ = std::make_unique<rolllog::RollLog>(rollLogPath_);
+    const std::string error = rollLog_->Append(record);
+    if (!error.empty() && !std::exchange(rollLogFailed_, true))
+      ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
+                             .arg(QString::fromUtf8(error))));
+    if (error.empty() && logWindow_ && logWindow_->isVisible()) {
+      // As the log holds it: LF line ends, a long trace cut.
+      if (const std::optional<rolllog::RollRecord> stored =
+              rolllog::DecodeRecord(rolllog::EncodeRecord(record, rollLog_->limits().maxTraceBytes)))
+        logWindow_->AddRoll(*stored);
+    }
+  }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -201,11 +310,22 @@ void frmMain::CreateControls() {
   comboDieValue->setEditable(true);
   comboDieValue->setInsertPolicy(QComboBox::NoInsert);
   comboDieValue->setCompleter(nullptr);  // a die value is typed as it stands
+  // A die value is an expression text: below 32,767 characters. What a paste brings beyond
+  // that is cut off, and the person is told once for each cut.
+  comboDieValue->lineEdit()->setMaxLength(kMaxDieValueLength);
+  connect(comboDieValue->lineEdit(), &QLineEdit::inputRejected, this, [this] {
+    QLineEdit* box = comboDieValue->lineEdit();
+    if (box->text().size() < box->maxLength() || box->text() == cutDieValue_) return;
+    cutDieValue_ = box->text();
+    ShowMessage(ToText(tr("The die value box holds at most 32,767 characters; the text was "
+                          "cut to that length.")));
+  });
   comboDieValue->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(comboDieValue->lineEdit(), &QWidget::customContextMenuRequested, this, [this](QPoint at) {
     QMenu* menu = comboDieValue->lineEdit()->createStandardContextMenu();
     menu->addSeparator();
     menu->addAction(tr("&Odds...\tF3"), this, &frmMain::ShowOdds);
+    menu->addAction(tr("Roll &Log...\tCtrl+L"), this, &frmMain::ShowLog);
     menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
     delete menu;
   });
@@ -240,8 +360,8 @@ void frmMain::CreateControls() {
   // 495 by 255 twips leaves no room for the style's button margins.
   btnNewScript->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
 
-  MakeCaptionBand(lblResultCaption);
-  MakeCaptionBand(lblDieValueCaption);
+  MakeFixedBand(lblResultCaption, kCaptionGrey);
+  MakeFixedBand(lblDieValueCaption, kCaptionGrey);
   lblResult->setFont(DialogFont(12, true, false));
   resultCaption_.assign(1, u'1');
   Image1->setPixmap(ProgramIcon().pixmap(32, 32));
@@ -256,8 +376,15 @@ void frmMain::CreateControls() {
   lblResultCaption->setBuddy(lblResult);
   lblDieValueCaption->setBuddy(comboDieValue);
   lblScript->setBuddy(txtScript);
-  lblResult->setAccessibleName(tr("Result"));
+  // The result label's accessible name is the result itself (a label's text); its caption
+  // says what it is.
+  lblResult->setAccessibleDescription(tr("Result"));
   comboDieValue->setAccessibleName(tr("Die value or script"));
+  // Its parts: the focus lands on the line edit, which a screen reader announces by name.
+  comboDieValue->lineEdit()->setAccessibleName(comboDieValue->accessibleName());
+  comboDieValue->view()->setAccessibleName(tr("Die value list"));
+  Image1->setAccessibleName(tr("About Zorvane"));
+  lneSplit->setAccessibleName(tr("Splitter"));
   txtEachResult->setAccessibleName(tr("Long results"));
   txtEachResult->setAccessibleDescription(tr("Every die and every step of the last roll"));
   txtScript->setAccessibleName(tr("Script editor"));
@@ -299,6 +426,8 @@ void frmMain::StartUp() {
   startingUp_ = true;
   CurrentState().Reset();
   Settings& settings = CurrentSettings();
+  for (const std::string& folder : {settingsDirectory_.directory, settingsDirectory_.fallback})
+    if (!folder.empty()) CurrentState().scriptWrites.settingsFolders.emplace_back(folder);
 
   const std::string dataError = ReadDataFile(settingsDirectory_);
   const LoadResult loaded = LoadSettings(settingsDirectory_, isMinimized());
@@ -360,6 +489,20 @@ void frmMain::StartUp() {
     comboDieValue->setEditText(QStringLiteral("3d6"));
   } else {
     comboDieValue->setCurrentIndex(0);
+    // A script that someone else put into the settings files is not run unasked: it could
+    // come back at every start. No leaves it in the box, neither loaded nor rolled.
+    const Text first = ToText(comboDieValue->currentText());
+    if (StartScriptUnconfirmed(first)) {
+      const QString question =
+          tr("The script %1 is rolled at every start, but it was not added in Zorvane: it "
+             "appeared in zorvane.def or zorvane.dat since Zorvane last ended.\n\nRun it now?")
+              .arg(comboDieValue->currentText());
+      if (!prompts_->AskYesDefaultNo(question)) {
+        SetResultCaption(Text());  // no roll: no number that could pass for its result
+        return;
+      }
+      ConfirmStartScript(first);
+    }
     DieValuePicked();
   }
   Roll();
@@ -422,19 +565,66 @@ void frmMain::StorePlacement() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  if (!OfferToSaveModified(tr("Do you want to save the current script before exiting?"))) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  if (!quitFromOutside_ &&
+      !OfferToSaveModified(tr("Do you want to save the current script before exiting?"))) {
     event->ignore();
     return;
   }
+  SaveSettingsNow();
+  closed_ = true;
+  // A script still running inside this close must stop; the program ends after it. The runner
+  // clears the break flag when its run starts, so a close while a long script is still being
+  // tokenized would be lost: the flag is raised again until the roll has ended.
+  RunFlags().breakFlag = true;
+  if (RollUnderWay()) {
+    auto* keepBreaking = new QTimer(this);
+    connect(keepBreaking, &QTimer::timeout, this, [this, keepBreaking] {
+      if (RollUnderWay()) {
+        RunFlags().breakFlag = true;
+      } else {
+        keepBreaking->deleteLater();
+      }
+    });
+    keepBreaking->start(5);
+  }
+  event->accept();
+  // Every other window goes with this one. A pause dialog closed here lets the run it holds
+  // reach the break; a modal dialog closed here returns to its statement.
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    const QPointer<QWidget> window(other);
+    if (window && window != this && window->isVisible()) window->close();
+  }
+  // Queued: the loop ends once a roll under way has stopped. Closed during the first roll, the
+  // roll's own event passes take this before the event loop runs; RunUntilClosed sees the
+  // close then.
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void frmMain::SaveSettingsNow() {
   StorePlacement();
   const std::string error = SaveSettings(settingsDirectory_, isMinimized());
-  if (!error.empty()) ShowMessage(FromUtf8(error));
-  // A script still running inside this close must stop; the program ends after it.
-  RunFlags().breakFlag = true;
-  event->accept();
-  // Queued: closed during the first roll, before the event loop runs, a direct quit would be
-  // lost; closed during a later roll, the loop ends once the roll has stopped.
-  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  if (error.empty()) return;
+  if (quitFromOutside_) {
+    std::fprintf(stderr, "zorvane: %s\n", error.c_str());
+  } else {
+    ShowMessage(FromUtf8(error));
+  }
+}
+
+void frmMain::QuitFromOutside() {
+  quitFromOutside_ = true;
+  close();
+  if (closed_) QCoreApplication::quit();
+}
+
+int frmMain::RunUntilClosed() {
+  StartUp();
+  if (closed_) return 0;
+  return QApplication::exec();
 }
 
 // ---- The roll ---------------------------------------------------------------------------------
@@ -486,6 +676,7 @@ void frmMain::Roll() {
   rolling_ = true;
   // Seen only when the roll lets events through; the roll's outcome replaces it.
   lblResult->setText(tr("Rolling..."));
+  lastResults_.clear();
   txtScript->ClearRunMarks();
   CurrentState().scriptFailureLine = 0;
   // A run with no breakpoint and no step asked for runs without a look at its lines.
@@ -501,6 +692,7 @@ void frmMain::Roll() {
   if (CurrentState().scriptFailureLine > 0) txtScript->MarkFailure(CurrentState().scriptFailureLine);
   resultDieValue_ = DieValueText();
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
+  if (On(CurrentSettings().RollLog)) LogRoll();
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.
   QCoreApplication::processEvents();
@@ -526,7 +718,12 @@ void frmMain::SetResultCaption(const Text& caption) {
   lblResult->setText(ToQString(caption));
 }
 
-void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ShownResults(text)); }
+void frmMain::SetResultsText(const Text& text) {
+  // The log keeps the beginning of a trace; a roll of millions of dice is not copied whole.
+  if (On(CurrentSettings().RollLog))
+    lastResults_.assign(text, 0, std::min(text.size(), rolllog::LogLimits{}.maxTraceBytes + 1));
+  txtEachResult->setPlainText(ShownResults(text));
+}
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
@@ -564,6 +761,9 @@ void frmMain::NotePopupPick(QObject* watched, QEvent* event) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The session's end (and any quit asked of the application) closes every window through the
+  // Quit event: no one may be there to answer a question.
+  if (type == QEvent::Quit && watched == qApp) quitFromOutside_ = true;
   NotePopupPick(watched, event);
   if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn) {
     return false;
@@ -598,6 +798,10 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       return true;
     case Qt::Key_F3:
       ShowOdds();
+      return true;
+    case Qt::Key_L:
+      if (mods != Qt::ControlModifier) return false;
+      ShowLog();
       return true;
     case Qt::Key_F5:
       if (workbench_ && workbench_->Paused()) {
@@ -694,9 +898,24 @@ void frmMain::ShowAbout() {
 void frmMain::SetScriptModified(bool modified) {
   scriptModified_ = modified;
   if (modified) {
-    MakeCaptionBand(lblScript);
+    MakeFixedBand(lblScript, kModifiedGrey);
   } else {
     MakePlainCaption(lblScript);
+  }
+}
+
+void frmMain::ScriptFileChanged() {
+  SetScriptCaption();
+  // The script writes beneath its own file's folder; a script in no file, beneath the current
+  // folder at the time it writes.
+  ScriptWriteRules& rules = CurrentState().scriptWrites;
+  if (scriptFileName_.isEmpty()) {
+    rules.scriptFolder.clear();
+    rules.scriptName.clear();
+  } else {
+    const QFileInfo file(scriptFileName_);
+    rules.scriptFolder = QFile::encodeName(file.absolutePath()).toStdString();
+    rules.scriptName = ToText(file.fileName());
   }
 }
 
@@ -708,7 +927,7 @@ void frmMain::SetScriptCaption() {
 void frmMain::ClearScript() {
   txtScript->clear();
   scriptFileName_.clear();
-  SetScriptCaption();
+  ScriptFileChanged();
   SetScriptModified(false);
 }
 
@@ -782,7 +1001,7 @@ bool frmMain::LoadScriptFile() {
     return false;
   }
   txtScript->setPlainText(ToQString(Join(lines, u"\n")));
-  SetScriptCaption();
+  ScriptFileChanged();
   return true;
 }
 
@@ -799,7 +1018,7 @@ bool frmMain::SaveScriptFile(const QString& name) {
   for (const Text& line : lines) written.append(ToQString(line));
   txtScript->setPlainText(written.join(u'\n'));
   scriptFileName_ = ScriptNameForDisplay(name);
-  SetScriptCaption();
+  ScriptFileChanged();
   return true;
 }
 

@@ -31,6 +31,10 @@ namespace zorvane {
 class Host;
 class QtHost;
 class OddsWindow;
+class LogWindow;
+namespace rolllog {
+class RollLog;
+}
 class ScriptWorkbench;
 
 class frmMain final : public QWidget, public RollWindow {
@@ -47,6 +51,12 @@ class frmMain final : public QWidget, public RollWindow {
   // The start-up sequence: settings, placement, die value list, fonts; shows the window and
   // ends with one roll of the die value box's text.
   void StartUp();
+  // The start-up sequence, then the event loop until the window has closed; the program's exit
+  // status. A window closed during the start-up roll ends it at once.
+  int RunUntilClosed();
+  // A quit from outside the window (SIGTERM, SIGHUP): closed as by the close box, without
+  // asking about a modified script, since no one may be there to answer.
+  void QuitFromOutside();
 
   // RollWindow
   const Text& DieValueText() override;
@@ -61,6 +71,9 @@ class frmMain final : public QWidget, public RollWindow {
 
   // DISPLAY: the result label and the long results box show these texts at once.
   void Display(const Text& result, const Text& log);
+  // While a script waits for the person in a dialog, the result label says so; afterwards it
+  // shows again what it showed before.
+  void ShowWaiting(bool waiting);
   // A message box with the program's title, through the host.
   void ShowMessage(const Text& text);
 
@@ -89,6 +102,11 @@ class frmMain final : public QWidget, public RollWindow {
   void StorePlacement();
   // The Odds window for the die value box's text (F3, or the box's context menu).
   void ShowOdds();
+  // The Log window (Ctrl+L, or the box's context menu).
+  void ShowLog();
+  // The roll log this window appends to; the user's own unless a test sets another.
+  void SetRollLogPath(std::string path) { rollLogPath_ = std::move(path); }
+  LogWindow* RollLogWindow() const { return logWindow_; }
   // Runs the editor's script under the workbench (F5; F10 stops at its first line).
   void RunScriptInWorkbench(bool step);
   // The workbench, made on first use.
@@ -144,6 +162,12 @@ class frmMain final : public QWidget, public RollWindow {
   bool SaveScriptFile(const QString& name);
   void SetScriptModified(bool modified);
   void SetScriptCaption();
+  // The script pane's file name changed: its caption, and where the script may write.
+  void ScriptFileChanged();
+
+  // Stores the placement and writes the settings files; a failure is shown (or, in a quit from
+  // outside, written to standard error).
+  void SaveSettingsNow();
 
   void ApplyFonts();
   void RunResize();
@@ -169,6 +193,8 @@ class frmMain final : public QWidget, public RollWindow {
   MainLayout layout_;
   Text resultCaption_;
   Text resultDieValue_;  // the die value whose roll gave resultCaption_
+  QString shownBeforeWaiting_;
+  QString cutDieValue_;  // the die value box's text when the person was last told of a cut  // the result label's text when a script began to wait
   Text dieValueText_;  // what DieValueText last read from the box
   QString scriptFileName_;
   bool scriptModified_ = false;
@@ -180,8 +206,15 @@ class frmMain final : public QWidget, public RollWindow {
   // Twips, outer: where the window goes when a maximised window is restored.
   std::optional<WindowPlacement> normalPlacement_;
   bool draggingSplitter_ = false;
-  bool settingsSaved_ = false;
+  bool closed_ = false;  // the close was accepted
+  bool quitFromOutside_ = false;
   OddsWindow* oddsWindow_ = nullptr;
+  LogWindow* logWindow_ = nullptr;
+  std::string rollLogPath_;
+  std::unique_ptr<rolllog::RollLog> rollLog_;  // made at the first roll kept
+  Text lastResults_;        // the long results of the last roll, for the roll log
+  bool rollLogFailed_ = false;  // the one message about a log that cannot be written was shown
+  void LogRoll();
   ScriptWorkbench* workbench_ = nullptr;
   bool stepRequested_ = false;  // the next run stops at its first statement line
   bool popupPick_ = false;

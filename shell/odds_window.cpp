@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QHelpEvent>
 #include <QPainter>
@@ -24,17 +25,35 @@
 
 namespace zorvane {
 
-OddsChart::OddsChart(QWidget* parent) : QWidget(parent) { setMinimumSize(420, 220); }
+OddsChart::OddsChart(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(420, 220);
+  setAccessibleName(tr("Odds chart"));
+}
 
 void OddsChart::SetOdds(const odds::Distribution& d, std::optional<double> marked) {
   d_ = d;
   marked_ = marked;
+  DescribeBars();
   update();
 }
 
 void OddsChart::SetView(View view) {
   view_ = view;
+  DescribeBars();
   update();
+}
+
+void OddsChart::DescribeBars() {
+  // Enough for any chart a person reads bar by bar; the rest is said to be left out.
+  constexpr std::size_t kMostBars = 200;
+  const std::vector<double> bars = Bars();
+  QStringList parts;
+  for (std::size_t i = 0; i < bars.size() && i < kMostBars; ++i) {
+    parts.append(ToQString(NumberText(d_.values[i])) + QStringLiteral(": ") +
+                 QString::number(bars[i] * 100, 'f', 2) + u'%');
+  }
+  if (bars.size() > kMostBars) parts.append(tr("%1 more").arg(bars.size() - kMostBars));
+  setAccessibleDescription(parts.join(QStringLiteral(", ")));
 }
 
 std::vector<double> OddsChart::Bars() const {
@@ -243,6 +262,14 @@ void OddsWindow::Cancel() {
 void OddsWindow::closeEvent(QCloseEvent* event) {
   Cancel();
   event->accept();
+}
+
+void OddsWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 namespace {

@@ -52,6 +52,8 @@ class OddsChart final : public QWidget {
     int left, bottom, width, height;
   };
   Plot Area() const;
+  // The chart's accessible description: each outcome and its bar, as a screen reader reads it.
+  void DescribeBars();
 
   odds::Distribution d_;
   std::optional<double> marked_;
@@ -83,6 +85,8 @@ class OddsWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Esc closes the window, as it closes a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // An exact computation in its thread: the thread and the window share it.

@@ -23,6 +23,14 @@ QString Preset(const QString& presetName) {
 
 }  // namespace
 
+bool QtPrompts::AskYesDefaultNo(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, ToQString(kProgramTitle), text,
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 ShellPrompts::Answer QtPrompts::AskYesNoCancel(const QString& text) {
   QMessageBox box(QMessageBox::Critical, ToQString(kProgramTitle), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);

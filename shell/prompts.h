@@ -19,6 +19,9 @@ class ShellPrompts {
   virtual ~ShellPrompts() = default;
   // Yes, No and Cancel, the critical-error icon, the program's title. Closing the box is Cancel.
   virtual Answer AskYesNoCancel(const QString& text) = 0;
+  // Yes and No, the warning icon, the program's title, for a question whose Yes could do harm:
+  // No is the default button, and closing the box is No. True for Yes.
+  virtual bool AskYesDefaultNo(const QString& text) = 0;
   // An OK-only box with the program's title.
   virtual void ShowError(const QString& text) = 0;
   // The open dialog: an existing file. `presetName` is the file name shown at first; the
@@ -34,6 +37,7 @@ class QtPrompts final : public ShellPrompts {
  public:
   explicit QtPrompts(QWidget* parent) : parent_(parent) {}
   Answer AskYesNoCancel(const QString& text) override;
+  bool AskYesDefaultNo(const QString& text) override;
   void ShowError(const QString& text) override;
   std::optional<QString> OpenFileName(const QString& title, const QString& presetName) override;
   std::optional<QString> SaveFileName(const QString& title, const QString& presetName) override;

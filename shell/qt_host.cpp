@@ -8,9 +8,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QWidget>
 
@@ -87,6 +92,9 @@ class QtOutputWindow final : public OutputWindow {
     window_ = nullptr;
   }
 
+  // Closed by the person: hidden at once, deleted later.
+  bool StillOpen() const override { return window_ && window_->isVisible(); }
+
  private:
   // The text as the script sees it; read from the box again after the person changed it.
   const Text& Shown() const {
@@ -116,6 +124,14 @@ void QtHost::ShowMessage(const Text& text, const Text& title) {
   QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow_;
   QMessageBox box(QMessageBox::NoIcon, ToQString(title), ToDisplayText(text), QMessageBox::Ok,
                   parent);
+  // A short text ("5" from a script's result) gives a box too narrow for its own title: the
+  // box is kept as wide as the title and the title bar's buttons need.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle());
+    const int width = titleWidth + 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
   SetBusyPointer(wasBusy);
 }
@@ -158,7 +174,9 @@ double QtHost::AskNumber(const Text& prompt, const Text& prefill) {
   frmGet dialog(DialogParent());
   BringToFrontWhenOnTop(&dialog);
   dialog.SetQuestion(prompt, prefill);
+  Waiting(true);
   dialog.exec();
+  Waiting(false);
   return dialog.NumberResult();
 }
 
@@ -166,13 +184,18 @@ int QtHost::PickItem(const Text& prompt, const std::vector<Text>& items, int def
   frmPick dialog(DialogParent());
   BringToFrontWhenOnTop(&dialog);
   dialog.SetChoices(prompt, items, defaultNumber);
+  Waiting(true);
   dialog.exec();
+  Waiting(false);
   return dialog.PickResult();
 }
 
 void QtHost::ShowPause() {
   // Beside the main window, not over an output window that the person may close meanwhile.
   auto* dialog = new frmPause(mainWindow_);
+  pause_ = dialog;
+  Waiting(true);
+  QObject::connect(dialog, &QDialog::finished, dialog, [this] { Waiting(false); });
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
@@ -183,6 +206,29 @@ std::unique_ptr<OutputWindow> QtHost::OpenOutputWindow(const Text& caption) {
   window->setWindowTitle(ToQString(caption));
   window->show();
   return std::make_unique<QtOutputWindow>(window);
+}
+
+bool QtHost::AllowScriptWrite(const Text& script, const Text& path) {
+  const bool wasBusy = busy_;
+  SetBusyPointer(false);
+  QMessageBox box(QMessageBox::Warning, ToQString(kProgramTitle),
+                  ToQString(ScriptWriteQuestion(script, path)), QMessageBox::NoButton,
+                  DialogParent());
+  box.setInformativeText(
+      QObject::tr("A script writes in its own folder without asking. Allow lets it write this "
+                  "one file until the script ends."));
+  QPushButton* allow = box.addButton(QObject::tr("Allow"), QMessageBox::AcceptRole);
+  QPushButton* deny = box.addButton(QObject::tr("Deny"), QMessageBox::RejectRole);
+  box.setDefaultButton(deny);
+  box.setEscapeButton(deny);
+  BringToFrontWhenOnTop(&box);
+  box.exec();
+  SetBusyPointer(wasBusy);
+  return box.clickedButton() == allow;
+}
+
+void QtHost::RunUnderWay(bool underWay) {
+  if (!underWay && pause_) pause_->close();
 }
 
 void QtHost::Display(const Text& result, const Text& log) {

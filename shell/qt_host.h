@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <QPointer>
+
 #include "evaluate/host.h"
 
 class QWidget;
@@ -22,6 +24,9 @@ class QtHost final : public Host {
   void SetDisplay(std::function<void(const Text&, const Text&)> display) {
     display_ = std::move(display);
   }
+
+  // Told when a script starts and stops waiting for the person (GET, PICKLIST, PAUSE).
+  void SetWaiting(std::function<void(bool)> waiting) { waiting_ = std::move(waiting); }
 
   void ShowMessage(const Text& text, const Text& title) override;
 
@@ -39,12 +44,17 @@ class QtHost final : public Host {
   bool Busy() const { return busy_; }
 
   void Display(const Text& result, const Text& log) override;
+  // The end of a run closes a pause dialog still open: no dialog outlives its run.
+  void RunUnderWay(bool underWay) override;
 
   // frmGet and frmPick, modal over the active window; frmPause and frmOutput beside it.
   double AskNumber(const Text& prompt, const Text& prefill) override;
   int PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) override;
   void ShowPause() override;
   std::unique_ptr<OutputWindow> OpenOutputWindow(const Text& caption) override;
+  // A modal question with Allow and Deny (the default, and the close box), naming the script
+  // and the full path.
+  bool AllowScriptWrite(const Text& script, const Text& path) override;
 
   static constexpr std::int64_t kYieldIntervalMs = 5;
 
@@ -54,9 +64,14 @@ class QtHost final : public Host {
   QWidget* DialogParent() const;
   // With Stay on Top on, a dialog is brought to the front before it is shown.
   static void BringToFrontWhenOnTop(QWidget* dialog);
+  void Waiting(bool waiting) {
+    if (waiting_) waiting_(waiting);
+  }
 
   QWidget* mainWindow_ = nullptr;
+  QPointer<QWidget> pause_;  // the open pause dialog, if any
   std::function<void(const Text&, const Text&)> display_;
+  std::function<void(bool)> waiting_;
   std::int64_t lastYieldMs_ = kNever;
   bool busy_ = false;
 };

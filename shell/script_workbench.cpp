@@ -159,10 +159,11 @@ void ScriptWorkbench::FillWatch(const VariableTables& tables) {
         treeWatch, {ToQString(tables.VarNames[i]), ToQString(NumberText(tables.TmpVal[i]))});
   }
   for (std::size_t i = 0; i < tables.ListNames.size(); ++i) {
-    const Text& joined = tables.ListItems[i];
+    // A list whose joined text is "" (one empty item) shows no items.
+    const ItemList& pieces = tables.ListItems[i];
     QStringList items;
-    if (!joined.empty()) {
-      items = ToQString(joined).split(QChar(kItemSeparator));
+    if (!(pieces.size() == 1 && pieces[0].empty())) {
+      for (const Text& piece : pieces) items << ToQString(piece);
     }
     const QString name = ToQString(tables.ListNames[i]);
     auto* list = new QTreeWidgetItem(treeWatch, {name, tr("%n item(s)", nullptr, static_cast<int>(items.size()))});

@@ -192,7 +192,7 @@ VariableTables Tables() {
   t.VarNames = {u"x"};
   t.TmpVal = {3};
   t.ListNames = {u"stats"};
-  t.ListItems = {Text(u"10") + kItemSeparator + u"12" + kItemSeparator + u"14"};
+  t.ListItems = {{u"10", u"12", u"14"}};
   return t;
 }
 

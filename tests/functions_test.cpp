@@ -42,7 +42,7 @@ class Functions : public ::testing::Test {
     tables.TmpVal = {2};
     tables.VarNames = {u"x"};
     tables.ListNames = {u"stats"};
-    tables.ListItems = {Text(u"+1d6") + kItemSeparator + u"+1d8" + kItemSeparator + u"+1d10"};
+    tables.ListItems = {{u"+1d6", u"+1d8", u"+1d10"}};
   }
 
   void Queue(const std::vector<Face>& faces) {
@@ -368,7 +368,7 @@ TEST_F(Functions, BoundedNesting) {
 TEST_F(Functions, CallsThatComeBackEndTheLine) {
   // The list's item is the call itself, so every outcome brings the call back.
   tables.ListNames = {u"loop"};
-  tables.ListItems = {u"@bestlist(1,loop)"};
+  tables.ListItems = {{u"@bestlist(1,loop)"}};
   EXPECT_EQ(Run(std::string("@bestlist(1,loop)")), kScriptErrorMarker);
   EXPECT_TRUE(results.starts_with(u"Error: too many function calls in line:\r\n+++"));
   EXPECT_TRUE(results.ends_with(u"@bestlist(1,loop)"));

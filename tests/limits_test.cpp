@@ -158,7 +158,7 @@ TEST_F(Limits, DiceFunctionsHoldAFewBytesPerDie) {
     if (const std::size_t p = line.find(u'%'); p != kNoPos) line.replace(p, 1, T(term));
     VariableTables tables;
     tables.ListNames = {u"s"};
-    tables.ListItems = {T("+" + term)};
+    tables.ListItems = {{T("+" + term)}};
     Text results;
     const std::size_t bytes = testing::PeakBytesHeld([&] { ProcFunc(line, results, tables); });
     EXPECT_NE(line, kScriptErrorMarker) << call << ToUtf8(results);

@@ -41,7 +41,7 @@ const std::string kDefaultProfile =
     "OutputName=MS Sans Serif\r\nOutputSize= 12\r\nOutputBold=0\r\nOutputItalic=0\r\n"
     "[splitter]\r\nvalue=2750\r\n"
     "[Settings]\r\nDieType=6\r\nAddDice=-1\r\nNewFirst=0\r\nKeepNum=10\r\nKeepAlways=0\r\n"
-    "LongResults=-1\r\nMarginIncrement=4\r\n";
+    "LongResults=-1\r\nMarginIncrement=4\r\nRollLog=-1\r\n";
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -104,6 +104,41 @@ TEST_F(SettingsFileTest, FirstSaveWritesEveryKeyInOrderAndReadsBack) {
   ASSERT_EQ(Save(), "");
   EXPECT_EQ(Slurp("zorvane.ini"), kDefaultProfile);
   EXPECT_EQ(host_.messages.size(), 0u);
+}
+
+// The profile lists the script items that the program itself saved: one that appears in the
+// definitions or the data file from outside is unconfirmed until the person confirms it, and
+// stays unlisted through saves meanwhile; one added in the program (as Preferences adds it)
+// is listed at once.
+TEST_F(SettingsFileTest, ScriptItemsPutInFromOutsideStayUnconfirmedUntilConfirmed) {
+  Write("zorvane.def", kHeader + "a.die\r\n3d6\r\n");
+  Write("zorvane.dat", "B.DIE\r\n");
+  Start();
+  EXPECT_TRUE(StartScriptUnconfirmed(u"a.die"));
+  EXPECT_TRUE(StartScriptUnconfirmed(u"b.die"));  // the data file's items are lowered
+  EXPECT_FALSE(StartScriptUnconfirmed(u"3d6"));
+  S().AlwaysAddItems.push_back(u"mine.die");
+  ASSERT_EQ(Save(), "");
+  EXPECT_NE(Slurp("zorvane.ini").find("[StartScripts]\r\nCount=1\r\n1=mine.die\r\n"),
+            std::string::npos);
+
+  fs::remove(PathOf("zorvane.dat"));
+  Start();
+  EXPECT_TRUE(StartScriptUnconfirmed(u"a.die"));
+  EXPECT_TRUE(StartScriptUnconfirmed(u"b.die"));
+  EXPECT_FALSE(StartScriptUnconfirmed(u"mine.die"));
+  ConfirmStartScript(u"a.die");
+  ASSERT_EQ(Save(), "");
+  Start();
+  EXPECT_FALSE(StartScriptUnconfirmed(u"a.die"));
+  EXPECT_TRUE(StartScriptUnconfirmed(u"b.die"));
+
+  // Once nothing is left to list, the count goes to 0 and the old entries stop counting.
+  S().AlwaysAddItems = {u"3d6"};
+  ASSERT_EQ(Save(), "");
+  Write("zorvane.def", kHeader + "a.die\r\n");
+  Start();
+  EXPECT_TRUE(StartScriptUnconfirmed(u"a.die"));
 }
 
 TEST_F(SettingsFileTest, EverySettingSurvivesASaveAndAStart) {

@@ -16,12 +16,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -342,6 +344,86 @@ TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
   EXPECT_EQ(labelRolled.status, 1);
   EXPECT_NE(labelRolled.err.find("Label for GOTO not found"), std::string::npos)
       << labelRolled.err;
+}
+
+// A --script writes beside itself. Elsewhere zorvane-roll has no one to ask: it refuses, with a
+// line on standard error, unless an --allow-write folder holds the file; the user's settings
+// files are refused even then.
+TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zorvane-cli-writes-" + std::to_string(getpid()));
+  const fs::path downloads = root / "downloads", home = root / "home", config = root / "config";
+  for (const fs::path& d : {downloads, home, config / "zorvane"}) fs::create_directories(d);
+  std::ofstream(config / "zorvane" / "zorvane.def", std::ios::binary) << "defs\r\n";
+  fs::create_symlink(home / "bashrc", downloads / "notes.txt");
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = savedConfig ? savedConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  auto run = [&](const std::string& target, std::vector<std::string> options) {
+    std::ofstream(downloads / "pirates.die", std::ios::binary)
+        << "open file mine, loot.txt, over\nprintnl mine, 1\nopen file out, " << target
+        << "\nprintnl out, 2\nresult = 7\n";
+    options.insert(options.end(), {"--script", (downloads / "pirates.die").string()});
+    return RunRoll(options);
+  };
+  auto refusal = [](const fs::path& file) {
+    return "zorvane-roll: pirates.die may not write " + file.string() +
+           ", outside its own folder (--allow-write DIR lets scripts write in DIR)\n";
+  };
+  struct Row {
+    const char* name;
+    std::string target;
+    std::vector<std::string> options;
+    std::string err;  // empty: the file is written
+    fs::path written;
+  };
+  const Row rows[] = {
+      {"beside itself", "sub.txt", {}, "", downloads / "sub.txt"},
+      {"a character device", "/dev/null", {}, "", ""},
+      {"..", "../home/x.txt", {}, refusal(home / "x.txt"), home / "x.txt"},
+      {"absolute", (home / "x.txt").string(), {}, refusal(home / "x.txt"), home / "x.txt"},
+      {"a link that points out", "notes.txt", {}, refusal(home / "bashrc"), home / "bashrc"},
+      {"allowed", "../home/x.txt", {"--allow-write", (root / "other").string(), "--allow-write", home.string() + "/"},
+       "", home / "x.txt"},
+      {"allowed through the link", "notes.txt", {"--allow-write=" + home.string()}, "",
+       home / "bashrc"},
+      {"a settings file", (config / "zorvane" / "zorvane.def").string(),
+       {"--allow-write", (config / "zorvane").string()}, "-", config / "zorvane" / "zorvane.def"},
+  };
+  fs::create_directories(root / "other");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.written.empty() && row.err.empty()) fs::remove(row.written);
+    const RunResult result = run(row.target, row.options);
+    EXPECT_TRUE(result.exited);
+    if (row.err.empty()) {
+      EXPECT_EQ(result.out, "7\n");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.status, 0);
+      if (!row.written.empty()) {
+        std::ifstream in(row.written, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "2\r\n");
+      }
+    } else {
+      EXPECT_EQ(result.out, "<script error>\n");
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, row.err == "-" ? "" : row.err);  // "-": refused without a word
+      if (fs::exists(row.written)) {
+        std::ifstream in(row.written, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find("2\r\n"),
+                  std::string::npos);
+      }
+    }
+    std::ifstream loot(downloads / "loot.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(loot), {}), "1\r\n");
+  }
+  const RunResult notAFolder = run("x.txt", {"--allow-write", (downloads / "pirates.die").string()});
+  EXPECT_EQ(notAFolder.status, 2);
+  EXPECT_NE(notAFolder.err.find("--allow-write: "), std::string::npos) << notAFolder.err;
+
+  if (savedConfig) ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(root);
 }
 
 // --odds answers as a roll would: a die value that fails as a roll gives its failure marker
@@ -1181,3 +1263,77 @@ TEST(ZorvaneRoll, WithoutSettingsBesideItReadsThePerUserFolder) {
   EXPECT_TRUE(perUser.out.ends_with(" on 2d10\n")) << perUser.out << perUser.err;
   EXPECT_TRUE(portable.out.ends_with(" on 2d6\n")) << portable.out << portable.err;
 }
+
+namespace {
+
+// The roll log: kept only with --log, in $XDG_STATE_HOME (a folder of this test's own), read by
+// --log-stats; a log that cannot be written costs no roll.
+class RollLogCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = std::filesystem::temp_directory_path() /
+             ("zorvane_cli_log_" + std::to_string(getpid()));
+    std::filesystem::remove_all(state_);
+    if (const char* old = getenv("XDG_STATE_HOME")) saved_ = old;
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    log_ = state_ / "zorvane" / "rolls";
+  }
+  void TearDown() override {
+    if (saved_) setenv("XDG_STATE_HOME", saved_->c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+    std::filesystem::remove_all(state_);
+  }
+  std::size_t LoggedLines() const {
+    std::ifstream in(log_);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+
+  std::filesystem::path state_, log_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(RollLogCliTest, RollsAreLoggedOnlyWithLogAndJudgedByLogStats) {
+  EXPECT_EQ(RunRoll({"--seed", "3", "1d6"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(log_));
+  const RunResult rolled = RunRoll({"--seed", "3", "--log", "--repeat", "5", "d6", "=2+2"});
+  ASSERT_EQ(rolled.status, 0) << rolled.err;
+  EXPECT_EQ(LoggedLines(), 10u);
+  double sum = 0;
+  std::istringstream results(rolled.out);
+  for (int i = 0; i < 5; ++i) {
+    std::string line;
+    std::getline(results, line);
+    sum += std::stod(line);
+  }
+  char mean[32];
+  std::snprintf(mean, sizeof mean, "%.1f", sum / 5);
+
+  // The die value is read as the box leaves it: "d6" as typed.
+  const RunResult stats = RunRoll({"--log-stats", " d6 "});
+  EXPECT_EQ(stats.status, 0) << stats.err;
+  EXPECT_TRUE(stats.out.starts_with("5 rolls of d6, mean " + std::string(mean) + " against 3.5"))
+      << stats.out;
+  EXPECT_NE(stats.out.find("\nresult  rolled  expected\n"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("\n6       "), std::string::npos) << stats.out;  // every face
+
+  const RunResult script = RunRoll({"--log-stats", "=2+2"});
+  EXPECT_EQ(script.out.substr(0, script.out.find('\n')),
+            "5 rolls of =2+2, mean 4.0 against 4.0: right on the odds");
+  const RunResult none = RunRoll({"--log-stats", "2d6"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "no rolls of 2d6 in the log\n");
+}
+
+TEST_F(RollLogCliTest, AFullDiskCostsNoRoll) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_directories(log_.parent_path());
+  std::filesystem::create_symlink("/dev/full", log_);
+  const RunResult run = RunRoll({"--log", "--repeat", "3", "2+3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "5\n5\n5\n");
+  EXPECT_EQ(run.err, "zorvane-roll: cannot keep the roll log: " + log_.string() +
+                         ": No space left on device\n");
+}
+
+}  // namespace

@@ -42,8 +42,10 @@ run_all() {
     for script in "$SCRIPTS"/*.die; do
       for trace in '' --trace; do
         echo "### --seed $seed $trace --script $(basename "$script")"
-        (cd "$(mktemp -d)" && "$ROLL" "${ROLL_OPTIONS[@]}" --seed "$seed" $trace \
-           --script "$script" </dev/null 2>&1; echo "### exit $?"; rm -rf "$PWD")
+        # A script writes beside itself: each runs from a copy in a folder of its own.
+        (cd "$(mktemp -d)" && cp "$script" . && "$ROLL" "${ROLL_OPTIONS[@]}" --seed "$seed" \
+           $trace --script "$(basename "$script")" </dev/null 2>&1; echo "### exit $?"
+         rm -rf "$PWD")
       done
     done
   done

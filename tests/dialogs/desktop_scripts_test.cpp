@@ -10,14 +10,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "dialog_fixture.h"
 #include "dialogs/frm_about.h"
@@ -32,6 +36,7 @@
 #include "settings/die_value_list.h"
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
+#include "shell/prompts.h"
 #include "shell/qt_host.h"
 #include "support/test_random.h"
 
@@ -172,6 +177,121 @@ TEST_F(DesktopScriptsTest, CancelInThePauseDialogBreaksTheRun) {
   EXPECT_FALSE(RunFlags().paused);
 }
 
+int VisiblePauses() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += dynamic_cast<frmPause*>(w) && w->isVisible();
+  return n;
+}
+
+// Esc in the main window during a pause: the run stays paused until its dialog closes, then
+// stops on the break; the next run has one pause dialog, and its own.
+TEST_F(DesktopScriptsTest, EscDuringAPauseWaitsForTheDialogThenBreaks) {
+  DialogAnswerer answerer;
+  bool runningAfterEsc = false;
+  bool shownAfterEsc = false;
+  int pausesAfterEsc = 0;
+  QString shownWhilePaused;
+  answerer.Then([&](QDialog& d) {
+    shownWhilePaused = window_->lblResult->text();
+    QTest::keyClick(window_->comboDieValue->lineEdit(), Qt::Key_Escape);
+    // Looked at once the runner has had its chances to stop (this answer runs inside one of
+    // its event passes).
+    QTimer::singleShot(150, &d, [&] {
+      runningAfterEsc = RunFlags().scriptRunning;
+      shownAfterEsc = d.isVisible();
+      pausesAfterEsc = VisiblePauses();
+      As<frmPause>(d).Command1->click();
+    });
+  });
+  answerer.Then([&](QDialog& d) {
+    EXPECT_EQ(VisiblePauses(), 1);
+    As<frmPause>(d).Command1->click();
+  });
+  EXPECT_EQ(Run("pause\nresult = 2"), "<break>");
+  EXPECT_TRUE(runningAfterEsc);
+  EXPECT_TRUE(shownAfterEsc);
+  EXPECT_EQ(pausesAfterEsc, 1);
+  EXPECT_EQ(shownWhilePaused, "Waiting...");
+  EXPECT_EQ(Run("pause\nresult = 3"), "3");
+  EXPECT_EQ(VisiblePauses(), 0);
+  EXPECT_EQ(answerer.Answered(), 2);
+}
+
+// GET and PICKLIST say in the result label that the script waits, and DISPLAY's text comes
+// back after the answer.
+TEST_F(DesktopScriptsTest, TheResultLabelSaysTheScriptWaits) {
+  DialogAnswerer answerer;
+  QStringList shown;
+  answerer.Then([&](QDialog& d) {
+    shown.append(window_->lblResult->text());
+    As<frmGet>(d).cmdOkay->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    shown.append(window_->lblResult->text());
+    As<frmPick>(d).cmdOkay->click();
+  });
+  EXPECT_EQ(Run("var x\nresult = 5\ndisplay\nget x\nlist w\nlistbegin w\nitem a\nlistend\n"
+                "picklist w, x, 1\nresult = x"),
+            "1");
+  EXPECT_EQ(shown, (QStringList{"Waiting...", "Waiting..."}));
+}
+
+// An output window the person closed opens again on a later OPEN WINDOW of its name, under its
+// caption, and shows what is printed after it.
+TEST_F(DesktopScriptsTest, AClosedOutputWindowComesBackOnOpenWindow) {
+  DialogAnswerer answerer;
+  QStringList seen;
+  const auto outputs = [] {
+    QList<frmOutput*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* o = dynamic_cast<frmOutput*>(w); o && o->isVisible()) out.append(o);
+    return out;
+  };
+  answerer.Then([&](QDialog& d) {
+    for (frmOutput* o : outputs()) o->close();  // the person closes it
+    As<frmPause>(d).Command1->click();
+  });
+  answerer.Then([&](QDialog& d) {
+    for (frmOutput* o : outputs()) seen.append(o->windowTitle() + "|" + o->txtWindow->toPlainText());
+    As<frmPause>(d).Command1->click();
+  });
+  EXPECT_EQ(Run("open window log\nprintnl log, 1\npause\nprint log, 2\nopen window log\n"
+                "print log, 3\nopen window log\npause\nresult = 4"),
+            "4");
+  EXPECT_EQ(seen, QStringList{"Output Window  1: log|3"});
+}
+
+// A script's result shown in a message box as well: the box is wide enough for its title.
+TEST_F(DesktopScriptsTest, TheResultsMessageBoxShowsItsTitle) {
+  DialogAnswerer answerer;
+  int width = 0;
+  int titleWidth = 0;
+  answerer.Then([&](QDialog& d) {
+    width = d.width();
+    titleWidth = QFontMetrics(d.font()).horizontalAdvance(d.windowTitle());
+    d.close();
+  });
+  EXPECT_EQ(Run("winresult = 5"), "5");
+  EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"});
+  EXPECT_GT(width, titleWidth + 60);
+}
+
+// A paste beyond the length of an expression text is cut, and the person is told once.
+TEST_F(DesktopScriptsTest, APasteCutToTheLimitSaysSo) {
+  DialogAnswerer answerer;
+  QLineEdit* box = window_->comboDieValue->lineEdit();
+  box->setFocus();
+  box->clear();
+  box->insert(QString(40000, u'1'));
+  EXPECT_EQ(box->text().size(), 32767);
+  QTest::keyClick(box, Qt::Key_2);  // typing at the limit tells nothing new
+  box->selectAll();
+  box->insert("3d6");
+  EXPECT_EQ(box->text(), "3d6");
+  QTest::qWait(50);
+  EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"});
+}
+
 // Opening and closing the dialogs moves the focus away from the die value box and back; that
 // is no pick from the die value list. Here the box holds a typed entry of the list, a script
 // file, while the editor holds unsaved changes to it: a pick would load the file over them.
@@ -251,6 +371,79 @@ TEST_F(DesktopScriptsTest, F1TheIconAndTheNoticeOpenTheAboutBox) {
   QTest::mouseClick(window_->Image1, Qt::LeftButton);
   QTest::mouseClick(window_->Label1, Qt::LeftButton);
   EXPECT_EQ(answerer.Titles(), (QStringList{"About Zorvane", "About Zorvane", "About Zorvane"}));
+}
+
+// Loads one chosen file through the Load button; every other question is answered No.
+class LoadOnePrompts final : public ShellPrompts {
+ public:
+  explicit LoadOnePrompts(QString file) : file_(std::move(file)) {}
+  Answer AskYesNoCancel(const QString&) override { return Answer::No; }
+  bool AskYesDefaultNo(const QString&) override { return false; }
+  void ShowError(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+  std::optional<QString> OpenFileName(const QString&, const QString&) override { return file_; }
+  std::optional<QString> SaveFileName(const QString&, const QString&) override {
+    return std::nullopt;
+  }
+
+ private:
+  QString file_;
+};
+
+// The button of a message box that reads `text`, clicked.
+void ClickButton(QDialog& dialog, const QString& text, QString& question) {
+  auto& box = As<QMessageBox>(dialog);
+  question = box.text();
+  for (QAbstractButton* button : box.buttons())
+    if (button->text() == text) return button->click();
+  ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// A script downloaded into a folder writes beside itself without a question. Anything outside
+// is put to the person, naming the script and the file; Deny fails the line, Allow writes it.
+TEST_F(DesktopScriptsTest, AScriptWritingOutsideItsFolderAsksAllowOrDeny) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("downloads"));
+  const QString script = dir_.filePath("downloads/pirates.die");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("open file mine, loot.txt, over\r\nprintnl mine, 1\r\n"
+             "open file home, ../bashrc\r\nprintnl home, 2\r\nresult = 7\r\n");
+  file.close();
+  QFile bashrc(dir_.filePath("bashrc"));
+  ASSERT_TRUE(bashrc.open(QIODevice::WriteOnly));
+  bashrc.write("old\n");
+  bashrc.close();
+  auto readAll = [](const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+
+  service_.reset();
+  window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(),
+                                      std::make_unique<LoadOnePrompts>(script));
+  service_.emplace(host_, *window_);
+  window_->StartUp();
+  window_->SetSeeAll(true);
+  QApplication::setActiveWindow(window_.get());
+  window_->LoadScript();
+  ASSERT_EQ(window_->ScriptFileName(), "pirates.die");
+
+  DialogAnswerer answerer;
+  QString question;
+  answerer.Then([&](QDialog& d) { ClickButton(d, "Deny", question); });
+  window_->btnRoll->click();
+  const QString outside = QFileInfo(dir_.filePath("bashrc")).canonicalFilePath();
+  EXPECT_EQ(question, "pirates.die wants to write " + outside + ", outside its own folder.");
+  EXPECT_EQ(window_->lblResult->text(), "<script error>");
+  EXPECT_TRUE(window_->txtEachResult->toPlainText().endsWith(
+      "Error trying to open file.\nCheck your Open File line"));
+  EXPECT_EQ(readAll(dir_.filePath("bashrc")), "old\n");
+  EXPECT_EQ(readAll(dir_.filePath("downloads/loot.txt")), "1\r\n");
+
+  answerer.Then([&](QDialog& d) { ClickButton(d, "Allow", question); });
+  window_->btnRoll->click();
+  EXPECT_EQ(window_->lblResult->text(), "7");
+  EXPECT_EQ(readAll(dir_.filePath("bashrc")), "old\n2\r\n");
+  EXPECT_EQ(answerer.Titles(), (QStringList{"Zorvane", "Zorvane"}));
 }
 
 }  // namespace

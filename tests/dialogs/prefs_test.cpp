@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "settings/state.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "support/accessible_names.h"
 #include "version.h"
 
 namespace zorvane {
@@ -132,6 +134,108 @@ TEST_F(PrefsTest, DefineEditReplacesTheEntryInItsSortedPlaceAndCancelKeepsIt) {
   QTest::keyClick(define.txtDieName, Qt::Key_Escape);
   EXPECT_FALSE(define.isVisible());
   EXPECT_EQ(Entries(&list), (QStringList{"dB = 1 to 3", "dC = 1 to 4", "dZ = 1 to 6"}));
+}
+
+// A limit the die type tables cannot hold is refused where it is typed: a message, the dialog
+// stays open with the limit selected, and the list is unchanged.
+TEST_F(PrefsTest, DefineRefusesALimitOutside32Bits) {
+  for (const char* low : {"2147483648", "-2147483649", "1e10"}) {
+    QListWidget list;
+    list.addItem("dA = 1 to 2");
+    frmDefine define(nullptr, &list, -1);
+    define.show();
+    define.txtDieName->setText("big");
+    define.txtLow->setText(low);
+    DialogAnswerer answerer;
+    define.btnOkay->click();
+    EXPECT_EQ(answerer.Titles(), QStringList{"Zorvane"}) << low;
+    EXPECT_TRUE(define.isVisible()) << low;
+    EXPECT_EQ(define.txtLow->selectedText(), low);
+    EXPECT_EQ(Entries(&list), QStringList{"dA = 1 to 2"}) << low;
+  }
+  QListWidget list;
+  frmDefine define(nullptr, &list, -1);
+  define.txtDieName->setText("edge");
+  define.txtLow->setText("-2147483648");
+  define.txtHigh->setText("2147483647");
+  define.btnOkay->click();
+  EXPECT_EQ(Entries(&list), QStringList{"dedge = -2147483648 to 2147483647"});
+}
+
+// After Edit and after Add the highlight is on the entry written, so Remove removes that one.
+TEST_F(PrefsTest, TheHighlightStaysOnTheEntryJustWritten) {
+  DefineLine("define dA = 1 to 2");
+  DefineLine("define dB = 1 to 3");
+  DefineLine("define dC = 1 to 4");
+  auto prefs = Open();
+  prefs->runDefine = [](frmDefine& define) {
+    define.txtDieName->setText("Z");
+    define.btnOkay->click();
+  };
+  prefs->lstDefines->setCurrentRow(0);
+  prefs->btnEdit->click();
+  ASSERT_NE(prefs->lstDefines->currentItem(), nullptr);
+  EXPECT_EQ(prefs->lstDefines->currentItem()->text(), "dZ = 1 to 2");
+  prefs->btnRemove->click();
+  EXPECT_EQ(Entries(prefs->lstDefines), (QStringList{"dB = 1 to 3", "dC = 1 to 4"}));
+  prefs->runDefine = [](frmDefine& define) {
+    define.txtDieName->setText("A");
+    define.btnOkay->click();
+  };
+  prefs->lstDefines->setCurrentRow(1);
+  prefs->btnAdd->click();
+  EXPECT_EQ(prefs->lstDefines->currentItem()->text(), "dA = 1 to 6");
+}
+
+// Enter presses the button that has the focus; Okay is no default button, so Enter in a box
+// presses nothing.
+TEST_F(PrefsTest, EnterPressesTheFocusedButton) {
+  QueuedFontChooser fonts;
+  auto prefs = Open();
+  prefs->show();
+  int defines = 0;
+  prefs->runDefine = [&](frmDefine&) { ++defines; };
+  for (QPushButton* button : {prefs->btnAdd, prefs->btnFont[1]}) {
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+  }
+  EXPECT_EQ(defines, 1);
+  EXPECT_EQ(fonts.presets.size(), 1u);
+  prefs->txtDieType->setFocus();
+  QTest::keyClick(prefs->txtDieType, Qt::Key_Return);
+  EXPECT_TRUE(prefs->isVisible());
+  EXPECT_EQ(saves, 0);
+  prefs->btnOkay->setFocus();
+  QTest::keyClick(prefs->btnOkay, Qt::Key_Return);
+  EXPECT_FALSE(prefs->isVisible());
+  EXPECT_EQ(saves, 1);
+}
+
+// A 14-point font shows in one line that the label holds.
+TEST_F(PrefsTest, FontPreviewsFitTheirLabels) {
+  for (FontRecord& font : CurrentSettings().Fonts) font.size = 14;
+  CurrentSettings().Fonts[2].bold = -1;
+  auto prefs = Open();
+  for (QLabel* label : prefs->lblFont) {
+    const QFontMetrics metrics(label->font());
+    EXPECT_EQ(label->font().pointSizeF(), 14);
+    EXPECT_FALSE(label->wordWrap());
+    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->text().toStdString();
+    EXPECT_LE(metrics.height(), label->contentsRect().height());
+  }
+  EXPECT_TRUE(prefs->lblFont[0]->text().startsWith("Long")) << prefs->lblFont[0]->text().toStdString();
+}
+
+TEST_F(PrefsTest, EveryControlHasItsOwnAccessibleName) {
+  auto prefs = Open();
+  QListWidget list;
+  frmDefine define(nullptr, &list, -1);
+  for (QWidget* dialog : {static_cast<QWidget*>(prefs.get()), static_cast<QWidget*>(&define)}) {
+    QStringList faults;
+    testing::ControlsByName(dialog, faults);
+    EXPECT_EQ(faults, QStringList()) << dialog->windowTitle().toStdString();
+  }
 }
 
 // ---- frmPrefs ------------------------------------------------------------------------------

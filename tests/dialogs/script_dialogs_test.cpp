@@ -3,6 +3,7 @@
 // The script dialogs and the output window on their own.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,8 @@
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "support/accessible_names.h"
+#include "support/drawn_colours.h"
 
 namespace zorvane {
 namespace {
@@ -148,6 +151,88 @@ TEST_F(ScriptDialogsTest, PickListAnswers) {
     row.act(pick);
     EXPECT_FALSE(pick.isVisible()) << row.name;
     EXPECT_EQ(pick.PickResult(), row.result) << row.name;
+  }
+}
+
+// ---- What every script dialog shares --------------------------------------------------------
+
+// Enter presses the button that has the focus; elsewhere the default button.
+TEST_F(ScriptDialogsTest, EnterPressesTheFocusedButtonElseTheDefault) {
+  const struct {
+    const char* name;
+    std::function<QWidget*(frmPick&)> focus;
+    int result;
+  } rows[] = {
+      {"Cancel focused", [](frmPick& p) { return p.cmdCancel; }, 0},
+      {"Okay focused", [](frmPick& p) { return p.cmdOkay; }, 2},
+      {"list focused", [](frmPick& p) { return p.lstItems; }, 2},
+  };
+  for (const auto& row : rows) {
+    frmPick pick;
+    pick.SetChoices(u"", {u"pear", u"apple"}, 1);
+    pick.show();
+    pick.lstItems->setCurrentRow(0);  // apple, item 2
+    QWidget* focus = row.focus(pick);
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_FALSE(pick.isVisible()) << row.name;
+    EXPECT_EQ(pick.PickResult(), row.result) << row.name;
+  }
+  RunFlags() = {};
+  auto* pause = new frmPause;
+  pause->show();
+  pause->btnCancel->setFocus();
+  QTest::keyClick(pause->btnCancel, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(RunFlags().breakFlag) << "Cancel of the pause dialog";
+  EXPECT_FALSE(RunFlags().paused);
+}
+
+// The prompt bands keep their grey and a text that reads on it, in a light and in a dark
+// palette; every control has a name of its own for a screen reader.
+TEST_F(ScriptDialogsTest, PromptsReadInAnyPaletteAndControlsHaveNames) {
+  const QPalette original = QApplication::palette();
+  const struct {
+    const char* name;
+    QPalette palette;
+  } rows[] = {{"light", original}, {"dark", testing::DarkPalette()}};
+  for (const auto& row : rows) {
+    QApplication::setPalette(row.palette);
+    frmGet get;
+    get.SetQuestion(u"How many?", u"1");
+    frmPick pick;
+    pick.SetChoices(u"", {u"pear"}, 1);
+    for (QLabel* prompt : {get.lblPrompt, pick.lblPrompt}) {
+      const testing::Drawn drawn = testing::DrawnColours(prompt);
+      EXPECT_EQ(drawn.fill, QColor(192, 192, 192)) << row.name;
+      EXPECT_GT(testing::GreyDistance(drawn.ink, drawn.fill), 120) << row.name;
+    }
+  }
+  QApplication::setPalette(original);
+
+  frmGet get;
+  frmPick pick;
+  auto* pause = new frmPause;
+  frmOutput output;
+  for (QWidget* dialog : {static_cast<QWidget*>(&get), static_cast<QWidget*>(&pick),
+                          static_cast<QWidget*>(pause), static_cast<QWidget*>(&output)}) {
+    QStringList faults;
+    testing::ControlsByName(dialog, faults);
+    EXPECT_EQ(faults, QStringList()) << dialog->windowTitle().toStdString();
+  }
+  pause->close();
+}
+
+// The end of a run closes a pause dialog it left open.
+TEST_F(ScriptDialogsTest, NoPauseDialogOutlivesItsRun) {
+  host_.RunUnderWay(true);
+  host_.ShowPause();
+  EXPECT_TRUE(RunFlags().paused);
+  host_.RunUnderWay(false);
+  EXPECT_FALSE(RunFlags().paused);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* pause = dynamic_cast<frmPause*>(w)) {
+      EXPECT_FALSE(pause->isVisible());
+    }
   }
 }
 

@@ -142,6 +142,21 @@ TEST_F(OddsWindowTest, BarsFollowTheViewAndTheSummaryGivesMeanAndDeviation) {
   EXPECT_FALSE(w.chart->MarkedBar());
 }
 
+// A screen reader reads the chart's bars as its description; Esc closes the window.
+TEST_F(OddsWindowTest, TheChartReadsItsBarsAndEscClosesTheWindow) {
+  OddsWindow w(nullptr);
+  w.show();
+  w.ShowOdds(u"1d4", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  EXPECT_EQ(w.chart->accessibleName(), "Odds chart");
+  EXPECT_EQ(w.chart->accessibleDescription(), "1: 25.00%, 2: 25.00%, 3: 25.00%, 4: 25.00%");
+  w.optAtLeast->setChecked(true);
+  EXPECT_EQ(w.chart->accessibleDescription(), "1: 100.00%, 2: 75.00%, 3: 50.00%, 4: 25.00%");
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(w.optAtLeast, &esc);
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
   frmMain& w = StartMain();
   w.comboDieValue->setEditText(QStringLiteral("2d6"));

@@ -121,19 +121,63 @@ const EdgeCase kEdgeCases[] = {
      true},
     {"a name inside the target", "var n\nvar i\nvar ni\nfor i = 1 to 3\nni = ni + 1\nnext\nresult = ni",
      false},
-    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1", false},
+    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1", true},
+    {"names with e and digits, as players write them",
+     "var hero\nvar level\nvar damage2\nvar i\nfor i = 1 to 5\ndamage2 = 2d6+3\n"
+     "hero = hero + damage2 - level\nlevel = level + 1\nnext\nresult = hero",
+     true},
+    {"a name of digits that a value runs into",
+     "var a\nvar 12\nvar n\nvar i\na = 6 + 6\n12 = 5\nfor i = 1 to 3\nn = n + a\nnext\nresult = n",
+     true},
+    {"a name whose digits a value could complete",
+     "var a\nvar b1\nvar n\nvar i\na = 2/2\nb1 = 80/2\nfor i = 1 to 3\nn = n + ba\nn = ba + n\nnext\n"
+     "result = n",
+     false},
+    {"products, MOD and groups",
+     "var n\nvar m\nvar x\nvar i\nm = 0 - 4\nfor i = 1 to 12\nn = 1d10\nx = (n*i) MOD 7\n"
+     "x = x + m*n - (m - 2)*3 MOD 5 + (2 - n) MOD m + 0 - n MOD i * 2\nif x MOD 3 = 0\n"
+     "x = x * (i + (m))\nendif\nif n*2 > m*m + 1\nx = x - 1\nendif\nif 5 = m*i + 1\nendif\n"
+     "m = m + 1\nnext\nresult = x",
+     true},
+    {"a product of 0 and a negative value, outside and inside a group",
+     "var m\nvar x\nvar y\nvar z\nvar i\nm = 0 - 3\nfor i = 1 to 2\nx = m*0\ny = (0*m)\n"
+     "z = 2*0*m\nnext\nlogon\nselect x\nendselect\nselect y\nendselect\nselect z\nendselect\n"
+     "result = x",
+     true},
+    {"a MOD whose divisor becomes 0, a product past 1E15",
+     "var n\nvar m\nvar i\nm = 2\nfor i = 1 to 4\nn = 7 MOD m\nm = m - 1\nn = 99999999 * 99999999\n"
+     "n = 99999 * 9999\nnext\nresult = n",
+     true},
+    {"IF conditions of sums",
+     "var n\nvar hits\nvar i\nfor i = 1 to 20\nn = 1d10\nif n >= 8\nhits = hits + 1\nendif\n"
+     "if n + 1 <> 2d6 - i\nhits = hits - 1\nendif\nif n = 3\nhits = hits + 100\nendif\n"
+     "if hits < n\nendif\nif 2 <= n\nif n > i\nhits = hits + 1000\nendif\nendif\nif n\nendif\n"
+     "x = n > 5\nnext\nresult = hits",
+     true},
+    {"a comparison stored by an assignment",
+     "var n\nvar z\nvar i\nfor i = 1 to 6\nn = 1d6\nz = z + 0\nz = n >= 4\nnext\nresult = z", true},
+    {"a negative value right of a comparison",
+     "var m\nvar n\nvar i\nm = 0 - 3\nfor i = 1 to 3\nif 1 >= m + 1\nn = n + 1\nendif\n"
+     "if 1 = m\nn = n + 10\nendif\nif m + 1 < m - 1\nn = n + 100\nendif\nif m = m + 0\n"
+     "n = n + 1000\nendif\nm = m + 2\nnext\nresult = n",
+     true},
+    {"IF conditions that the compiled form does not take",
+     "var n\nvar i\nfor i = 1 to 2\nif n = -3\nendif\nif 1 > 0 > n\nendif\nif (n) = (0)\nendif\n"
+     "if 1 =< 2\nendif\nif n MOD 2d6 = 0\nendif\nif n MOD(2) = 0\nendif\nif nMOD 2 = 0\nendif\nif n ^ 2 = 0\nendif\nif n = \nendif\nif = n\nendif\nnext\nresult = n",
+     false},
+    {"an IF without ENDIF", "var n\nvar i\nfor i = 1 to 3\nn = n + 1\nif n = 2\nnext\nresult = n", true},
     {"a name e beside a big value",
-     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", false},
+     "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", true},
     {"a name d makes dice terms numbers", "var d\nvar n\nvar i\nfor i = 1 to 3\nn = n + 3d6\nnext\n"
      "result = n",
      false},
-    {"a value before a d is a count", "var n\nvar x\nvar i\nn = 2*1\nfor i = 1 to 3\nx = x + nd6\nnext\n"
+    {"a value before a d is a count", "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = x + nd6\nnext\n"
      "result = x",
      false},
-    {"a value after the sides", "var n\nvar x\nvar i\nn = 2*1\nfor i = 1 to 3\nx = x + 1d6n\nnext\n"
+    {"a value after the sides", "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = x + 1d6n\nnext\n"
      "result = x",
      false},
-    {"a value beside a number", "var n\nvar x\nvar i\nn = 2*1\nfor i = 1 to 3\nx = 1n + x\nnext\n"
+    {"a value beside a number", "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = 1n + x\nnext\n"
      "result = x",
      false},
     {"a value reaching 1E15 mid-loop",
@@ -162,7 +206,7 @@ const EdgeCase kEdgeCases[] = {
     {"a die type name that cannot reach a value",
      "define d6y = 1 to 3\nvar n\nvar i\nfor i = 1 to 3\nn = 1d6 + n + 2\nnext\nresult = n", true},
     {"DIE changes the die type of a bare d",
-     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n", false},
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n", true},
     {"LOGON in the middle of the loop",
      "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\nlogon\nendif\nnext\nresult = n", true},
     {"dice functions go first", "var n\nvar i\nfor i = 1 to 3\nn = n + @best(1,2d6)\nnext\nresult = n",
@@ -175,8 +219,8 @@ const EdgeCase kEdgeCases[] = {
      true},
     {"result and winresult", "var i\nfor i = 1 to 3\nresult = i + 1d6\nwinresult = i + 1\nnext", false},
     {"an undeclared target", "var i\nfor i = 1 to 3\ny = i + 1d6\nnext\nresult = 5", false},
-    {"what is no sum", "var n\nvar i\nfor i = 1 to 2\nn = n * 2\nn = n + 7 MOD 3\nn = +5 + n\n"
-     "n = 1e3 + n\nn = n + (1)\nn = 5 5\nn =\nn = 1 = 1\nn = \"a\" 1d6\nn = 1d6d6\n"
+    {"what is no sum", "var n\nvar i\nfor i = 1 to 2\nn = n / 2\nn = n + 7 mod 3\nn = +5 + n\n"
+     "n = 1e3 + n\nn = n + (1\nn = (n))\nn = n \\ 2\nn = 2 ^ n\nn = n | 1\nn = 5 5\nn =\nn = 1 = = 1\nn = \"a\" 1d6\nn = 1d6d6\n"
      "n = 1 d6\nnext\nresult = n",
      false},
     {"counts and numbers too long", "var n\nvar i\nfor i = 1 to 2\nn = 0000000001d6\n"
@@ -232,8 +276,10 @@ std::string RandomScript(std::mt19937& random) {
       "0",   "7",  "0 - 3", "1/2", "999999999999990", "999999999999999", "1234567890123456",
       "-0",  "1E+20", "0 - 999999999999998", "2.5", "100"};
   const std::vector<std::string> operands = {"1d6", "d20", "3d4", "0d6", "12", "0",  "1d0",
-                                             "2000d6", "d", "1d", "1e2", "2d6d", "(1)", "005"};
-  const std::vector<std::string> operators = {" + ", " - ", "+", "-", " * ", " ", "--", " +  "};
+                                             "2000d6", "d", "1d", "1e2", "2d6d", "(1)", "005",
+                                             "(0 - 2)", "(3d4 + 1)", "(2*3 MOD 4)", "(1"};
+  const std::vector<std::string> operators = {" + ", " - ", "+", "-", " * ", " ", "--", " +  ",
+                                              "*", " MOD ", " MOD "};
   auto pick = [&](const auto& from) { return from[random() % from.size()]; };
 
   std::vector<std::string> declared;
@@ -257,6 +303,13 @@ std::string RandomScript(std::mt19937& random) {
     if (random() % 8 == 0) script += "var " + pick(names) + "\n";
     if (random() % 12 == 0) script += "define d6 = 2 to 3\n";
   }
+  if (random() % 2) {
+    const std::vector<std::string> comparisons = {" = ", " <> ", "<", " > ", " <= ", ">=", " =< ",
+                                                  " = -"};
+    script += "if " + pick(declared) + pick(operators) + pick(operands) + pick(comparisons) +
+              (random() % 2 ? pick(declared) : pick(operands)) + "\n" + pick(declared) + " = 1d6\n" +
+              (random() % 4 ? "endif\n" : "");
+  }
   script += "next\n";
   declared.push_back("i");
   return ShowingValues(script, declared);
@@ -265,7 +318,7 @@ std::string RandomScript(std::mt19937& random) {
 TEST(CompiledLines, RandomLinesGiveWhatTheTextPathGives) {
   std::mt19937 random(2026);
   std::uint64_t compiled = 0;
-  for (int k = 0; k < 1500; ++k) {
+  for (int k = 0; k < 3000; ++k) {
     const std::string script = RandomScript(random);
     SCOPED_TRACE(script);
     compiled += BothWays(script, {static_cast<std::uint64_t>(k), k % 2 == 0, 0}).compiledPasses;

@@ -27,7 +27,7 @@ class Dialogs : public ::testing::Test {
     for (char16_t& c : joined)
       if (c == u'|') c = kItemSeparator;
     state.tables.ListNames.push_back(T(name));
-    state.tables.ListItems.push_back(joined);
+    state.tables.ListItems.push_back(SplitItems(joined));
   }
   void Exec(Statement statement, std::string_view text = "") {
     state.tmpLine = T(text);
@@ -109,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"DefaultFromVariable", "w, v, q, Use q", "Use 3", 3},
                       PickCase{"DefaultRoundsHalfToEven", "w, v, 2.5", "Please pick an item:", 2}),
     [](const ::testing::TestParamInfo<PickCase>& row) { return std::string(row.param.name); });
+
+TEST_F(Dialogs, PickListsOwnPromptTakesNoVariables) {
+  DeclareList("w", "sword|axe");
+  Declare("c", 0);
+  Declare("p", 5);
+  Declare("item", 7);
+  host.picks = {1, 1};
+  Exec(StatementPickList, "w, c, 1");
+  Exec(StatementPickList, "w, c, 1, Now c");
+  ASSERT_EQ(host.pickDialogs.size(), 2u);
+  EXPECT_EQ(host.pickDialogs[0].prompt, u"Please pick an item:");
+  EXPECT_EQ(host.pickDialogs[1].prompt, u"Now 1");  // the script's own text does
+}
 
 TEST_F(Dialogs, PickListStoresCancelAndClose) {
   DeclareList("w", "sword|axe");

@@ -25,6 +25,7 @@ class Output : public ::testing::Test {
     dir = fs::temp_directory_path() /
           ("zorvane-output-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
+    CurrentState().scriptWrites.scriptFolder = dir;
   }
   void TearDown() override {
     CloseOutputs(state);
@@ -39,9 +40,9 @@ class Output : public ::testing::Test {
     state.tmpLine = FromUtf8(utf8);
     statement(state);
   }
-  // OPEN FILE with `file` inside the test directory.
+  // OPEN FILE with `file` inside the test directory, the script's folder.
   void OpenFile(std::string_view handle, std::string_view file, std::string_view mode = "") {
-    std::string text = std::string(handle) + ", " + (dir / file).string();
+    std::string text = std::string(handle) + ", " + std::string(file);
     if (!mode.empty()) text += ", " + std::string(mode);
     Exec(StatementOpenFile, text);
   }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "engine/settings.h"
 #include "engine/state.h"
+#include "evaluate/limits.h"
 #include "script/script.h"
 #include "support/test_host.h"
 
@@ -97,13 +99,16 @@ TEST_F(Runner, PausedFlagHoldsTheNextLine) {
   EXPECT_EQ(host.yields, 21);  // line 1 waited, then line 2 (END)
 }
 
-TEST_F(Runner, BreakEndsAPauseWhileBreakIsEnabled) {
+// Esc during a pause: the run waits for the dialog, then stops on the break.
+TEST_F(Runner, ABreakDuringAPauseIsTestedWhenThePauseEnds) {
   host.onYield = [](long n) {
     if (n == 1) RunFlags().paused = true;
     if (n == 5) RunFlags().breakFlag = true;
+    if (n == 20) RunFlags().paused = false;
   };
   Run("result = 4\n");
   EXPECT_EQ(result, u"<break>");
+  EXPECT_EQ(host.yields, 20);  // still paused after the break; stopped before line 2 ran
   EXPECT_FALSE(RunFlags().paused);
 }
 
@@ -124,23 +129,39 @@ TEST_F(Runner, MarginStartsEmpty) {
   EXPECT_EQ(log, u"Calc: 1= 1\r\n");
 }
 
-// The log is bounded as a dice trace is: a run whose log passes the limit stops with the
-// out-of-memory failure, also when the margin widens on every pass of a loop, and the memory
-// is given back when the run ends.
-TEST_F(Runner, ALogPastTheTraceLimitStopsTheRun) {
+// A run whose log passes its bound goes on: the log keeps its newest part, from the start of a
+// line, behind a first line that counts every character the cuts dropped (each cut replaces the
+// note of the one before). The passes here write the same number of characters each, so the
+// dropped count and what is kept add up to what one and two passes tell.
+TEST_F(Runner, ALogPastItsBoundKeepsItsNewestPart) {
   testing::Define("define dQ = 1000000000 to 1000000000");  // "+1000000000" per die
-  const std::pair<const char*, const char*> rows[] = {
-      {"a loop without end", "var x\n:top\nx = 100000dQ\ngoto top\n"},
-      {"a SELECT left by GOTO", "var x\n:top\nselect 1\nx = 1\ngoto top\n"},
+  auto passes = [&](int n) {
+    Run(("var x\nvar i\nlogon\nfor i = 1 to " + std::to_string(n) +
+         "\nx = 100000dQ\nnext\nresult = 7").c_str());
+    EXPECT_EQ(result, u"7");
+    return log.size();
   };
-  for (auto [name, script] : rows) {
-    SCOPED_TRACE(name);
-    Run(script);
-    EXPECT_EQ(result, u"<script error>");
-    EXPECT_TRUE(log.starts_with(u"Error: Out of memory\r\nscript processing on line ")) << ToUtf8(log.substr(0, 80));
-    EXPECT_LT(log.capacity(), 1000u);
-    EXPECT_EQ(ScriptMargin().width, 0u);
-  }
+  const std::size_t one = passes(1);
+  const std::size_t each = passes(2) - one;
+  const int n = 25;  // about three times the bound
+  passes(n);
+  const std::string kept = ToUtf8(log);
+  const std::string head = "The log's oldest ";
+  ASSERT_TRUE(kept.starts_with(head)) << kept.substr(0, 80);
+  const std::size_t noteEnd = kept.find("\r\n");
+  const std::size_t dropped = std::stoull(kept.substr(head.size(), noteEnd));
+  EXPECT_TRUE(kept.substr(0, noteEnd + 2).ends_with(" characters were dropped.\r\n"));
+  EXPECT_LE(log.size(), kMaxLogLength);
+  EXPECT_EQ(dropped + log.size() - (noteEnd + 2), one + (n - 1) * each);
+  EXPECT_TRUE(kept.substr(noteEnd + 2).starts_with("100000dQ= ") ||
+              kept.substr(noteEnd + 2).starts_with("Calc: "));
+
+  // A margin that widens on every pass is kept as well, and given back at the end.
+  Run("var x\nvar i\nlogon\nfor i = 1 to 25\nselect 1\nx = 100000dQ\nnext\nresult = 7");
+  EXPECT_EQ(result, u"7");
+  EXPECT_TRUE(log.starts_with(u"The log's oldest "));
+  EXPECT_LE(log.size(), kMaxLogLength);
+  EXPECT_EQ(ScriptMargin().width, 0u);
 }
 
 TEST_F(Runner, OneLineScriptOfTheRollRequest) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,9 +35,12 @@
 #include "evaluate/host.h"
 #include "settings/die_value_list.h"
 #include "shell/qt_host.h"
+#include "shell/quit_signals.h"
 #include "shell/qt_text.h"
 #include "shell/script_files.h"
 #include "shell/results_view.h"
+#include "support/accessible_names.h"
+#include "support/drawn_colours.h"
 #include "support/fresh_state.h"
 #include "support/test_random.h"
 
@@ -62,6 +66,10 @@ class FakePrompts final : public ShellPrompts {
     const Answer a = answers.front();
     answers.pop_front();
     return a;
+  }
+  // Answered from the same queue: Yes is true, anything else (an empty queue too) false.
+  bool AskYesDefaultNo(const QString& text) override {
+    return AskYesNoCancel(text) == Answer::Yes;
   }
   void ShowError(const QString& text) override { log_.errors.append(text); }
   std::optional<QString> OpenFileName(const QString& title, const QString&) override {
@@ -107,8 +115,12 @@ class FrmMainTest : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
-  frmMain& Start() {
+  // A new main window, started; its questions are answered from `answers`.
+  frmMain& Start(std::deque<ShellPrompts::Answer> answers = {}) {
+    service_.reset();
+    window_.reset();
     auto prompts = std::make_unique<FakePrompts>(log_);
+    prompts->answers = std::move(answers);
     prompts_ = prompts.get();
     window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
     service_.emplace(host_, *window_);
@@ -220,10 +232,45 @@ TEST_F(FrmMainTest, FirstStartWithoutFilesRolls3d6InACompactWindow) {
 TEST_F(FrmMainTest, StartWithAFirstListEntryThatIsAScriptLoadsAndRunsIt) {
   WriteFile("start.die", "result = 40 + 2\r\n");
   WriteFile("zorvane.def", "start.die\r\n");
+  WriteFile("zorvane.ini", "[StartScripts]\r\nCount=1\r\n1=start.die\r\n");
   frmMain& w = Start();
   EXPECT_EQ(w.ScriptFileName(), "start.die");
   EXPECT_EQ(w.txtScript->toPlainText(), "result = 40 + 2");
   EXPECT_EQ(w.lblResult->text(), "42");
+  EXPECT_TRUE(log_.questions.isEmpty());
+}
+
+// A script item that came into the settings files from outside (a script that wrote
+// zorvane.def, another program) is not run at start until the person says so; once allowed,
+// it runs at every start without a question.
+TEST_F(FrmMainTest, AScriptPlantedInTheSettingsIsNotRunAtStartUnasked) {
+  WriteFile("planted.die", "result = 666\r\n");
+  for (const char* file : {"zorvane.def", "zorvane.dat"}) {
+    SCOPED_TRACE(file);
+    for (const char* old : {"zorvane.ini", "zorvane.def", "zorvane.dat"})
+      QFile::remove(dir_.filePath(old));
+    WriteFile(file, "planted.die\r\n3d6\r\n");
+    log_.questions.clear();
+    // No answer (the box closed), twice: nothing is loaded or rolled, and the next start
+    // asks again.
+    for (int start = 1; start <= 2; ++start) {
+      frmMain& w = Start();
+      ASSERT_EQ(log_.questions.size(), start);
+      EXPECT_TRUE(log_.questions.last().startsWith(
+          "The script planted.die is rolled at every start, but it was not added in Zorvane"));
+      EXPECT_EQ(w.txtScript->toPlainText(), "");
+      EXPECT_EQ(w.txtEachResult->toPlainText(), "");  // no roll
+      EXPECT_EQ(w.lblResult->text(), "");
+      EXPECT_EQ(w.ScriptFileName(), "");
+      w.close();
+    }
+    // Yes runs it, and from then on it is known.
+    EXPECT_EQ(Start({ShellPrompts::Answer::Yes}).lblResult->text(), "666");
+    window_->close();
+    EXPECT_EQ(Start().lblResult->text(), "666");
+    EXPECT_EQ(log_.questions.size(), 3);
+    window_->close();
+  }
 }
 
 TEST_F(FrmMainTest, EnterInTheDieValueBoxGivesExactlyOneRoll) {
@@ -300,6 +347,71 @@ TEST_F(FrmMainTest, ClosingWritesTheProfileFile) {
 
 // QApplication applies the user's locale; numbers are read and written the same under any of
 // them (CTest runs this binary once more under a comma-decimal locale).
+// A quit from outside the window saves as the close box does, and asks nothing: SIGTERM and
+// SIGHUP through the signal pipe, and the application's quit (the session manager's).
+TEST_F(FrmMainTest, SignalsAndTheSessionsQuitSaveAsTheCloseBoxDoes) {
+  const struct {
+    const char* name;
+    std::function<void()> quit;
+  } rows[] = {
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"SIGHUP", [] { std::raise(SIGHUP); }},
+      {"session quit", [] { QCoreApplication::quit(); }},
+  };
+  for (const auto& row : rows) {
+    QFile::remove(dir_.filePath("zorvane.ini"));
+    frmMain& w = Start();
+    const QuitSignals signals([&w] { w.QuitFromOutside(); });
+    w.chkResults->click();
+    w.txtScript->setPlainText("result = 1");  // modified: the close box would ask
+    ASSERT_TRUE(w.ScriptModified());
+    QTimer::singleShot(0, &w, row.quit);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      timedOut = true;
+      QCoreApplication::exit(1);  // ends the loop without asking any window
+    });
+    watchdog.start(20000);
+    QApplication::exec();
+    EXPECT_FALSE(timedOut) << row.name;
+    EXPECT_TRUE(ReadFile("zorvane.ini").contains("SeeAll=-1")) << row.name;
+    EXPECT_EQ(log_.questions, QStringList()) << row.name;
+    window_.reset();
+  }
+}
+
+// Closed during the start-up roll (here a long script, the first Always Add item), the program
+// ends instead of waiting with no window in an event loop that nothing will end.
+TEST_F(FrmMainTest, ClosingDuringTheStartUpRollEndsTheProgram) {
+  WriteFile("long.die", "var i\r\nfor i = 1 to 100000000\r\nnext\r\n");
+  WriteFile("zorvane.def", "long.die\r\n");
+  auto prompts = std::make_unique<FakePrompts>(log_);
+  window_ = std::make_unique<frmMain>(host_, dir_.path().toStdString(), std::move(prompts));
+  service_.emplace(host_, *window_);
+  QTimer closer;
+  // At the first event pass of the roll: while the script is still being tokenized, before
+  // the runner clears the break flag for its run.
+  QObject::connect(&closer, &QTimer::timeout, [this] {
+    if (RunFlags().scriptRunning && window_->isVisible()) window_->close();
+  });
+  closer.start(0);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  watchdog.start(20000);
+  EXPECT_EQ(window_->RunUntilClosed(), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(window_->lblResult->text(), "<break>");
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(ReadFile("zorvane.ini").contains("[location]"));
+}
+
 TEST_F(FrmMainTest, NumbersDoNotFollowTheLocale) {
   frmMain& w = Start();
   const struct {
@@ -445,40 +557,10 @@ TEST_F(FrmMainTest, ANarrowSeeAllWindowPullsTheSplitterIn) {
 
 // ---- Palettes and the keyboard ------------------------------------------------------------------
 
-QPalette DarkPalette() {
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(45, 45, 45));
-  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-  dark.setColor(QPalette::Base, QColor(30, 30, 30));
-  dark.setColor(QPalette::Text, QColor(230, 230, 230));
-  dark.setColor(QPalette::Button, QColor(60, 60, 60));
-  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-  return dark;
-}
-
-// The colour a label is filled with, and the darkest or lightest pixel of its text: whichever
-// lies further from the fill.
-struct Drawn {
-  QColor fill;
-  QColor ink;
-};
-Drawn DrawnColours(QWidget* label) {
-  const QImage image = label->grab().toImage();
-  Drawn drawn{image.pixelColor(1, 1), image.pixelColor(1, 1)};
-  int far = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      const int d = std::abs(qGray(c.rgb()) - qGray(drawn.fill.rgb()));
-      if (d > far) {
-        far = d;
-        drawn.ink = c;
-      }
-    }
-  }
-  return drawn;
-}
-int GreyDistance(const QColor& a, const QColor& b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); }
+using testing::DarkPalette;
+using testing::Drawn;
+using testing::DrawnColours;
+using testing::GreyDistance;
 
 // The caption bands keep black on grey, and the modified mark on the script caption stands out
 // from the plain caption, in a light and in a dark palette.
@@ -503,7 +585,8 @@ TEST_F(FrmMainTest, CaptionsAndTheModifiedMarkReadInAnyPalette) {
     w.txtScript->setPlainText("result = 1");
     ASSERT_TRUE(w.ScriptModified());
     const Drawn marked = DrawnColours(w.lblScript);
-    EXPECT_GT(GreyDistance(marked.fill, plain.fill), 40) << row.name;
+    EXPECT_EQ(marked.fill, QColor(224, 224, 224)) << row.name;
+    EXPECT_GT(GreyDistance(marked.fill, plain.fill), 10) << row.name;
     EXPECT_GT(GreyDistance(marked.ink, marked.fill), 120) << row.name;
     EXPECT_GT(GreyDistance(plain.ink, plain.fill), 120) << row.name;
     EXPECT_EQ(w.lblScript->text(), "Script") << row.name;
@@ -544,15 +627,29 @@ TEST_F(FrmMainTest, TheKeyboardReachesEveryControl) {
   EXPECT_EQ(w.txtScript->toPlainText(), "");
 }
 
-TEST_F(FrmMainTest, CaptionsNameTheirControls) {
+// A screen reader hears a distinct name for every control, and the result as the result
+// label's name.
+TEST_F(FrmMainTest, EveryControlHasItsOwnAccessibleNameAndTheResultIsRead) {
   frmMain& w = Start();
+  w.chkResults->click();
+  w.SetPreferencesDialog([](QWidget*) {});
   EXPECT_EQ(w.lblDieValueCaption->buddy(), w.comboDieValue);
   EXPECT_EQ(w.lblResultCaption->buddy(), w.lblResult);
   EXPECT_EQ(w.lblScript->buddy(), w.txtScript);
-  for (QWidget* named : {static_cast<QWidget*>(w.comboDieValue), static_cast<QWidget*>(w.lblResult),
-                         static_cast<QWidget*>(w.txtEachResult), static_cast<QWidget*>(w.txtScript)}) {
-    EXPECT_FALSE(named->accessibleName().isEmpty()) << named->metaObject()->className();
-  }
+  QStringList faults;
+  const QMap<QString, QWidget*> named = testing::ControlsByName(&w, faults);
+  EXPECT_EQ(faults, QStringList());
+  EXPECT_EQ(named.value("Die value or script"), w.comboDieValue);
+  EXPECT_EQ(named.value("Roll"), w.btnRoll);
+  EXPECT_EQ(named.size(), 10);
+
+  w.comboDieValue->setEditText("2d1+3");
+  w.btnRoll->click();
+  EXPECT_EQ(testing::AccessibleText(w.lblResult), "5");
+  EXPECT_EQ(testing::AccessibleText(w.lblResult, QAccessible::Description), "Result");
+  // The box keeps its name whatever it holds; what it holds is its value.
+  EXPECT_EQ(testing::AccessibleText(w.comboDieValue), "Die value or script");
+  EXPECT_EQ(testing::AccessibleText(w.comboDieValue, QAccessible::Value), "2d1+3");
 }
 
 // The long results box shows that it has the focus.

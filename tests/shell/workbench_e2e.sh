@@ -14,7 +14,10 @@ display_from=141
 work_name=zorvane-workbench
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_zorvane
-poll 100 find_window || fail "the Zorvane window did not appear"
+# The main window as it is mapped (a window of the same title that Qt keeps unmapped has no
+# geometry).
+find_main() { window=$(xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | head -n 1); [[ -n $window ]]; }
+poll 100 find_main || fail "the Zorvane window did not appear"
 clip_is '^ rolls [0-9]+ on 3d6$' || fail "no start-up roll: '$(clip)'"
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
@@ -23,18 +26,22 @@ xdotool key alt+s
 wide() { [[ $(xdotool getwindowgeometry "$window" 2>/dev/null) =~ Geometry:\ ([0-9]+)x ]] && (( BASH_REMATCH[1] > 300 )); }
 poll 100 wide || fail "See All did not open the script pane: $(xdotool getwindowgeometry "$window")"
 sleep 0.5
-# The script editor's text, then a click in its gutter on the first line's row.
+# The script editor's text, then a click in its gutter on the first line's row (the gutter is
+# some 30 pixels wide from the editor's left edge, which the layout puts near x = 200).
 xdotool mousemove --window "$window" 300 60 click 1
 sleep 0.2
 for line in 'var x' 'x = 4' 'x = x + 3' 'x = x * 2' 'result = x'; do
   xdotool type --delay 20 "$line"
   xdotool key Return
 done
-xdotool mousemove --window "$window" 200 24 click 1
+xdotool mousemove --window "$window" 214 24 click 1
 sleep 0.3
 xdotool key F5
 find_bench() { bench=$(xdotool search --name '^Script Workbench$' 2>/dev/null | tail -n 1); [[ -n $bench ]]; }
-poll 100 find_bench || fail "the run did not stop at the breakpoint: no workbench"
+if ! poll 100 find_bench; then
+  [[ -n ${ZORVANE_SHOTS:-} ]] && import -window root "$ZORVANE_SHOTS/workbench_failed.png"
+  fail "the run did not stop at the breakpoint: no workbench"
+fi
 sleep 0.5
 xdotool windowactivate --sync "$window" 2>/dev/null
 xdotool key F10

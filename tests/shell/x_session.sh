@@ -26,6 +26,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The roll log goes to the state folder: one of the test's own.
+export XDG_STATE_HOME=$work/state
 
 fail() {
   echo "FAIL: $*"

@@ -36,7 +36,13 @@ done
 # Bad usage is found after Qt has taken its own options, so these runs have a platform; the
 # offscreen one would show a window to nobody, and the status tells that none was shown.
 launch=(env QT_QPA_PLATFORM=offscreen)
-for args in "-v" "--bogus" "extra" "-platform offscreen --bogus"; do
+# Qt's own options of one dash and a word (-stylesheet holds an h) are Qt's, never bundles of
+# the program's one-letter options.
+qss=$(mktemp --suffix=.qss)
+trap 'rm -f "$errors" "$qss"' EXIT
+echo 'QLabel { color: black; }' >"$qss"
+for args in "-v" "--bogus" "extra" "-platform offscreen --bogus" "-stylesheet $qss --bogus" \
+            "-stylesheet=$qss --bogus" "-style Fusion --bogus"; do
   # shellcheck disable=SC2086  # the cases are word lists
   run 2 $args || continue
   [[ $err == *"Try 'zorvane --help'"* ]] || { echo "FAIL: zorvane $args says: $err"; fail=1; }

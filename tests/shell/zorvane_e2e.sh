@@ -6,7 +6,10 @@
 # the keyboard alone; keeps an unsaved script through a focus change; refuses a second roll
 # while a script or a long roll runs; stops a roll with Esc; asks before Exit drops a modified
 # script; finds the profile file written beside the program,
-# unchanged by a start that changes nothing, and sane after a placement no screen holds.
+# unchanged by a start that changes nothing, and sane after a placement no screen holds; keeps
+# every roll in the roll log, and filters and exports it from the Log window; reads the Get
+# prompt in a dark palette (qt6ct); saves on SIGTERM; ends when closed during the start-up
+# roll; and names every control through AT-SPI.
 #
 # Usage: zorvane_e2e.sh PATH/TO/zorvane
 # Exit 77 (skipped) only when Xvfb, xdotool or xclip is not installed. With ZORVANE_SHOTS set
@@ -74,9 +77,18 @@ xdotool key alt+s
 sleep 1
 echo "keyboard: Tab through the controls, Ctrl+Tab in the editor, New"
 
+# The window has its See All width (5760 twips, 384 pixels at 96 dpi): under load the resize
+# may come later than a fixed pause.
+see_all_shown() {
+  [[ $(xdotool getwindowgeometry "$window" 2>/dev/null) =~ Geometry:\ ([0-9]+)x ]] &&
+    (( BASH_REMATCH[1] >= 300 ))
+}
+
 # A focus change after a roll leaves an unsaved script alone.
 xdotool key alt+s
 sleep 1
+poll 100 see_all_shown || fail "See All did not widen the window"
+sleep 0.3
 focus_editor
 xdotool key ctrl+a
 xdotool type --delay 20 'result = 41+1'
@@ -195,12 +207,25 @@ dialogs_e2e() {
   local dir=$work/dialogs
   mkdir -p "$dir"
   cp "$zorvane" "$dir/zorvane"
-  # The first Always Add item is loaded and rolled at start.
+  # The first Always Add item is loaded and rolled at start; the profile names it as a script
+  # item the program saved, so that it runs without the question a planted one gets.
   printf 'ask.die\r\n' >"$dir/zorvane.def"
+  printf '[StartScripts]\r\nCount=1\r\n1=ask.die\r\n' >"$dir/zorvane.ini"
   printf '%s\n' 'logoff' 'var n' 'get n, How many?' 'list w' 'listbegin w' 'item pear' \
     'item apple' 'listend' 'var c' 'picklist w, c, 1' 'open window out' \
     'printnl out, "got " n' 'printnl out, "item " c' 'pause' 'result = n * 10 + c' >"$dir/ask.die"
-  (cd "$dir" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  # A dark palette through qt6ct, when it is installed: the prompt bands must still read.
+  local theme=()
+  if compgen -G '/usr/lib/*/qt6/plugins/platformthemes/libqt6ct.so' >/dev/null &&
+     [[ -f /usr/share/qt6ct/colors/darker.conf ]]; then
+    mkdir -p "$work/xdg/qt6ct"
+    printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\n' \
+      >"$work/xdg/qt6ct/qt6ct.conf"
+    theme=(env XDG_CONFIG_HOME="$work/xdg" QT_QPA_PLATFORMTHEME=qt6ct)
+  else
+    echo "dialogs: qt6ct is not installed, the dark palette is not tried (make deps installs it)"
+  fi
+  (cd "$dir" && exec "${theme[@]}" ./zorvane) >"$work/zorvane.log" 2>&1 &
   app=$!
   pids+=($app)
 
@@ -217,6 +242,18 @@ dialogs_e2e() {
 
   wait_named '^Get\.\.\.$'
   [[ -n $shots ]] && command -v import >/dev/null && import -window root "$shots/get.png"
+  if (( ${#theme[@]} )) && command -v import >/dev/null; then
+    # The prompt band (120, 120, 4335 x 855 twips: 8, 8, 289 x 57 pixels at 96 dpi) keeps its
+    # light grey and dark text: some of its pixels must be dark.
+    sleep 0.5
+    import -window "$(named '^Get\.\.\.$')" "$work/get.png"
+    dark=$(convert "$work/get.png" -crop 289x57+8+8 +repage -colorspace Gray -threshold 30% \
+           -format '%[fx:round(w*h*(1-mean))]' info:)
+    light=$(convert "$work/get.png" -crop 289x57+8+8 +repage -colorspace Gray -format '%[fx:mean]' info:)
+    (( dark >= 30 )) || fail "the Get prompt has no dark text in a dark palette ($dark dark pixels)"
+    awk -v m="$light" 'BEGIN { exit !(m > 0.6) }' || fail "the Get prompt band is not light grey (mean $light)"
+    echo "dialogs: the Get prompt reads in a dark palette ($dark dark pixels on grey)"
+  fi
   activate '^Get\.\.\.$'
   xdotool type --delay 30 '7abc'
   xdotool key Return
@@ -280,5 +317,152 @@ dialogs_e2e() {
   echo "dialogs: GET, PICKLIST, output window, PAUSE, Preferences, About"
 }
 dialogs_e2e
+
+# The roll log, in a third start with its own directory and state folder: rolls are kept, Ctrl+L
+# opens the Log window, the die value filter narrows it, and the shown rolls are exported as
+# CSV through the save dialog and read back.
+log_e2e() {
+  local dir=$work/log
+  mkdir -p "$dir"
+  cp "$zorvane" "$dir/zorvane"
+  : >"$dir/zorvane.ini"
+  local rolls=$work/log_state/zorvane/rolls
+  (cd "$dir" && XDG_STATE_HOME=$work/log_state exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  logged() { [[ -f $rolls && $(grep -c . "$rolls") == "$1" ]]; }
+  poll 100 logged 1 || fail "the roll at start is not in the log"
+  find_window || fail "the Zorvane window did not appear (log)"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  local made=1 value
+  for value in 1d20 1d20 2d6 1d20; do
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$value"
+    xdotool key Return
+    made=$((made + 1))
+    poll 100 logged "$made" || fail "roll $made of $value is not in the log: $(cat "$rolls")"
+  done
+
+  xdotool key ctrl+l
+  wait_named '^Roll Log$'
+  activate '^Roll Log$'
+  xdotool key alt+d
+  xdotool type --delay 20 '1d20'
+  sleep 0.3
+  [[ -n $shots ]] && command -v import >/dev/null && import -window "$(named '^Roll Log$')" "$shots/log_window.png"
+  xdotool key alt+e
+  wait_named '^Export the Shown Rolls$'
+  activate '^Export the Shown Rolls$'
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$dir/shown.csv"
+  xdotool key Return
+  exported() { [[ -s $dir/shown.csv ]]; }
+  poll 100 exported || fail "no CSV was exported"
+  # Each record begins a line with its time; a trace's lines stay inside its quoted field.
+  local header records matching
+  header=$(head -n 1 "$dir/shown.csv")
+  [[ $header == $'time,die value,result,script,trace\r' ]] || fail "CSV header: '$header'"
+  records=$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,' "$dir/shown.csv")
+  matching=$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,1d20,([1-9]|1[0-9]|20),no,"1d20= ' "$dir/shown.csv")
+  (( records == 3 && matching == 3 )) || fail "CSV of the filtered log: $(cat "$dir/shown.csv")"
+
+  activate '^Roll Log$'
+  xdotool key alt+c
+  wait_gone '^Roll Log$'
+  find_window
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key alt+x
+  poll 100 ended || fail "zorvane did not end after Alt+X (log)"
+  echo "log: rolls kept, Ctrl+L, filter, CSV export read back"
+}
+log_e2e
+
+# Closing from outside the window: SIGTERM saves as the close box does, after a splitter drag;
+# a close during the start-up roll ends the program.
+outside_e2e() {
+  local dir=$work/outside
+  mkdir -p "$dir"
+  cp "$zorvane" "$dir/zorvane"
+  : >"$dir/zorvane.ini"
+  (cd "$dir" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  poll 100 find_window || fail "the Zorvane window did not appear (outside)"
+  sleep 1
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key alt+s
+  sleep 1
+  poll 100 see_all_shown || fail "See All did not widen the window (outside)"
+  sleep 0.3
+  # The splitter band starts at 2750 twips (183 pixels at 96 dpi); dragged 74 pixels right.
+  xdotool mousemove --window "$window" 186 150
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove --window "$window" 230 150
+  sleep 0.2
+  xdotool mousemove --window "$window" 260 150
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.5
+  kill -TERM "$app"
+  poll 100 ended || fail "zorvane did not end on SIGTERM"
+  wait "$app"
+  status=$?
+  (( status == 0 )) || fail "zorvane ended with status $status on SIGTERM"
+  local ini
+  ini=$(tr -d '\r' <"$dir/zorvane.ini")
+  [[ $ini == *$'\nSeeAll=-1'* ]] || fail "SIGTERM did not save the settings: $ini"
+  [[ $ini =~ \[splitter\]$'\n'value=([0-9]+) ]] || fail "no splitter stored: $ini"
+  # Moved right and stored (how far depends on the events a loaded X server delivers).
+  (( BASH_REMATCH[1] > 2750 )) || fail "the dragged splitter was stored at ${BASH_REMATCH[1]}"
+
+  # A long script as the first Always Add item runs at start; closing the window meanwhile
+  # (Alt+F4 under openbox, Exit without a window manager) ends the program.
+  printf 'long.die\r\n' >"$dir/zorvane.def"
+  printf '%s\n' 'var i' 'for i = 1 to 2000000000' 'next' >"$dir/long.die"
+  (cd "$dir" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  poll 100 find_window || fail "the Zorvane window did not appear (start-up roll)"
+  sleep 1
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  if command -v openbox >/dev/null; then xdotool key alt+F4; else xdotool key alt+x; fi
+  poll 100 ended || fail "a close during the start-up roll left zorvane running"
+  echo "outside: SIGTERM saves, the splitter keeps its place, a close during the start-up roll ends"
+}
+outside_e2e
+
+# What a screen reader finds through AT-SPI, on a session bus of its own: a name for every
+# control, none shared, and the rolled value as the result label's name.
+atspi_e2e() {
+  local names
+  names=$(cd "$(dirname "$0")" && pwd)/accessible_names.py
+  if ! command -v dbus-run-session >/dev/null || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP (AT-SPI): dbus-run-session or python3-pyatspi is not installed (make deps installs them)"
+    return 0
+  fi
+  local dir=$work/atspi
+  mkdir -p "$dir"
+  cp "$zorvane" "$dir/zorvane"
+  : >"$dir/zorvane.ini"
+  printf '2d1+3\r\n' >"$dir/zorvane.def"
+  (cd "$dir" && dbus-run-session -- bash -c '
+      QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ./zorvane >zorvane.log 2>&1 &
+      z=$!
+      sleep 2
+      /usr/bin/python3 "$0" zorvane >tree.txt 2>tree.err
+      echo $? >tree.status
+      kill -TERM $z
+      wait $z' "$names") >/dev/null 2>&1
+  [[ -f $dir/tree.status ]] || fail "AT-SPI: the check did not run"
+  local status
+  status=$(<"$dir/tree.status")
+  (( status == 0 )) || fail "AT-SPI (status $status): $(cat "$dir/tree.txt" "$dir/tree.err")"
+  grep -q '^  combo box|Die value or script$' "$dir/tree.txt" || fail "AT-SPI: no named die value box: $(cat "$dir/tree.txt")"
+  grep -q '^  label|5$' "$dir/tree.txt" || fail "AT-SPI: the result 5 is not the result label's name: $(cat "$dir/tree.txt")"
+  echo "AT-SPI: $(grep -c '|' "$dir/tree.txt") objects, every control named, the result read"
+}
+atspi_e2e
 
 echo "PASS"

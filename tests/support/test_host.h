@@ -109,8 +109,24 @@ class TestHost : public CloseBoxDialogs, public TestRandom {
     return std::make_unique<TestWindowHandle>(windows.back());
   }
 
+  // A write outside the script's folder is answered from writeAnswers in order (Deny when it
+  // is empty); each question is recorded.
+  struct WriteQuestion {
+    Text script;
+    Text path;
+  };
+  bool AllowScriptWrite(const Text& script, const Text& path) override {
+    writeQuestions.push_back({script, path});
+    if (writeAnswers.empty()) return false;
+    const bool allow = writeAnswers.front();
+    writeAnswers.pop_front();
+    return allow;
+  }
+
   std::deque<double> numbers;
   std::deque<int> picks;
+  std::deque<bool> writeAnswers;
+  std::vector<WriteQuestion> writeQuestions;
   std::vector<NumberDialog> numberDialogs;
   std::vector<PickDialog> pickDialogs;
   int pauses = 0;
