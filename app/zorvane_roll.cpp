@@ -657,10 +657,12 @@ int Main(int argc, char** argv) {
         static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6));
     int status = 0;
     StandardOutput output;
+    bool first = true;
     for (const std::string& value : options.dieValues) {
       const odds::Odds odds = odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), seed);
       if (IsFailureMarker(odds.failure) || !odds.refused.empty()) status = 1;
-      output.buffer().append(odds::FormatOdds(odds, options.oddsFormat));
+      output.buffer().append(odds::FormatOdds(odds, options.oddsFormat, first));
+      first = false;
       output.MaybeFlush();
     }
     output.Flush();

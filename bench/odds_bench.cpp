@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bench/bench_host.h"
+#include "engine/definitions.h"
 #include "engine/settings.h"
 #include "evaluate/failure.h"
 #include "odds/odds.h"
@@ -16,11 +17,25 @@
 namespace zorvane::odds {
 namespace {
 
-// The targets, then a reading with a threshold, which is checked on more rolls.
-const char* const kDieValues[] = {"@best(3,4d6)", "@best(3,9d6)", "@best(50,100d6)", "10000d6",
-                                  "3d6>10"};
+// The targets: sums, keep-k, success counts (dS: a die type of 0s and 1s), fate dice,
+// products and comparisons; then readings with a threshold, which are checked on more rolls.
+const char* const kDieValues[] = {
+    "@best(3,4d6)", "@best(3,9d6)",   "@best(50,100d6)", "10000d6",     "1000d6",
+    "@best(3,10d6)", "@best(3,100d6)", "@best(10,50d10)", "20dS",        "50dF",
+    "10d6*10d6",    "@best(100,1000d6)", "3d6>10",        "10d6>10d8"};
+constexpr int kCases = static_cast<int>(std::size(kDieValues));
+
+// The die types the cases use, defined in the installed state.
+void DefineDieTypes() {
+  for (const char16_t* line : {u"define dF = -1 to 1", u"define dS = 0,0,0,0,1,1"}) {
+    Text text(line);
+    ParseDefineLine(text);
+  }
+}
 
 void BM_OddsPlanAndCompute(benchmark::State& state) {
+  bench::BenchHost host;
+  DefineDieTypes();
   const Text dieValue = FromUtf8(kDieValues[state.range(0)]);
   state.SetLabel(kDieValues[state.range(0)]);
   for (auto _ : state) {
@@ -30,9 +45,11 @@ void BM_OddsPlanAndCompute(benchmark::State& state) {
     benchmark::DoNotOptimize(plan->Compute());
   }
 }
-BENCHMARK(BM_OddsPlanAndCompute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OddsPlanAndCompute)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 
 void BM_OddsCompute(benchmark::State& state) {
+  bench::BenchHost host;
+  DefineDieTypes();
   const Text dieValue = FromUtf8(kDieValues[state.range(0)]);
   state.SetLabel(kDieValues[state.range(0)]);
   Text why;
@@ -40,7 +57,7 @@ void BM_OddsCompute(benchmark::State& state) {
   if (!plan) state.SkipWithError("not exact");
   for (auto _ : state) benchmark::DoNotOptimize(plan->Compute());
 }
-BENCHMARK(BM_OddsCompute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OddsCompute)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 
 // The script of the estimate target, read from beside this file's source.
 Text TwentyLines() {

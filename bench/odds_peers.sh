@@ -21,14 +21,26 @@ if ! command -v dicelab >/dev/null; then
 fi
 
 # Zorvane's die value and dicelab's expression for the same odds.
+# A success count is a die type of 0s and 1s in Zorvane (dS, defined below) and a count in
+# dicelab; fate dice are dF, -1 to 1.
 CASES=(
   "@best(3,4d6)|sum high 3 4#d6"
   "@best(3,9d6)|sum high 3 9#d6"
+  "@best(3,10d6)|sum high 3 10#d6"
+  "@best(3,100d6)|sum high 3 100#d6"
+  "@best(10,50d10)|sum high 10 50#d10"
   "@best(50,100d6)|sum high 50 100#d6"
+  "@best(100,1000d6)|sum high 100 1000#d6"
+  "20dS|count >=5 20#d6"
+  "50dF|sum 50#(d3-2)"
+  "10d6*10d6|(sum 10#d6)*(sum 10#d6)"
+  "1000d6|sum 1000#d6"
   "10000d6|sum 10000#d6"
 )
+DEFS=$(mktemp)
+printf 'define dF = -1 to 1\ndefine dS = 0,0,0,0,1,1\n' >"$DEFS"
 PROGRAM_DIR=$(mktemp -d)
-trap 'rm -rf "$PROGRAM_DIR"' EXIT
+trap 'rm -rf "$PROGRAM_DIR" "$DEFS"' EXIT
 
 # Best wall time in seconds and peak resident memory in MB of a command over RUNS runs.
 measure() {
@@ -50,7 +62,7 @@ for c in "${CASES[@]}"; do
   program="$PROGRAM_DIR/$((n += 1)).dl"
   echo "$d" >"$program"
   printf '%-20s %-24s %-24s\n' "$z" \
-    "$(measure "$ZORVANE_ROLL" --no-settings --odds "$z")" \
+    "$(measure "$ZORVANE_ROLL" --no-settings --defs "$DEFS" --odds "$z")" \
     "$(measure dicelab --calc -f "$program")"
 done
 printf '%-20s %-24s\n' "20-line script" \

@@ -74,9 +74,93 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
   const double floorNoise =
       8 * std::numeric_limits<double>::epsilon() * std::log2(static_cast<double>(n)) * norm(a) *
       norm(b);
+  // An output is taken from the transform where it is well above that noise (relative error
+  // below 1e-9); the tails beyond are summed directly, outward from there, each output a sum
+  // of products of positive numbers that keeps its relative precision however small it is,
+  // until the outputs underflow (for a run longer than any gap of the inputs: a sum's tails
+  // fall off once they start to).
+  const double trusted = floorNoise * 1e9;
+  std::size_t first = out.size(), last = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double p = fa[i].real();
-    out[i] = p > floorNoise ? p : 0.0;
+    out[i] = p > trusted ? p : 0.0;
+    if (out[i] > 0) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  auto gap = [](const std::vector<double>& v) {
+    std::size_t longest = 0, run = 0;
+    for (const double x : v) {
+      run = x == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  const std::size_t patience = std::max(gap(a), gap(b)) + 1;
+  // Where both inputs are log-concave (every sum of dice of a standard or range die type is),
+  // the terms a[j] b[i-j] of one output rise to one peak and fall away from it: the peak is
+  // found in logarithms and the sum taken from it outward until the terms are below 1e-20 of
+  // it.
+  auto logConcave = [](const std::vector<double>& v) {
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      if (!(v[j] > 0)) return false;
+      if (j > 0 && j + 1 < v.size() && v[j] * v[j] < v[j - 1] * v[j + 1] * (1 - 1e-9)) return false;
+    }
+    return true;
+  };
+  const bool concave = logConcave(a) && logConcave(b);
+  std::vector<double> la, lb;
+  if (concave) {
+    la.resize(a.size());
+    lb.resize(b.size());
+    for (std::size_t j = 0; j < a.size(); ++j) la[j] = std::log(a[j]);
+    for (std::size_t j = 0; j < b.size(); ++j) lb[j] = std::log(b[j]);
+  }
+  auto direct = [&](std::size_t i) {
+    const std::size_t jLo = i + 1 > b.size() ? i + 1 - b.size() : 0;
+    const std::size_t jHi = std::min(i, a.size() - 1);
+    if (!concave) {
+      double sum = 0;
+      for (std::size_t j = jLo; j <= jHi; ++j) sum += a[j] * b[i - j];
+      return sum;
+    }
+    auto term = [&](std::size_t j) { return la[j] + lb[i - j]; };
+    std::size_t lo = jLo, hi = jHi;  // the peak lies in [lo, hi]
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (term(mid) < term(mid + 1)) lo = mid + 1; else hi = mid;
+    }
+    // The terms themselves from the peak outward (a peak that underflows leaves 0).
+    const double negligible = a[lo] * b[i - lo] * 1e-20;
+    double sum = 0;
+    for (std::size_t j = lo; j <= jHi; ++j) {
+      const double t = a[j] * b[i - j];
+      if (t < negligible || t == 0) break;
+      sum += t;
+    }
+    for (std::size_t j = lo; j-- > jLo;) {
+      const double t = a[j] * b[i - j];
+      if (t < negligible || t == 0) break;
+      sum += t;
+    }
+    return sum;
+  };
+  if (first > last) {  // nothing trusted: the whole result directly
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = direct(i);
+    return out;
+  }
+  for (std::size_t i = first; i < last; ++i)  // a valley between trusted outputs
+    if (out[i] == 0) out[i] = direct(i);
+  for (std::size_t i = first, zeros = 0; i-- > 0 && zeros < patience;) {
+    CheckCancel();
+    out[i] = direct(i);
+    zeros = out[i] == 0 ? zeros + 1 : 0;
+  }
+  for (std::size_t i = last + 1, zeros = 0; i < out.size() && zeros < patience; ++i) {
+    CheckCancel();
+    out[i] = direct(i);
+    zeros = out[i] == 0 ? zeros + 1 : 0;
   }
   return out;
 }
@@ -112,6 +196,7 @@ std::vector<double> Dense(const Distribution& d, const Lattice& lattice) {
 double Distribution::Mass() const { return std::accumulate(probs.begin(), probs.end(), 0.0); }
 
 double Distribution::Mean() const {
+  if (size() == 1) return values[0];
   double sum = 0;
   for (std::size_t i = 0; i < size(); ++i) sum += values[i] * probs[i];
   return sum / Mass();
@@ -124,18 +209,18 @@ double Distribution::Variance() const {
   return sum / Mass();
 }
 
+double StandardDeviation(const Distribution& d) {
+  if (d.size() <= 1) return 0;
+  return std::sqrt(std::max(0.0, d.Variance()));
+}
+
 std::int64_t FirstStepOfSlot(std::int64_t i, std::int64_t n) {
   // The smallest k with floor(k n / 2^24) >= i.
   return (i * kUniformSteps + n - 1) / n;
 }
 
 std::vector<double> SlotWeights(std::int64_t n) {
-  std::vector<double> weights(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i)
-    weights[static_cast<std::size_t>(i)] =
-        static_cast<double>(FirstStepOfSlot(i + 1, n) - FirstStepOfSlot(i, n)) /
-        static_cast<double>(kUniformSteps);
-  return weights;
+  return std::vector<double>(static_cast<std::size_t>(n), 1.0 / static_cast<double>(n));
 }
 
 Distribution Normalise(std::vector<double> values, std::vector<double> probs) {

@@ -26,11 +26,17 @@ struct Distribution {
   double Variance() const;
 };
 
-// The probability of each of `n` equally listed slots (faces of a standard die, values of a
-// range or list die type) as the roller draws them: a uniform u = k / 2^24 (k from 0 to
-// 2^24 - 1) picks slot floor(u * n), so slot i has ceil((i+1) 2^24 / n) - ceil(i 2^24 / n)
-// of the 2^24 values. With n up to 2^24 every slot is reachable.
+// The standard deviation; exactly 0 for a single outcome (whose mean is its value).
+double StandardDeviation(const Distribution& d);
+
+// How the roller draws one of `n` equally listed slots (faces of a standard die, values of a
+// range or list die type): a uniform u = k / 2^24 (k from 0 to 2^24 - 1) picks slot
+// floor(u * n), so slot i has ceil((i+1) 2^24 / n) - ceil(i 2^24 / n) of the 2^24 values.
+// With n up to 2^24 every slot is reachable.
 inline constexpr std::int64_t kUniformSteps = std::int64_t{1} << 24;
+// The odds are those of fair dice, which players and every other roller mean: each of the `n`
+// slots has probability 1/n. The generator's own mapping gives a slot at most 1 / 2^24 more or
+// less than that (below 1e-6 for dice up to a few thousand faces); the odds do not follow it.
 std::vector<double> SlotWeights(std::int64_t n);
 // The k of the smallest uniform that picks slot i of n: what a stream feeds to roll slot i.
 std::int64_t FirstStepOfSlot(std::int64_t i, std::int64_t n);

@@ -32,8 +32,9 @@ std::optional<Distribution> KeepHighest(const Distribution& face, int n,
   }
   // Kept sums lie in [k lo, k hi]; the dense index is sum - k lo.
   const double span = static_cast<double>(k) * (hi - lo) + 1;
-  if (static_cast<double>(levels.size()) * (n + 1.0) * (n + 1.0) * span > kMaxWork ||
-      span > 1e7)
+  // States short of k kept values, each with at most k choices before the rest is kept whole.
+  const double kk = std::min<double>(k, n) + 1;
+  if (static_cast<double>(levels.size()) * kk * kk * span > kMaxWork || span > 1e7)
     return std::nullopt;
   const auto width = static_cast<std::size_t>(span);
   const double base = static_cast<double>(k) * lo;
@@ -45,13 +46,24 @@ std::optional<Distribution> KeepHighest(const Distribution& face, int n,
   dp[0].assign(width, 0.0);
   dp[0][static_cast<std::size_t>(-base)] = 1.0;
   std::vector<double> result(width, 0.0);
-  double below = 1.0;  // probability of a die showing less than the current value
+  // The probability of a die showing less than each value, summed from the lowest value up
+  // (so that it is exactly 0 below the lowest face, with no rounding left from 1 - p - ...).
+  std::vector<double> belowOf(levels.size(), 0.0);
+  {
+    double sum = 0;
+    std::size_t i = levels.size();
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+      belowOf[--i] = sum;
+      sum += it->second.first;
+    }
+  }
   int constantsPlaced = 0;
+  std::size_t levelIndex = 0;
   for (const auto& [v, level] : levels) {
     CheckCancel();
     const double p = level.first;
     const int cv = level.second;
-    below = std::max(0.0, below - p);
+    const double below = belowOf[levelIndex++];
     std::vector<std::vector<double>> next(dp.size());
     for (int j = 0; j <= n; ++j) {
       const std::vector<double>& from = dp[static_cast<std::size_t>(j)];
@@ -59,24 +71,32 @@ std::optional<Distribution> KeepHighest(const Distribution& face, int n,
       const int keptBefore = std::min(k, j + constantsPlaced);
       const int maxC = p > 0 ? n - j : 0;
       for (int c = 0; c <= maxC; ++c) {
-        const double w =
-            c == 0 ? 1.0 : std::exp(LogChoose(n - j, c) + c * std::log(p));
-        if (w == 0) continue;
         const int newlyKept = std::min(k - keptBefore, c + cv);
         const auto shift = static_cast<std::ptrdiff_t>(newlyKept * v);
         const int jj = j + c;
         const bool done = keptBefore + newlyKept >= k;
-        // Once k values are kept the rest only has to lie below: weight below^(unplaced).
-        const double tail = done ? std::pow(below, n - jj) : 1.0;
+        // Once k values are kept the rest only has to lie below: weight below^(unplaced). Every
+        // larger c keeps the same values, so their weights (a binomial tail) are added at once.
+        double scale = 0;
+        if (!done) {
+          scale = c == 0 ? 1.0 : std::exp(LogChoose(n - j, c) + c * std::log(p));
+        } else {
+          const int m = n - j;
+          for (int cc = c; cc <= maxC; ++cc) {
+            if (below == 0 && cc < m) continue;
+            scale += std::exp(LogChoose(m, cc) + (cc == 0 ? 0.0 : cc * std::log(p)) +
+                              (cc == m ? 0.0 : (m - cc) * std::log(below)));
+          }
+        }
         std::vector<double>& to = done ? result : next[static_cast<std::size_t>(jj)];
         if (to.empty()) to.assign(width, 0.0);
-        const double scale = w * tail;
-        if (scale == 0) continue;
-        for (std::size_t s = 0; s < width; ++s) {
-          if (from[s] == 0) continue;
-          const auto t = static_cast<std::ptrdiff_t>(s) + shift;
-          to[static_cast<std::size_t>(t)] += from[s] * scale;
-        }
+        if (scale != 0)
+          for (std::size_t s = 0; s < width; ++s) {
+            if (from[s] == 0) continue;
+            const auto t = static_cast<std::ptrdiff_t>(s) + shift;
+            to[static_cast<std::size_t>(t)] += from[s] * scale;
+          }
+        if (done) break;
       }
     }
     constantsPlaced += cv;

@@ -447,15 +447,34 @@ class NegatePart final : public Part {
   std::unique_ptr<Part> inner_;
 };
 
+// Raised where an operand's canonical text has the exponent form (1E+15, 5E-06): the evaluator
+// would read the exponent's sign as an operator, so the tree no longer reads as it does.
+struct NotWritten {};
+
+// An operand the evaluator writes into the text and reads back as the same one number.
+bool Written(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return true;
+  return !Contains(NumberText(v), u'E');
+}
+
+// A whole-numbered extent short of the exponent form: every value inside it is Written.
+bool WrittenExtent(const std::optional<Extent>& e) {
+  return e && Whole(*e) && std::fabs(e->lo) < 1e15 && std::fabs(e->hi) < 1e15;
+}
+
 class BinaryPart final : public Part {
  public:
   BinaryPart(BinaryOp op, std::unique_ptr<Part> l, std::unique_ptr<Part> r)
-      : op_(op), l_(std::move(l)), r_(std::move(r)) {}
+      : op_(op), l_(std::move(l)), r_(std::move(r)),
+        checkWritten_(!WrittenExtent(l_->Range()) || !WrittenExtent(r_->Range())) {}
   std::optional<Distribution> Exact(double& beyond) const override {
     const std::optional<Distribution> a = l_->Exact(beyond);
     if (!a) return a;
     const std::optional<Distribution> b = r_->Exact(beyond);
     if (!b) return b;
+    if (checkWritten_)
+      for (const Distribution* d : {&*a, &*b})
+        if (!std::all_of(d->values.begin(), d->values.end(), Written)) throw NotWritten{};
     if (op_ == OpPlus) return CanonicalValues(Sum(*a, *b));
     if (op_ == OpMinus)
       return CanonicalValues(Sum(*a, MapValues(*b, [](double v) { return v == 0 ? 0.0 : -v; })));
@@ -468,13 +487,17 @@ class BinaryPart final : public Part {
     const std::optional<double> a = l_->Sample(stream);
     const std::optional<double> b = r_->Sample(stream);
     if (!a || !b) return std::nullopt;
+    if (checkWritten_ && (!Written(*a) || !Written(*b))) throw NotWritten{};
     return op_(*a, *b);
   }
   // The operands are independent, so every pair of their values occurs: sums and differences
   // take their ends from the ends, products and quotients (by a divisor that keeps its sign)
   // from the corners, and an order comparison is true (or false) somewhere exactly when the
   // ends allow it.
+  // Not told where an operand may take the exponent form: the evaluator then reads the
+  // expression, not the tree.
   std::optional<Extent> Range() const override {
+    if (checkWritten_) return std::nullopt;
     const std::optional<Extent> a = l_->Range(), b = r_->Range();
     if (!a || !b) return std::nullopt;
     auto corners = [&](BinaryOp op) -> std::optional<Extent> {
@@ -505,23 +528,54 @@ class BinaryPart final : public Part {
  private:
   BinaryOp op_;
   std::unique_ptr<Part> l_, r_;
+  bool checkWritten_;
 };
+
+// A leaf of an expression's tree, owned by the expression beside the tree. A roll of the
+// expression draws its leaves first, in text order, and the tree then reads their values.
+class LeafRef final : public Part {
+ public:
+  explicit LeafRef(const Part* leaf) : leaf_(leaf) {}
+  std::optional<Distribution> Exact(double& beyond) const override { return leaf_->Exact(beyond); }
+  std::optional<double> Sample(UniformStream&) const override { return value; }
+  std::optional<Extent> Range() const override { return leaf_->Range(); }
+  bool Plain() const override { return leaf_->Plain(); }
+  std::optional<double> value;
+
+ private:
+  const Part* leaf_;
+};
+
+// A part that may stand anywhere in the text: its value never has a sign of its own.
+bool NonNegative(const Part& part) {
+  const std::optional<Extent> e = part.Range();
+  return e && e->lo >= 0;
+}
 
 // A value drawn before the rest of the line (a function call of a script line): the line's
 // tree reads it from its slot.
+// A slot `asText` stands for the call's outcome text rather than its total.
 class SlotPart final : public Part {
  public:
-  explicit SlotPart(const Part* source) : source_(source) {}
+  SlotPart(const Part* source, bool asText) : source_(source), asText_(asText) {}
   std::optional<Distribution> Exact(double& beyond) const override {
     return source_->Exact(beyond);
   }
   std::optional<double> Sample(UniformStream&) const override { return value; }
   std::optional<Extent> Range() const override { return source_->Range(); }
   bool Plain() const override { return source_->Plain(); }
+  std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
+    return asText_ ? source_->Texts() : std::nullopt;
+  }
+  const Text* WrittenText() const override { return asText_ && text ? &*text : nullptr; }
+  bool AsText() const { return asText_; }
+  const Part& Source() const { return *source_; }
   std::optional<double> value;
+  std::optional<Text> text;
 
  private:
   const Part* source_;
+  bool asText_;
 };
 
 // ---- Tokens of an expression whose dice terms and calls stand as placeholders ----
@@ -602,15 +656,35 @@ bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
   return true;
 }
 
+// The tree of an expression whose reading is the evaluator's for every value of its leaves.
+//
+// The evaluator works on the text itself: each operator takes the numbers written next to it,
+// and each result is written back in place as canonical text. A "-" is a number's sign only at
+// the start of the text; once a dice total or a group's value is written elsewhere, a "-" in
+// front of it stands apart: 2*(1d1000=500)^2 becomes 2*-1^2, whose power is 1^2, so -2. A
+// grammar of levels reads such texts differently. The tree is therefore built only under rules
+// that make the two readings one:
+//  - a sign stands only at the start of the text or of a group;
+//  - every number, dice term, call and group anywhere else is never negative;
+//  - a text or group holds at most one comparison or logical operator, and on its right an
+//    additive chain whose partial results are never negative (1>2-5+4 becomes 1>-3+4, where
+//    the evaluator takes the "-" for a subtraction from nothing and stops the level);
+//  - no operand takes the exponent form (BinaryPart checks the outcomes where not certain).
+// Then every number in the text is unsigned except at its start, where Splits takes the sign
+// as the operand's own, the power and product levels only ever see such numbers, and each
+// operator takes exactly the operands the tree gives it. A text outside the rules is read by
+// the evaluator itself (ExpressionPart).
 class Parser {
  public:
-  Parser(const std::vector<Token>& tokens, std::vector<std::unique_ptr<Part>>& leaves)
-      : tokens_(tokens), leaves_(leaves) {}
+  Parser(const std::vector<Token>& tokens, const std::vector<std::unique_ptr<Part>>& leaves,
+         std::vector<LeafRef*>& refs)
+      : tokens_(tokens), leaves_(leaves), refs_(refs) {}
 
+  // nullptr with `why` when the text is outside the rules or does not parse.
   std::unique_ptr<Part> Parse(Text& why) {
-    std::unique_ptr<Part> e = Level(0);
+    std::unique_ptr<Part> e = Group();
     if (!e || at_ != tokens_.size()) {
-      why = T("an expression the exact engine does not read");
+      why = refusal_.empty() ? T("an expression the exact engine does not read") : refusal_;
       return nullptr;
     }
     return e;
@@ -620,16 +694,38 @@ class Parser {
   bool IsOp(TextView op) const {
     return at_ < tokens_.size() && tokens_[at_].kind == Token::Kind::Op && tokens_[at_].op == op;
   }
+  std::unique_ptr<Part> Refuse(const char* reason) {
+    if (refusal_.empty()) refusal_ = T(reason);
+    return nullptr;
+  }
+
+  // A whole text or a group's inner text: its own start, its own count of comparisons.
+  std::unique_ptr<Part> Group() {
+    const std::size_t start = start_;
+    const int comparisons = comparisons_;
+    start_ = at_;
+    comparisons_ = 0;
+    std::unique_ptr<Part> e = Level(0);
+    start_ = start;
+    comparisons_ = comparisons;
+    return e;
+  }
 
   // level := level+1 { op level+1 }, for each level of kLevels; then unary.
   std::unique_ptr<Part> Level(std::size_t level) {
     if (level == kLevels.size()) return Unary();
+    constexpr std::size_t kAdditive = 3;
+    const bool lead = at_ == start_;
     std::unique_ptr<Part> left = Level(level + 1);
-    while (left) {
+    for (int ops = 0; left; ++ops) {
       BinaryOp op = nullptr;
       for (const auto& [text, fn] : kLevels[level])
         if (IsOp(text)) op = fn;
       if (!op) break;
+      if (level < kAdditive && ++comparisons_ > 1)
+        return Refuse("comparisons written side by side");
+      if (level == kAdditive && !lead && ops > 0 && !NonNegative(*left))
+        return Refuse("a sum after a comparison that may be negative part way");
       ++at_;
       std::unique_ptr<Part> right = Level(level + 1);
       if (!right) return nullptr;
@@ -638,22 +734,22 @@ class Parser {
     return left;
   }
 
-  // unary := ("+" | "-") unary | primary
+  // unary := [("+" | "-")] primary, the sign only at the start of the text or group.
   std::unique_ptr<Part> Unary() {
-    if (IsOp(u"+")) {
+    const bool lead = at_ == start_;
+    const bool plus = IsOp(u"+"), minus = IsOp(u"-");
+    if (plus || minus) {
+      if (!lead) return Refuse("a sign inside the text");
       ++at_;
-      return Unary();
     }
-    if (IsOp(u"-")) {
-      ++at_;
-      std::unique_ptr<Part> inner = Unary();
-      if (!inner) return nullptr;
-      return std::make_unique<NegatePart>(std::move(inner));
-    }
-    return Primary();
+    std::unique_ptr<Part> atom = Primary();
+    if (!atom) return nullptr;
+    if (!lead && !NonNegative(*atom)) return Refuse("a value that may be negative inside the text");
+    if (minus) return std::make_unique<NegatePart>(std::move(atom));
+    return atom;
   }
 
-  // primary := number | dice | "(" level0 ")"
+  // primary := number | dice | "(" group ")"
   std::unique_ptr<Part> Primary() {
     if (at_ >= tokens_.size()) return nullptr;
     const Token& t = tokens_[at_];
@@ -663,12 +759,14 @@ class Parser {
     }
     if (t.kind == Token::Kind::Leaf) {
       ++at_;
-      if (t.leaf >= leaves_.size() || !leaves_[t.leaf]) return nullptr;
-      return std::move(leaves_[t.leaf]);
+      if (t.leaf >= leaves_.size() || !leaves_[t.leaf] || refs_[t.leaf]) return nullptr;
+      auto ref = std::make_unique<LeafRef>(leaves_[t.leaf].get());
+      refs_[t.leaf] = ref.get();
+      return ref;
     }
     if (t.kind == Token::Kind::Open) {
       ++at_;
-      std::unique_ptr<Part> inner = Level(0);
+      std::unique_ptr<Part> inner = Group();
       if (!inner || at_ >= tokens_.size() || tokens_[at_].kind != Token::Kind::Close)
         return nullptr;
       ++at_;
@@ -678,8 +776,12 @@ class Parser {
   }
 
   const std::vector<Token>& tokens_;
-  std::vector<std::unique_ptr<Part>>& leaves_;
+  const std::vector<std::unique_ptr<Part>>& leaves_;
+  std::vector<LeafRef*>& refs_;
   std::size_t at_ = 0;
+  std::size_t start_ = 0;   // the first token of the text or group being read
+  int comparisons_ = 0;     // comparison and logical operators of that text or group
+  Text refusal_;
 };
 
 // Replaces every dice term of `text` by a placeholder whose leaf is its TermPart, left to
@@ -717,7 +819,129 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
   return true;
 }
 
-// An expression with its dice terms (and calls, placed before) as leaves.
+// Evaluations an expression outside the tree's rules may take: one per combination of its
+// leaves' outcomes.
+constexpr std::size_t kMaxEvaluations = std::size_t{1} << 20;
+
+// An expression with its dice terms and calls as leaves (owned here), read as the evaluator
+// reads it: by the tree where the tree's rules hold, otherwise by the evaluator itself on the
+// text with each leaf's outcome written in, as a roll writes a dice total.
+class ExpressionPart final : public Part {
+ public:
+  ExpressionPart(Text text, std::vector<std::unique_ptr<Part>> leaves,
+                 std::unique_ptr<Part> tree, std::vector<LeafRef*> refs)
+      : text_(std::move(text)), leaves_(std::move(leaves)), tree_(std::move(tree)),
+        refs_(std::move(refs)) {}
+
+  std::optional<Distribution> Exact(double& beyond) const override {
+    if (tree_) {
+      try {
+        return tree_->Exact(beyond);
+      } catch (const NotWritten&) {
+      }
+    }
+    return Enumerate(beyond);
+  }
+  std::optional<double> Sample(UniformStream& stream) const override {
+    std::vector<double> values;
+    std::vector<Text> texts;
+    for (const auto& leaf : leaves_) {
+      const std::optional<double> v = leaf ? leaf->Sample(stream) : std::nullopt;
+      if (!v) return v;
+      values.push_back(*v);
+      const Text* written = leaf->WrittenText();
+      texts.push_back(written ? *written : NumberText(*v));
+    }
+    const std::optional<double> evaluated = EvaluateWith(texts);
+    if (!tree_) return evaluated;
+    for (std::size_t i = 0; i < refs_.size(); ++i)
+      if (refs_[i]) refs_[i]->value = values[i];
+    // The tree and the evaluator must agree on every roll; where they do not, the roll is
+    // taken for a failure, which the check against the roller then reports.
+    try {
+      const std::optional<double> read = tree_->Sample(stream);
+      if (read && evaluated && NumberText(*read) == NumberText(*evaluated)) return read;
+    } catch (const NotWritten&) {
+      return evaluated;
+    }
+    return std::nullopt;
+  }
+  // The tree's ends (told only where the tree reads every outcome); the evaluator's are not.
+  std::optional<Extent> Range() const override {
+    return tree_ ? tree_->Range() : std::nullopt;
+  }
+  bool Plain() const override { return tree_ && tree_->Plain(); }
+
+ private:
+
+  // The evaluator on the text with `texts` in place of the leaves; nullopt where it fails.
+  std::optional<double> EvaluateWith(const std::vector<Text>& texts) const {
+    Text s;
+    s.reserve(text_.size() + 16 * texts.size());
+    for (const char16_t c : text_) {
+      if (IsLeaf(c)) {
+        s += texts[static_cast<std::size_t>(c - kLeafBase)];
+      } else {
+        s.push_back(c);
+      }
+    }
+    const double v = Evaluate(s);
+    if (!s.empty() && s[0] == u'%') return std::nullopt;
+    return Canonical(v);
+  }
+
+  // Every combination of the leaves' outcomes through the evaluator; nullopt when there are
+  // too many or some combination fails.
+  std::optional<Distribution> Enumerate(double& beyond) const {
+    // Each leaf's outcomes as the texts a roll writes: a number's canonical text, or a dice
+    // function's outcome text where the line reads that.
+    std::vector<std::vector<std::pair<Text, double>>> ds;
+    double combinations = 1;
+    for (const auto& leaf : leaves_) {
+      if (!leaf) return std::nullopt;
+      std::vector<std::pair<Text, double>> outcomes;
+      if (auto texts = leaf->Texts()) {
+        outcomes = std::move(*texts);
+      } else {
+        std::optional<Distribution> d = leaf->Exact(beyond);
+        if (!d) return std::nullopt;
+        for (std::size_t i = 0; i < d->size(); ++i)
+          outcomes.emplace_back(NumberText(d->values[i]), d->probs[i]);
+      }
+      if (outcomes.empty()) return std::nullopt;
+      combinations *= static_cast<double>(outcomes.size());
+      if (combinations > static_cast<double>(kMaxEvaluations)) return std::nullopt;
+      ds.push_back(std::move(outcomes));
+    }
+    std::vector<std::size_t> at(ds.size(), 0);
+    std::vector<Text> texts(ds.size());
+    std::vector<double> outcomes, probs;
+    for (;;) {
+      CheckCancel();
+      double p = 1;
+      for (std::size_t i = 0; i < ds.size(); ++i) {
+        texts[i] = ds[i][at[i]].first;
+        p *= ds[i][at[i]].second;
+      }
+      const std::optional<double> v = EvaluateWith(texts);
+      if (!v) return std::nullopt;
+      outcomes.push_back(*v);
+      probs.push_back(p);
+      std::size_t i = 0;
+      while (i < at.size() && ++at[i] == ds[i].size()) at[i++] = 0;
+      if (i == at.size()) break;
+    }
+    return Normalise(std::move(outcomes), std::move(probs));
+  }
+
+  Text text_;  // without whitespace; leaves as placeholders
+  std::vector<std::unique_ptr<Part>> leaves_;
+  std::unique_ptr<Part> tree_;
+  std::vector<LeafRef*> refs_;
+};
+
+// An expression with its dice terms (and calls, placed before) as leaves; the leaves are moved
+// into it.
 std::unique_ptr<Part> ParseExpression(Text text, std::vector<std::unique_ptr<Part>>& leaves,
                                       Text& why) {
   if (!PlaceTerms(text, leaves, nullptr, nullptr, why)) return nullptr;
@@ -726,9 +950,25 @@ std::unique_ptr<Part> ParseExpression(Text text, std::vector<std::unique_ptr<Par
     why = T("an empty expression");
     return nullptr;
   }
+  // The signs as the evaluator folds them first: leaves are unsigned numbers there.
+  Text folded = s;
+  FoldSigns(folded);
   std::vector<Token> tokens;
-  if (!Tokenize(s, tokens, why)) return nullptr;
-  return Parser(tokens, leaves).Parse(why);
+  std::vector<LeafRef*> refs(leaves.size(), nullptr);
+  std::unique_ptr<Part> tree;
+  Text refusal;
+  const bool texts = std::any_of(leaves.begin(), leaves.end(), [](const auto& leaf) {
+    const auto* slot = dynamic_cast<const SlotPart*>(leaf.get());
+    return slot && slot->AsText();
+  });
+  if (!texts && Tokenize(folded, tokens, refusal))
+    tree = Parser(tokens, leaves, refs).Parse(refusal);
+  if (!tree && leaves.empty()) {
+    why = refusal;  // a text without dice: the roller fails or rolls one number
+    return nullptr;
+  }
+  return std::make_unique<ExpressionPart>(std::move(s), std::move(leaves), std::move(tree),
+                                          std::move(refs));
 }
 
 // ---- The dice functions ----
@@ -878,8 +1118,8 @@ class KeepPart final : public Part {
         continue;
       }
       n += item.term.count;
-      if (die && !(*die == item.term.die)) return std::nullopt;  // one kind of die only
-      if (item.negatedFirst) return std::nullopt;
+      // The keep computation takes one kind of die; other pools, when small, roll by roll.
+      if ((die && !(*die == item.term.die)) || item.negatedFirst) return EveryRoll();
       die = &item.term.die;
     }
     if (n <= static_cast<std::size_t>(count_))
@@ -893,6 +1133,80 @@ class KeepPart final : public Part {
   std::optional<double> Sample(UniformStream& stream) const override {
     std::vector<double> values = RollItems(items_, stream);
     return SumInOrder(Kept(std::move(values)));
+  }
+  // The kept sum over every roll of the pool, each die's faces equally likely; nullopt for a
+  // pool of more than kMaxTextRolls rolls.
+  std::optional<Distribution> EveryRoll() const {
+    std::vector<double> sums, probs;
+    const bool whole = ForEachRoll([&](const std::vector<double>& values, double p) {
+      sums.push_back(SumInOrder(Kept(values)));
+      probs.push_back(p);
+    });
+    if (!whole) return std::nullopt;
+    return Normalise(std::move(sums), std::move(probs));
+  }
+  // Calls `roll(values, probability)` for every roll of the items, the values in rolling order
+  // (a subtracted term's first die negated, as RollItems gives them); false, without a call,
+  // when there are more than kMaxTextRolls rolls.
+  template <class Roll>
+  bool ForEachRoll(Roll roll) const {
+    struct Slot {
+      const Die* die = nullptr;  // null: a constant
+      double constant = 0;
+      bool negated = false;
+    };
+    std::vector<Slot> slots;
+    double rolls = 1;
+    for (const Item& item : items_) {
+      if (!item.isTerm) {
+        slots.push_back({nullptr, item.constant, false});
+        continue;
+      }
+      for (std::uint64_t i = 0; i < item.term.count; ++i) {
+        slots.push_back({&item.term.die, 0, i == 0 && item.negatedFirst});
+        rolls *= static_cast<double>(std::max<std::int64_t>(item.term.die.slots, 1));
+        if (rolls > kMaxTextRolls) return false;
+      }
+    }
+    auto faces = [](const Slot& slot) {
+      return slot.die ? std::max<std::int64_t>(slot.die->slots, 1) : std::int64_t{1};
+    };
+    std::vector<std::int64_t> at(slots.size(), 0);
+    std::vector<double> values(slots.size());
+    for (;;) {
+      CheckCancel();
+      double p = 1;
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        const Slot& slot = slots[i];
+        double v = slot.constant;
+        if (slot.die) {
+          v = slot.die->slots == 0 ? 1 : slot.die->SlotValue(at[i]);
+          if (slot.negated) v = -v;
+          p /= static_cast<double>(faces(slot));
+        }
+        values[i] = v;
+      }
+      roll(values, p);
+      std::size_t i = 0;
+      while (i < at.size() && ++at[i] >= faces(slots[i])) at[i++] = 0;
+      if (i == at.size()) break;
+    }
+    return true;
+  }
+
+  std::optional<Text> SampleText(UniformStream& stream) const override {
+    if (!WritesCanonicalValues()) return std::nullopt;
+    return KeptText(Kept(RollItems(items_, stream)));
+  }
+  // Every roll of the dice gone through, each die's faces equally likely.
+  std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
+    if (!WritesCanonicalValues()) return std::nullopt;
+    std::map<Text, double> byText;
+    if (!ForEachRoll([&](const std::vector<double>& values, double p) {
+          byText[KeptText(Kept(values))] += p;
+        }))
+      return std::nullopt;
+    return std::vector<std::pair<Text, double>>(byText.begin(), byText.end());
   }
   // The kept sum grows with every value, so its ends are those of all values at their ends.
   std::optional<Extent> Range() const override {
@@ -911,6 +1225,24 @@ class KeepPart final : public Part {
     std::sort(values.begin(), values.end());
     if (highest_) return {values.rbegin(), values.rbegin() + count_};  // highest first
     return {values.begin(), values.begin() + count_};
+  }
+
+  // Rolls a pool's outcome text is gone through for at most.
+  static constexpr double kMaxTextRolls = 1 << 16;
+  // Dice alone, each written as its canonical text: the outcome text follows from the values.
+  bool WritesCanonicalValues() const {
+    return std::all_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return item.isTerm && !item.negatedFirst; });
+  }
+  // The kept values as the roller writes them: each after a "+", then the signs folded.
+  static Text KeptText(const std::vector<double>& kept) {
+    Text text;
+    for (const double v : kept) {
+      text += u'+';
+      AppendNumberText(text, v);
+    }
+    FoldSigns(text);
+    return text;
   }
 
   std::vector<Item> items_;
@@ -1344,7 +1676,10 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         const bool leftOpen = left.empty() || EndsWith(left, u"(") || EndsWith(left, u"+");
         const bool rightOpen = right.empty() || StartsWith(right, u")") ||
                                StartsWith(right, u"+") || StartsWith(right, u"-");
-        if (!leftOpen || !rightOpen) {
+        // Elsewhere the arithmetic binds to its first or last value: the evaluator reads the
+        // line with the outcome's text in place.
+        const bool asText = !leftOpen || !rightOpen;
+        if (asText && !call->Texts()) {
           why = T("a dice function's outcome inside other arithmetic");
           return std::nullopt;
         }
@@ -1352,7 +1687,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           why = T("too many calls");
           return std::nullopt;
         }
-        auto slot = std::make_unique<SlotPart>(call.get());
+        auto slot = std::make_unique<SlotPart>(call.get(), asText);
         calls.push_back(std::move(call));
         const auto placeholder = static_cast<char16_t>(kLeafBase + leaves.size());
         leaves.push_back(std::move(slot));
@@ -1383,7 +1718,14 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         return root->Exact(beyond);
       }
       std::optional<double> Sample(UniformStream& stream) const override {
-        for (std::size_t i = 0; i < calls.size(); ++i) slots[i]->value = calls[i]->Sample(stream);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+          if (slots[i]->AsText()) {
+            slots[i]->text = calls[i]->SampleText(stream);
+            slots[i]->value = slots[i]->text ? std::optional<double>(0) : std::nullopt;
+          } else {
+            slots[i]->value = calls[i]->Sample(stream);
+          }
+        }
         for (SlotPart* slot : slots)
           if (!slot->value) return std::nullopt;
         return root->Sample(stream);

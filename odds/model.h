@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "evaluate/text.h"
@@ -47,6 +48,16 @@ class Part {
   // that only some rolls take (a threshold, a bound, an explosion, a failure at 0): a misread
   // of such a part shows on nearly every roll.
   virtual bool Plain() const = 0;
+
+  // A dice function's outcome as the roller writes it into its line ("+6+5+3": the kept values
+  // in the rules' order, signs folded), for a line where other arithmetic binds to its first or
+  // last value. Every outcome text with its probability; nullopt where the part writes no such
+  // text or there are too many rolls to go through.
+  virtual std::optional<std::vector<std::pair<Text, double>>> Texts() const { return std::nullopt; }
+  // One roll's outcome text; nullopt where Texts() is.
+  virtual std::optional<Text> SampleText(UniformStream&) const { return std::nullopt; }
+  // The text of the outcome sampled last, for a part that stands for a written text.
+  virtual const Text* WrittenText() const { return nullptr; }
 };
 
 // A die value's tree. Sampling draws in the roller's order: a script line's function calls

@@ -51,7 +51,10 @@ class QuietWindow final : public RollWindow {
 class CountingHost final : public CloseBoxDialogs {
  public:
   explicit CountingHost(const std::function<bool()>* stop = nullptr) : stop_(stop) {}
-  void ShowMessage(const Text&, const Text&) override { ++messages; }
+  void ShowMessage(const Text& text, const Text&) override {
+    if (messages++ == 0) firstMessage = text;
+  }
+  Text firstMessage;
   void Yield() override {
     if (stop_ && (*stop_)()) RunFlags().breakFlag = true;
   }
@@ -172,7 +175,12 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
   for (int i = 0; i < checks && spent < kCheckBudget; ++i) {
     RecordingStream stream = i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps))
                                         : RecordingStream(generator);
-    const std::optional<double> predicted = SampleModel(model, stream);
+    std::optional<double> predicted;
+    {
+      CountingHost quiet;  // the model's evaluations show no message
+      RollerScope scope(quiet, CurrentRandom());
+      predicted = SampleModel(model, stream);
+    }
     spent += stream.steps.size() + 1;
     CountingHost host;
     ReplayRandom random(stream.steps);
@@ -230,15 +238,35 @@ std::vector<double> AtLeast(const Distribution& d) {
 // Rolls as RollMany does until `rolls` are counted or `stop` holds; a roll that `stop`
 // broke off is not counted. Each roll counted is added to `rolled` too, when given. Returns
 // true when all were rolled.
+// Counts the uniforms drawn through it.
+class CountingRandom final : public RandomSource {
+ public:
+  explicit CountingRandom(RandomSource& inner) : inner_(inner) {}
+  void Reseed(float seed) override { inner_.Reseed(seed); }
+  void DrawUniform(float* out, std::size_t n) override {
+    drawn += n;
+    inner_.DrawUniform(out, n);
+  }
+  std::uint64_t drawn = 0;
+
+ private:
+  RandomSource& inner_;
+};
+
 bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
                RandomSource& random, Tally& tally, const std::function<bool()>* stop,
-               std::atomic<std::uint64_t>* rolled) {
+               std::atomic<std::uint64_t>* rolled,
+               const std::function<void(std::uint64_t)>* drew = nullptr) {
   CountingHost host(stop);
-  RollerScope scope(host, random);
+  CountingRandom counted(random);
+  RollerScope scope(host, counted);
   QuietWindow window(editorText);
   for (std::uint64_t i = 0; i < rolls; ++i) {
     if (stop && (*stop)()) return false;
+    const int messagesBefore = host.messages;
+    counted.drawn = 0;
     const Text result = window.Roll(dieValue);
+    if (drew) (*drew)(counted.drawn);
     if (stop && (*stop)()) return false;
     ++tally.rolls;
     if (rolled) rolled->fetch_add(1, std::memory_order_relaxed);
@@ -252,6 +280,8 @@ bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls
     if (result.empty() || used != result.size()) {
       ++tally.failed;  // a failure marker or a text result
       if (tally.firstFailure.empty()) tally.firstFailure = result;
+      if (tally.firstMessage.empty() && host.messages > messagesBefore)
+        tally.firstMessage = host.firstMessage;
     } else {
       ++tally.counts[v];
     }
@@ -315,8 +345,11 @@ Odds OddsOf(const Tally& tally, const Text& dieValue, const Text& why) {
     odds.outcomes.values.push_back(v);
     odds.outcomes.probs.push_back(static_cast<double>(count) / n);
   }
+  odds.failureMessage = tally.firstMessage;
   if (tally.counts.empty()) {
-    odds.failure = tally.firstFailure;
+    // An empty result caption is still what the rolls showed; it is named, not left empty.
+    odds.failure = tally.firstFailure.empty() && tally.failed > 0 ? T("an empty result")
+                                                                  : tally.firstFailure;
   } else {
     odds.minimum = tally.counts.begin()->first;
     odds.maximum = tally.counts.rbegin()->first;
@@ -338,6 +371,12 @@ std::optional<ExactPlan> ExactPlan::Make(const Text& dieValue, Text& why) {
 
 std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
   ScopedCancel scope(cancel);
+  // Parts the evaluator reads are computed by it, on this thread: a state of its own, whose
+  // host shows nothing.
+  State scratch;
+  StateScope installed(scratch);
+  CountingHost quiet;
+  SetHost(&quiet);
   Odds odds;
   odds.dieValue = dieValue_;
   try {
@@ -363,7 +402,15 @@ void Tally::Merge(const Tally& other) {
   rolls += other.rolls;
   failed += other.failed;
   if (firstFailure.empty()) firstFailure = other.firstFailure;
+  if (firstMessage.empty()) firstMessage = other.firstMessage;
 }
+
+double Odds::FailedShare() const {
+  if (method == Method::Exact || rolls == 0) return 0;
+  return static_cast<double>(failedRolls) / static_cast<double>(rolls);
+}
+
+bool Failed(const Odds& odds) { return !odds.refused.empty() || !odds.failure.empty(); }
 
 void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
               RandomSource& random, Tally& tally) {
@@ -396,6 +443,25 @@ struct Estimator::Shared {
 
   const std::uint64_t seed;
   const EstimateLimits limits;
+  // The most uniforms one roll has drawn so far; 0 until the first roll is done, which the
+  // workers but the first wait for, so that a huge roll is never started on every core.
+  std::atomic<std::uint64_t> largestRoll{0};
+  std::atomic<bool> firstRollDone{false};
+  // Workers that may roll: as many as the draw budget allows for rolls of the largest size.
+  unsigned Allowed(unsigned count) const {
+    const std::uint64_t largest = std::max<std::uint64_t>(largestRoll.load(), 1);
+    const std::uint64_t fit = std::max<std::uint64_t>(limits.drawBudget / largest, 1);
+    return static_cast<unsigned>(std::min<std::uint64_t>(count, fit));
+  }
+  const std::function<void(std::uint64_t)> drew = [this](std::uint64_t n) {
+    std::uint64_t seen = largestRoll.load();
+    while (n > seen && !largestRoll.compare_exchange_weak(seen, n)) {
+    }
+    // Read before written: after the first roll, workers' rolls share the line only to read.
+    if (!firstRollDone.load(std::memory_order_relaxed)) firstRollDone.store(true);
+  };
+  unsigned workerCount = 0;
+  std::atomic<unsigned> active{0}, peakActive{0};  // workers rolling a block
   const State snapshot;
   const std::chrono::steady_clock::time_point deadline =
       std::chrono::steady_clock::now() + limits.time;
@@ -464,24 +530,36 @@ Estimator::Estimator(Text dieValue, Text editorText, Text why, std::uint64_t see
   if (limits.block == 0) shared_->stop = true;
   const unsigned count = limits.workers > 0 ? limits.workers : DefaultWorkers();
   shared_->running = count;
+  shared_->workerCount = count;
   workers_.reserve(count);
-  for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&Estimator::Work, this);
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&Estimator::Work, this, i);
 }
 
 Estimator::~Estimator() { Cancel(); }
 
-void Estimator::Work() {
+void Estimator::Work(unsigned index) {
   Shared& shared = *shared_;
+  if (index > 0)
+    while (!shared.firstRollDone.load() && !shared.stopped())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   while (!shared.stopped()) {
+    // A worker beyond what the budget allows for the largest roll seen leaves; those before
+    // it roll on, so the blocks are still handed out in order.
+    if (index >= shared.Allowed(shared.workerCount)) break;
     const std::uint64_t block = shared.nextBlock.fetch_add(1);
     State state(shared.snapshot);
     StateScope installed(state);
     // The block's dice depend on its seed alone: reseeds are ignored.
     GeneratorSource random(BlockSeed(shared.seed, block), Reseeding::Ignore);
     Tally tally;
+    const unsigned now = ++shared.active;
+    for (unsigned peak = shared.peakActive.load();
+         now > peak && !shared.peakActive.compare_exchange_weak(peak, now);) {
+    }
     const bool whole =
         RollBlock(dieValue_, editorText_, shared.limits.block, random, tally, &shared.stopped,
-                  &shared.rolled);
+                  &shared.rolled, &shared.drew);
+    --shared.active;
     shared.Finish(block, std::move(tally), whole);
   }
   shared.Leave();
@@ -497,6 +575,8 @@ void Estimator::Wait() {
     if (worker.joinable()) worker.join();
 }
 
+unsigned Estimator::PeakWorkers() const { return shared_->peakActive.load(); }
+
 std::uint64_t Estimator::Rolled() const { return shared_->rolled.load(std::memory_order_relaxed); }
 
 bool Estimator::Done() const {
@@ -511,7 +591,11 @@ Odds Estimator::Result() const {
     odds = OddsOf(shared_->counted, dieValue_, why_);
   }
   odds.refused = refused_;
-  if (!refused_.empty()) odds.failure.clear();
+  // An estimate that ends (by its time limit or a cancel) before any roll has finished, as a
+  // script that never ends does, is no estimate.
+  if (refused_.empty() && odds.rolls == 0 && Done())
+    odds.refused = T("no roll finished within the estimate's time limit");
+  if (!odds.refused.empty()) odds.failure.clear();
   return odds;
 }
 
@@ -529,6 +613,9 @@ Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t see
 
 std::string MethodText(const Odds& odds) {
   if (odds.method == Method::Exact) return "exact";
+  if (odds.outcomes.size() == 1 && odds.failedRolls == 0)
+    return "estimated from " + std::to_string(odds.rolls) + " rolls, every one " +
+           ValueText(odds.outcomes.values[0]);
   return "estimated from " + std::to_string(odds.rolls) + " rolls (95% interval within \xC2\xB1" +
          Utf8Number(odds.halfWidth * 100, 2) + " percentage points)";
 }
@@ -552,7 +639,7 @@ std::string FormatTable(const Odds& odds) {
   }
   if (!d.empty()) {
     out += "mean " + Utf8Number(d.Mean(), 9) + ", standard deviation " +
-           Utf8Number(std::sqrt(d.Variance()), 9) + ", minimum " + ValueText(odds.minimum) +
+           Utf8Number(StandardDeviation(d), 9) + ", minimum " + ValueText(odds.minimum) +
            ", maximum " + ValueText(odds.maximum) + "\n";
   }
   out += MethodText(odds) + "\n";
@@ -560,43 +647,88 @@ std::string FormatTable(const Odds& odds) {
     out += "mass beyond the re-roll bound, not shown: " + Utf8Number(odds.beyond, 3) + "\n";
   if (odds.method == Method::Estimated) {
     if (odds.failedRolls > 0)
-      out += std::to_string(odds.failedRolls) + " rolls gave no number\n";
+      out += std::to_string(odds.failedRolls) + " rolls gave no number (" +
+             Utf8Number(odds.FailedShare() * 100, 9) + "%, not in the probabilities above)\n";
     if (!odds.why.empty()) out += "not exact: " + ToUtf8(odds.why) + "\n";
   }
   return out;
 }
 
-std::string FormatCsv(const Odds& odds) {
+namespace {
+
+// A CSV field: quoted where it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string FormatCsv(const Odds& odds, bool header) {
   const Distribution& d = odds.outcomes;
-  std::string out = "value,probability,at_least,at_most\n";
+  const bool exact = odds.method == Method::Exact;
+  std::string out = header ? "value,probability,at_least,at_most,die_value,method,interval\n" : "";
+  const std::string tail = "," + CsvField(ToUtf8(odds.dieValue)) + "," +
+                           (exact ? "exact," : "estimated," + Utf8Number(odds.halfWidth, 3)) +
+                           "\n";
+  if (!odds.refused.empty()) return out + CsvField("not estimated: " + ToUtf8(odds.refused)) +
+                                    ",1,,," + CsvField(ToUtf8(odds.dieValue)) + ",estimated,\n";
   const std::vector<double> atLeastOf = AtLeast(d);
   double below = 0;
   for (std::size_t i = 0; i < d.size(); ++i) {
     const double atLeast = atLeastOf[i];
     below += d.probs[i];
     out += ValueText(d.values[i]) + "," + Utf8Number(d.probs[i], 12) + "," +
-           Utf8Number(atLeast, 12) + "," + Utf8Number(below, 12) + "\n";
+           Utf8Number(atLeast, 12) + "," + Utf8Number(below, 12) + tail;
   }
+  if (odds.failedRolls > 0)
+    out += CsvField(ToUtf8(odds.failure.empty() ? Text(kCalcErrorMarker) : odds.failure)) + "," +
+           Utf8Number(odds.FailedShare(), 12) + ",," + tail;
+  if (exact && odds.beyond > 0) out += "beyond_reroll_bound," + Utf8Number(odds.beyond, 3) + ",," + tail;
   return out;
 }
 
-std::string FormatOdds(const Odds& odds, const std::string& format) {
+std::string FormatOdds(const Odds& odds, const std::string& format, bool header) {
+  if (format == "csv") return FormatCsv(odds, header);
+  if (format == "json") return FormatJson(odds);
   if (!odds.refused.empty()) return "not estimated: " + ToUtf8(odds.refused) + "\n";
   if (!odds.failure.empty()) return ToUtf8(odds.failure) + "\n";  // as the roll shows it
-  if (format == "csv") return FormatCsv(odds);
-  if (format == "json") return FormatJson(odds);
   return FormatTable(odds);
 }
 
 std::string FormatJson(const Odds& odds) {
   const Distribution& d = odds.outcomes;
   const bool exact = odds.method == Method::Exact;
-  std::string out = "{\"die_value\":" + JsonString(ToUtf8(odds.dieValue)) + ",\"method\":\"" +
-                    (exact ? "exact" : "estimated") + "\"";
-  if (!exact) out += ",\"rolls\":" + std::to_string(odds.rolls);
+  std::string out = "{\"die_value\":" + JsonString(ToUtf8(odds.dieValue));
+  if (Failed(odds)) {
+    const bool refused = !odds.refused.empty();
+    const std::string message =
+        refused ? ToUtf8(odds.refused)
+                : !odds.failureMessage.empty() ? ToUtf8(odds.failureMessage)
+                                               : "every roll gives " + ToUtf8(odds.failure);
+    return out + ",\"failure\":" +
+           JsonString(refused ? "not estimated" : ToUtf8(odds.failure)) +
+           ",\"message\":" + JsonString(message) + "}\n";
+  }
+  out += std::string(",\"method\":\"") + (exact ? "exact" : "estimated") + "\"";
+  if (!exact) {
+    out += ",\"rolls\":" + std::to_string(odds.rolls) + ",\"interval\":" +
+           Utf8Number(odds.halfWidth, 3);
+    if (odds.failedRolls > 0)
+      out += ",\"failed\":" + Utf8Number(odds.FailedShare(), 12) + ",\"failure\":" +
+             JsonString(ToUtf8(odds.failure.empty() ? Text(kCalcErrorMarker) : odds.failure));
+    if (!odds.failureMessage.empty())
+      out += ",\"message\":" + JsonString(ToUtf8(odds.failureMessage));
+  }
+  if (exact && odds.beyond > 0) out += ",\"beyond\":" + Utf8Number(odds.beyond, 3);
   if (!d.empty()) {
     out += ",\"mean\":" + Utf8Number(d.Mean(), 15) + ",\"sd\":" +
-           Utf8Number(std::sqrt(d.Variance()), 15) + ",\"min\":" + Utf8Number(odds.minimum, 15) +
+           Utf8Number(StandardDeviation(d), 15) + ",\"min\":" + Utf8Number(odds.minimum, 15) +
            ",\"max\":" + Utf8Number(odds.maximum, 15);
   }
   out += ",\"outcomes\":[";

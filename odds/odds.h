@@ -35,7 +35,10 @@ struct Odds {
   double halfWidth = 0;        // estimated: the largest 95% half-width of a probability
   Text why;                    // estimated: what the exact engine does not cover
   Text failure;                // estimated, no roll a number: what the first roll showed
-  Text refused;                // not rolled at all: why ("the script opens a file ...")
+  Text failureMessage;         // estimated: the first message a failing roll showed, if any
+  Text refused;                // not rolled at all, or no roll finished: why
+  // The share of rolls that give no number (estimated: of the rolls made).
+  double FailedShare() const;
 };
 
 // The plan for exact odds: the die value read and checked against the real roller. Made on
@@ -60,6 +63,7 @@ struct Tally {
   std::uint64_t rolls = 0;
   std::uint64_t failed = 0;
   Text firstFailure;  // the result of the first roll that gave no number
+  Text firstMessage;  // the first message box a failing roll showed
   void Merge(const Tally& other);
 };
 
@@ -79,6 +83,10 @@ struct EstimateLimits {
   // on any number of workers (unless the time limit ends it).
   std::uint64_t block = 1000;
   unsigned workers = 0;             // threads rolling; 0: one per core
+  // The uniforms that all workers' rolls under way may draw together: a roll's memory grows
+  // with its dice (some 25 bytes a die for a dice function's pool), so rolls that draw many of
+  // them run on fewer workers, at least one: 2^22 uniforms keep the estimate near 100 MB.
+  std::uint64_t drawBudget = std::uint64_t{1} << 22;
 };
 
 // The threads an estimate rolls on by default: one per core, at least one.
@@ -106,12 +114,14 @@ class Estimator {
   bool Done() const;
   // Rolls made so far, also those of blocks not yet in the result: the estimate's progress.
   std::uint64_t Rolled() const;
+  // The most workers that rolled at the same time.
+  unsigned PeakWorkers() const;
   // The estimate from the blocks counted so far; the final one once Done.
   Odds Result() const;
 
  private:
   struct Shared;
-  void Work();
+  void Work(unsigned index);
 
   Text dieValue_, editorText_, why_, refused_;
   std::unique_ptr<Shared> shared_;
@@ -123,12 +133,25 @@ Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t see
                  EstimateLimits limits = {});
 
 // The outputs of zorvane-roll --odds (UTF-8): a table, CSV, or one JSON object.
+//
+// CSV: the columns value, probability, at_least, at_most, then die_value, method (exact or
+// estimated) and interval (an estimate's largest 95% half-width, as a probability; empty when
+// exact), with the header only where `header` is true, so that several die values make one
+// table. The share of rolls that fail is a row whose value is what they show (a failure
+// marker), the mass beyond a re-roll bound a row whose value is "beyond_reroll_bound"; neither
+// has at_least or at_most.
+//
+// JSON: one object. One that failed as a whole has "failure" (the marker, or "not estimated")
+// and "message" instead of the odds.
 std::string FormatTable(const Odds& odds);
-std::string FormatCsv(const Odds& odds);
+std::string FormatCsv(const Odds& odds, bool header = true);
 std::string FormatJson(const Odds& odds);
-// One of the three by name: "table", "csv" or "json"; a die value none of whose rolls gave a
-// number gives what its rolls showed (a failure marker), in every format.
-std::string FormatOdds(const Odds& odds, const std::string& format);
+// One of the three by name: "table", "csv" or "json". A die value none of whose rolls gave a
+// number gives what its rolls showed (a failure marker) in the table, a row of it in CSV and a
+// failure object in JSON.
+std::string FormatOdds(const Odds& odds, const std::string& format, bool header = true);
+// True where the odds are no answer: no roll gave a number, or none was made.
+bool Failed(const Odds& odds);
 // "exact", or "estimated from N rolls (95% interval within ±X percentage points)".
 std::string MethodText(const Odds& odds);
 

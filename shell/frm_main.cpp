@@ -195,8 +195,10 @@ MainWindowService::~MainWindowService() {
 
 void frmMain::ShowOdds() {
   if (!oddsWindow_) oddsWindow_ = new OddsWindow(this);
-  oddsWindow_->ShowOdds(ToText(comboDieValue->currentText()), ToText(txtScript->toPlainText()),
-                        resultCaption_);
+  // The last result is marked only on the odds of the die value that gave it.
+  const Text dieValue = ToText(comboDieValue->currentText());
+  oddsWindow_->ShowOdds(dieValue, ToText(txtScript->toPlainText()),
+                        dieValue == resultDieValue_ ? resultCaption_ : Text());
 }
 
 void frmMain::ShowLog() {
@@ -687,6 +689,7 @@ void frmMain::Roll() {
   CurrentState().lineWatch = nullptr;
   if (watched) workbench_->EndRun();
   if (CurrentState().scriptFailureLine > 0) txtScript->MarkFailure(CurrentState().scriptFailureLine);
+  resultDieValue_ = DieValueText();
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
   if (On(CurrentSettings().RollLog)) LogRoll();
   // Keys and clicks that waited while the result was shown are handled now, while the roll

@@ -193,6 +193,7 @@ class frmMain final : public QWidget, public RollWindow {
   std::function<void(QWidget*)> aboutBox_;
   MainLayout layout_;
   Text resultCaption_;
+  Text resultDieValue_;  // the die value whose roll gave resultCaption_
   QString shownBeforeWaiting_;
   QString cutDieValue_;  // the die value box's text when the person was last told of a cut  // the result label's text when a script began to wait
   Text dieValueText_;  // what DieValueText last read from the box

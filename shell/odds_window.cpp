@@ -8,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -69,39 +72,133 @@ std::optional<std::size_t> OddsChart::MarkedBar() const {
   return static_cast<std::size_t>(at - d_.values.begin());
 }
 
+void OddsChart::SetEmptyText(const QString& text) {
+  emptyText_ = text;
+  update();
+}
+
+namespace {
+
+// A step of 1, 2 or 5 times a power of ten that divides `top` into at most `count` parts.
+double RoundStep(double top, int count) {
+  const double raw = top / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= raw) return m * power;
+  return 10 * power;
+}
+
+QString PercentText(double p) {
+  const double percent = p * 100;
+  return QString::number(percent, 'g', percent < 0.01 ? 3 : 4) + QLatin1Char('%');
+}
+
+}  // namespace
+
+OddsChart::Plot OddsChart::Area() const {
+  const QFontMetrics fm(font());
+  const int left = fm.horizontalAdvance(QStringLiteral("100.0%")) + 10;
+  const int bottom = height() - fm.height() - 6;
+  return {left, bottom, width() - left - 8, bottom - fm.height()};
+}
+
+std::vector<double> OddsChart::YTicks() const {
+  std::vector<double> ticks;
+  if (d_.empty()) return ticks;
+  const std::vector<double> bars = Bars();
+  const double top = *std::max_element(bars.begin(), bars.end());
+  if (!(top > 0)) return {0};
+  const double step = RoundStep(top, 4);
+  for (int i = 0; i * step <= top * (1 + 1e-9); ++i) ticks.push_back(i * step);
+  return ticks;
+}
+
+std::size_t OddsChart::LabelEvery() const {
+  if (d_.empty()) return 1;
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (const double v : {d_.values.front(), d_.values.back()})
+    widest = std::max(widest, fm.horizontalAdvance(ToQString(NumberText(v))));
+  // Values between the ends may be wider (fractions): measured where there are few.
+  if (d_.size() <= 2000)
+    for (const double v : d_.values)
+      widest = std::max(widest, fm.horizontalAdvance(ToQString(NumberText(v))));
+  const double barW = static_cast<double>(Area().width) / static_cast<double>(d_.size());
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil((widest + 12) / barW)));
+}
+
+std::optional<std::size_t> OddsChart::BarAt(QPoint point) const {
+  if (d_.empty()) return std::nullopt;
+  const Plot plot = Area();
+  if (point.x() < plot.left || point.x() >= plot.left + plot.width || point.y() > plot.bottom)
+    return std::nullopt;
+  const double barW = static_cast<double>(plot.width) / static_cast<double>(d_.size());
+  const auto i = static_cast<std::size_t>((point.x() - plot.left) / barW);
+  if (i >= d_.size()) return std::nullopt;
+  return i;
+}
+
+QString OddsChart::BarText(std::size_t bar) const {
+  const QString value = ToQString(NumberText(d_.values[bar]));
+  const QString prefix = view_ == View::AtLeast  ? tr("at least %1").arg(value)
+                         : view_ == View::AtMost ? tr("at most %1").arg(value)
+                                                 : value;
+  return prefix + QStringLiteral(": ") + PercentText(Bars()[bar]);
+}
+
+bool OddsChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (const std::optional<std::size_t> bar = BarAt(help->pos())) {
+      QToolTip::showText(help->globalPos(), BarText(*bar), this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void OddsChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().base());
-  if (d_.empty()) return;
+  p.setPen(palette().text().color());
+  if (d_.empty()) {
+    p.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+    return;
+  }
   const std::vector<double> bars = Bars();
   const double top = *std::max_element(bars.begin(), bars.end());
   const QFontMetrics fm(font());
-  const int left = fm.horizontalAdvance(QStringLiteral("100.0%")) + 8;
-  const int bottom = height() - fm.height() - 6;
-  const int plotW = width() - left - 8;
-  const int plotH = bottom - 8;
-  p.setPen(palette().text().color());
-  p.drawLine(left, bottom, left + plotW, bottom);
-  p.drawText(QRect(0, 8 - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight,
-             QString::number(top * 100, 'f', 1) + QLatin1Char('%'));
-  p.drawText(QRect(0, bottom - fm.height(), left - 4, fm.height()), Qt::AlignRight,
-             QStringLiteral("0%"));
+  const Plot plot = Area();
+  p.drawLine(plot.left, plot.bottom, plot.left + plot.width, plot.bottom);
+  p.drawLine(plot.left, plot.bottom, plot.left, plot.bottom - plot.height);
+  for (const double tick : YTicks()) {
+    const int y = plot.bottom - static_cast<int>(std::lround(top > 0 ? tick / top * plot.height : 0));
+    p.drawLine(plot.left - 4, y, plot.left, y);
+    p.drawText(QRect(0, y - fm.height() / 2, plot.left - 6, fm.height()), Qt::AlignRight,
+               PercentText(tick));
+  }
   // Outcomes beyond the plot's width in pixels share a bar; only bars with mass are drawn.
   const std::size_t n = bars.size();
-  const double barW = static_cast<double>(plotW) / static_cast<double>(n);
-  const std::size_t labelEvery =
-      std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
-                                   fm.horizontalAdvance(QStringLiteral("-0000")) / barW)));
+  const double barW = static_cast<double>(plot.width) / static_cast<double>(n);
+  const std::size_t labelEvery = LabelEvery();
+  const double labelW = barW * static_cast<double>(labelEvery);
   const std::optional<std::size_t> marked = MarkedBar();
   for (std::size_t i = 0; i < n; ++i) {
-    const double h = top > 0 ? bars[i] / top * plotH : 0;
-    const QRectF bar(left + barW * static_cast<double>(i) + (barW > 4 ? 1 : 0), bottom - h,
+    const double h = top > 0 ? bars[i] / top * plot.height : 0;
+    const double x = plot.left + barW * static_cast<double>(i);
+    const QRectF bar(x + (barW > 4 ? 1 : 0), plot.bottom - h,
                      std::max(1.0, barW - (barW > 4 ? 2 : 0)), h);
     p.fillRect(bar, marked == i ? QColor(200, 60, 40) : QColor(60, 110, 190));
-    if (i % labelEvery == 0)
-      p.drawText(QRectF(left + barW * static_cast<double>(i) - 20, bottom + 2, barW + 40,
-                        fm.height()),
-                 Qt::AlignHCenter, ToQString(NumberText(d_.values[i])));
+    if (i % labelEvery == 0) {
+      // Centred under its bar, but never past the chart's edges.
+      double lx = x + barW / 2 - labelW / 2;
+      lx = std::clamp(lx, 0.0, std::max(0.0, width() - labelW));
+      p.drawText(QRectF(lx, plot.bottom + 2, labelW, fm.height()), Qt::AlignHCenter,
+                 ToQString(NumberText(d_.values[i])));
+    }
   }
 }
 
@@ -203,6 +300,7 @@ void OddsWindow::ShowOdds(const Text& dieValue, const Text& editorText, const Te
   lblSummary->clear();
   lblMethod->setText(tr("Computing..."));
   chart->SetOdds({}, std::nullopt);
+  chart->SetEmptyText(tr("Computing..."));
   show();
   raise();
   activateWindow();
@@ -263,13 +361,20 @@ void OddsWindow::Show(const odds::Odds& result) {
   const odds::Distribution& d = result.outcomes;
   chart->SetOdds(d, lastResult_);
   if (!result.refused.empty()) {
+    chart->SetEmptyText(tr("Not estimated: %1").arg(ToQString(result.refused)));
+  } else if (!result.failure.empty()) {
+    chart->SetEmptyText(tr("No bars: every roll gives %1").arg(ToQString(result.failure)));
+  } else if (d.empty()) {
+    chart->SetEmptyText(tr("No bars: no roll has given a number yet"));
+  }
+  if (!result.refused.empty()) {
     lblSummary->setText(tr("not estimated: %1").arg(ToQString(result.refused)));
   } else if (!result.failure.empty()) {
     lblSummary->setText(tr("every roll gives %1").arg(ToQString(result.failure)));
   } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")
                             .arg(d.Mean(), 0, 'g', 6)
-                            .arg(std::sqrt(d.Variance()), 0, 'g', 6)
+                            .arg(odds::StandardDeviation(d), 0, 'g', 6)
                             .arg(ToQString(NumberText(result.minimum)))
                             .arg(ToQString(NumberText(result.maximum))));
   }

@@ -32,17 +32,33 @@ class OddsChart final : public QWidget {
   std::vector<double> Bars() const;
   // The outcome drawn as the last rolled result; nullopt when none is.
   std::optional<std::size_t> MarkedBar() const;
+  // What an empty chart says instead of bars (why there are none).
+  void SetEmptyText(const QString& text);
+  const QString& EmptyText() const { return emptyText_; }
+  // The bar under a point of the chart, and the text its tooltip shows ("14: 12.35%").
+  std::optional<std::size_t> BarAt(QPoint point) const;
+  QString BarText(std::size_t bar) const;
+  // The probabilities the y axis is marked at (0 to the top bar's, at round steps).
+  std::vector<double> YTicks() const;
+  // Every how many bars an x axis label stands: as far apart as the widest label needs.
+  std::size_t LabelEvery() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* event) override;
 
  private:
+  struct Plot {
+    int left, bottom, width, height;
+  };
+  Plot Area() const;
   // The chart's accessible description: each outcome and its bar, as a screen reader reads it.
   void DescribeBars();
 
   odds::Distribution d_;
   std::optional<double> marked_;
   View view_ = View::Exactly;
+  QString emptyText_;
 };
 
 class OddsWindow final : public QWidget {

@@ -448,9 +448,18 @@ TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) 
 // and exit status 1; one that rolls a number has odds, and the status stays 0.
 TEST(ZorvaneRoll, OddsOfADieValueThatFailsExitWithStatusOne) {
   const RunResult failed = RunRoll({"--odds", "--seed", "1", "1d6", "2+", "--odds-format", "csv"});
-  EXPECT_EQ(failed.out.substr(failed.out.size() - 13), "<calc error>\n") << failed.out;
-  EXPECT_EQ(failed.out.find("1,0.166"), 35u) << failed.out;
+  // One table: one header, every row naming its die value.
+  EXPECT_EQ(failed.out.find("value,probability,at_least,at_most,die_value,method,interval\n"
+                            "1,0.166666666667,1,0.166666666667,1d6,exact,\n"),
+            0u) << failed.out;
+  EXPECT_EQ(failed.out.find("\nvalue,"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.substr(failed.out.size() - 33), "\n<calc error>,1,,,2+,estimated,0\n")
+      << failed.out;
   EXPECT_EQ(failed.status, 1);
+  const RunResult json = RunRoll({"--odds", "--seed", "1", "--odds-format", "json", "2+"});
+  EXPECT_EQ(json.out, "{\"die_value\":\"2+\",\"failure\":\"<calc error>\",\"message\":\"every roll "
+                      "gives <calc error>\"}\n");
+  EXPECT_EQ(json.status, 1);
   const RunResult fine = RunRoll({"--odds", "--odds-format", "json", "", "1d0"});
   EXPECT_NE(fine.out.find("\"min\":0,\"max\":0,"), std::string::npos) << fine.out;
   EXPECT_NE(fine.out.find("\"min\":1,\"max\":1,"), std::string::npos) << fine.out;

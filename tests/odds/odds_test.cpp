@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -78,19 +79,27 @@ class PrefixRandom final : public RandomSource {
   bool wantedMore = false;
 };
 
-// Every roll of a die value through the real roll request: the uniform range is cut where any
-// of the dice in `slotCounts` changes face, and each stream of pieces is rolled, weighted by
-// the pieces' lengths. Streams lighter than 1e-15 are left out and their mass returned.
+// Every roll of a die value through the real roll request, with fair dice: the uniform range
+// is cut where any of the dice in `slotCounts` changes face (slot i of n at i/n), and each
+// stream of pieces is rolled, weighted by the pieces' lengths as fractions of the whole range
+// (the generator's rounding of the cuts to its 2^24 steps left out). Streams lighter than
+// 1e-15 are left out and their mass returned.
 struct Enumerated {
   std::map<Text, double> byResult;
   double leftOut = 0;
 };
 
 Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>& slotCounts) {
-  std::set<std::int64_t> cuts{0, kUniformSteps};
+  std::map<std::int64_t, double> cuts{{0, 0.0}, {kUniformSteps, 1.0}};
   for (std::int64_t n : slotCounts)
-    for (std::int64_t i = 0; i < n; ++i) cuts.insert(FirstStepOfSlot(i, n));
-  const std::vector<std::int64_t> edges(cuts.begin(), cuts.end());
+    for (std::int64_t i = 0; i < n; ++i)
+      cuts[FirstStepOfSlot(i, n)] = static_cast<double>(i) / static_cast<double>(n);
+  std::vector<std::int64_t> edges;
+  std::vector<double> fractions;
+  for (const auto& [step, fraction] : cuts) {
+    edges.push_back(step);
+    fractions.push_back(fraction);
+  }
   Enumerated out;
   PrefixRandom random;
   SetRandom(&random);
@@ -112,8 +121,7 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
     }
     for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
       prefix.push_back(edges[i]);
-      self(self, weight * static_cast<double>(edges[i + 1] - edges[i]) /
-                     static_cast<double>(kUniformSteps));
+      self(self, weight * (fractions[i + 1] - fractions[i]));
       prefix.pop_back();
     }
   };
@@ -161,6 +169,27 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"3d6ro<3", {6}},
       {"2d6r>5kh1", {6}},
       {"2d%", {100}},
+      // Read by the evaluator where a grammar of levels reads them otherwise: a sign before a
+      // written value stands apart from it (2*-1^2 is -2), an operator right before a "+"
+      // takes nothing, a subtraction after a comparison that goes below 0 stops its level.
+      {"2*(1dF)^2", {3}},
+      {"2*(1d6=3)^2", {6}},
+      {"-1d6^2+1", {6}},
+      {"2*+1d6", {6}},
+      {"1>1d6-5+4", {6}},
+      {"1d4>1d6>=2", {4, 6}},
+      {"3 d6", {6}},
+      {"1d6(2)", {6}},
+      // A dice function's outcome text meets other arithmetic at its first or last value.
+      {"=2*@best(3,4d6)", {6}},
+      {"=@best(3,4d6)*2", {6}},
+      {"=@worst(2,3d6)^2", {6}},
+      {"=1d4*@best(2,3d6)", {4, 6}},
+      {"=(@best(1,2dF)-1)^2", {3}},
+      // Pools of two kinds, or with a subtracted term, roll by roll.
+      {"@best(2,1d6+1d8)", {6, 8}},
+      {"@best(2,3d6-1d4)", {6, 4}},
+      {"@worst(2,2d4+3+1d6)", {4, 6}},
   };
   for (const BruteCase& c : cases) {
     const Text dieValue = FromUtf8(c.dieValue);
@@ -190,9 +219,8 @@ TEST_F(OddsTest, NotationOdds) {
   double p20 = 0;
   for (std::size_t i = 0; i < advantage.outcomes.size(); ++i)
     if (advantage.outcomes.values[i] == 20) p20 = advantage.outcomes.probs[i];
-  // 39/400 for fair dice; the roller's 24-bit uniform values give each face of a d20 a share
-  // within 2^-24 of 1/20.
-  EXPECT_NEAR(p20, 39.0 / 400, 1e-6);
+  // The odds of fair dice: 39/400.
+  EXPECT_NEAR(p20, 39.0 / 400, 1e-12);
   EXPECT_EQ(advantage.outcomes.values.front(), 1);
   CurrentDieTables() = {};
   const Odds fudge = Exact(u"4dF");
@@ -202,6 +230,53 @@ TEST_F(OddsTest, NotationOdds) {
   Text why;
   EXPECT_FALSE(ExactPlan::Make(u"1d1!", why));
   EXPECT_FALSE(ExactPlan::Make(u"@best(1,2d6kh1)", why));
+}
+
+// Fair dice, counted over every tuple of faces in whole numbers: the odds are these fractions
+// to the last digits a double keeps, not those of the generator's 2^24 steps.
+TEST_F(OddsTest, OddsAreThoseOfFairDiceCountedExactly) {
+  struct Case {
+    const char* dieValue;
+    int dice, faces;
+    std::function<std::int64_t(const std::vector<int>&)> value;
+  };
+  const Case cases[] = {
+      {"3d6", 3, 6, [](const std::vector<int>& f) { return f[0] + f[1] + f[2]; }},
+      {"@best(3,4d6)", 4, 6,
+       [](std::vector<int> f) {
+         std::sort(f.begin(), f.end());
+         return f[1] + f[2] + f[3];
+       }},
+      {"2*(1d1000=500)^2", 1, 1000, [](const std::vector<int>& f) { return f[0] == 500 ? -2 : 0; }},
+      {"1d20+5>=15", 1, 20, [](const std::vector<int>& f) { return f[0] + 5 >= 15 ? -1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dieValue);
+    std::map<std::int64_t, std::int64_t> counts;
+    std::int64_t total = 0;
+    std::vector<int> faces(static_cast<std::size_t>(c.dice), 1);
+    for (;;) {
+      ++counts[c.value(faces)];
+      ++total;
+      std::size_t i = 0;
+      while (i < faces.size() && ++faces[i] > c.faces) faces[i++] = 1;
+      if (i == faces.size()) break;
+    }
+    const Odds odds = Exact(FromUtf8(c.dieValue));
+    ASSERT_EQ(odds.outcomes.size(), counts.size());
+    std::size_t i = 0;
+    for (const auto& [v, n] : counts) {
+      EXPECT_EQ(odds.outcomes.values[i], static_cast<double>(v));
+      EXPECT_NEAR(odds.outcomes.probs[i], static_cast<double>(n) / static_cast<double>(total),
+                  1e-12);
+      ++i;
+    }
+  }
+  const std::string table = FormatTable(Exact(u"3d6"));
+  EXPECT_NE(table.find("\n             3    0.462962963"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n            10           12.5           62.5             50\n"),
+            std::string::npos) << table;
+  EXPECT_NE(table.find("mean 10.5, "), std::string::npos) << table;
 }
 
 // The chi-square statistic's upper 0.1% point for `dof` degrees of freedom (Wilson-Hilferty).
@@ -249,7 +324,8 @@ TEST_P(AgreementTest, MillionRealRollsFitTheExactDistribution) {
   // outcome to the least likely one.
   Distribution wrong = exact.outcomes;
   const auto most = std::max_element(wrong.probs.begin(), wrong.probs.end());
-  const auto least = std::min_element(wrong.probs.begin(), wrong.probs.end());
+  auto least = std::min_element(wrong.probs.begin(), wrong.probs.end());
+  if (least == most) least = most + 1 == wrong.probs.end() ? wrong.probs.begin() : most + 1;
   *most -= 0.01;
   *least += 0.01;
   const auto [wrongStat, wrongDof] = ChiSquare(tally, wrong);
@@ -310,6 +386,25 @@ TEST_F(OddsTest, LargePoolsStayExact) {
   EXPECT_EQ(best.outcomes.values.back(), 300);
 }
 
+// Keeping 100 of 1000d6: the kept sum is 600 exactly when 100 or more dice show 6, and 599 when
+// 99 do and one of the other 901 shows 5: binomial terms summed in logarithms.
+TEST_F(OddsTest, KeepingFewOfManyDiceIsExact) {
+  const Odds odds = Exact(u"@best(100,1000d6)");
+  auto logTerm = [](int n, int c, double p) {
+    return std::lgamma(n + 1.0) - std::lgamma(c + 1.0) - std::lgamma(n - c + 1.0) +
+           c * std::log(p) + (n - c) * std::log1p(-p);
+  };
+  double below100 = 0;  // P(fewer than 100 sixes)
+  for (int c = 0; c < 100; ++c) below100 += std::exp(logTerm(1000, c, 1.0 / 6));
+  const double p599 = std::exp(logTerm(1000, 99, 1.0 / 6)) * -std::expm1(901 * std::log(0.8));
+  ASSERT_EQ(odds.outcomes.values.back(), 600);
+  const std::size_t last = odds.outcomes.size() - 1;
+  EXPECT_NEAR(odds.outcomes.probs[last], 1 - below100, 1e-12);
+  EXPECT_EQ(odds.outcomes.values[last - 1], 599);
+  EXPECT_NEAR(odds.outcomes.probs[last - 1] / p599, 1, 1e-9);
+  EXPECT_EQ(odds.minimum, 100);
+}
+
 // The least and greatest values are those the die value can give, also where the tails'
 // probabilities underflow or fall below the transform's rounding; no outcome is that rounding.
 TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
@@ -342,27 +437,47 @@ TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
                                      NumberUtf8(c.maximum) + "\n"),
               std::string::npos);
   }
-  // 12 standard deviations from the mean a probability is below 1e-32, far under what the
-  // transform resolves: whatever stands there is rounding noise.
-  const Odds sum = Exact(u"10000d6");
-  const double mean = sum.outcomes.Mean(), sd = std::sqrt(sum.outcomes.Variance());
-  EXPECT_GT(sum.outcomes.values.front(), mean - 12 * sd);
-  EXPECT_LT(sum.outcomes.values.back(), mean + 12 * sd);
-  std::istringstream csv(FormatCsv(sum));
-  std::string row;
-  std::getline(csv, row);
-  std::getline(csv, row);
-  EXPECT_GT(std::stod(row.substr(0, row.find(','))), mean - 12 * sd) << row;
+}
+
+// The tails are kept as far as a double holds them: 1000d6 against one die added at a time in
+// long double, far out where the transform's rounding would have swallowed them.
+TEST_F(OddsTest, TailsAreKeptWhileADoubleHoldsThem) {
+  const Odds sum = Exact(u"1000d6");
+  std::vector<long double> dp{1.0L};  // dp[s]: P(sum of the dice so far = s + dice)
+  for (int die = 0; die < 1000; ++die) {
+    std::vector<long double> next(dp.size() + 5, 0.0L);
+    for (std::size_t s = 0; s < dp.size(); ++s)
+      for (std::size_t f = 0; f < 6; ++f) next[s + f] += dp[s] / 6;
+    dp.swap(next);
+  }
+  auto want = [&](double v) { return static_cast<double>(dp[static_cast<std::size_t>(v) - 1000]); };
+  for (std::size_t i = 0; i < sum.outcomes.size(); ++i) {
+    const double v = sum.outcomes.values[i];
+    if (want(v) > 1e-300) {
+      EXPECT_NEAR(sum.outcomes.probs[i] / want(v), 1, 1e-9) << v;
+    }
+  }
+  // Every value whose probability is a normal double is listed.
+  for (double v = 1000; v <= 6000; ++v)
+    if (want(v) > 1e-300)
+      EXPECT_TRUE(std::binary_search(sum.outcomes.values.begin(), sum.outcomes.values.end(), v))
+          << v;
+  const std::vector<double>& values = sum.outcomes.values;
+  const auto at3927 = std::lower_bound(values.begin(), values.end(), 3927.0) - values.begin();
+  double atLeast = 0;
+  for (std::size_t i = static_cast<std::size_t>(at3927); i < values.size(); ++i)
+    atLeast += sum.outcomes.probs[i];
+  EXPECT_NEAR(atLeast / 1.16430833781e-15, 1, 1e-9);
 }
 
 // A die value none of whose rolls gives a number shows what the roll shows, in each format.
 TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
   const EstimateLimits limits{2000, 0.005, std::chrono::seconds(30), 1000};
-  for (const char* format : {"table", "csv", "json"}) {
-    const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
-    EXPECT_EQ(odds.failure, T("<calc error>"));
-    EXPECT_EQ(FormatOdds(odds, format), "<calc error>\n") << format;
-  }
+  const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
+  EXPECT_EQ(odds.failure, T("<calc error>"));
+  EXPECT_EQ(FormatOdds(odds, "table"), "<calc error>\n");
+  EXPECT_NE(FormatOdds(odds, "csv").find("\n<calc error>,1,"), std::string::npos);
+  EXPECT_NE(FormatOdds(odds, "json").find("\"failure\":\"<calc error>\""), std::string::npos);
   // What rolls as a number is no failure: a die without sides gives 1, an empty die value 0.
   EXPECT_EQ(Exact(u"1d0").outcomes.values, std::vector<double>{1});
   EXPECT_EQ(Exact(u"").outcomes.values, std::vector<double>{0});
@@ -376,22 +491,22 @@ TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
 
 // What the exact engine does not read with certainty is estimated, and says why.
 TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
-  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "3 d6",
-                         "=x+1d6", "2*(1dF)^2"};
+  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "=x+1d6"};
   for (const char* c : cases) {
     SCOPED_TRACE(c);
     Text why;
     EXPECT_FALSE(ExactPlan::Make(FromUtf8(c), why));
     EXPECT_FALSE(why.empty());
   }
-  // Read with certainty, but a pool of two kinds of dice is beyond the keep computation.
+  // Read with certainty, but a pool of two kinds of dice is beyond the keep computation and,
+  // with 6^10 * 8 rolls, beyond going through every roll.
   const EstimateLimits limits{20000, 0.005, std::chrono::seconds(30), 5000};
-  const Odds estimate = ComputeOdds(u"@best(2,1d6-1d8)", Text(), 7, limits);
+  const Odds estimate = ComputeOdds(u"@worst(2,10d6-1d8)", Text(), 7, limits);
   EXPECT_EQ(estimate.method, Method::Estimated);
   EXPECT_EQ(estimate.rolls, 20000u);
   EXPECT_EQ(estimate.failedRolls, 0u);
   EXPECT_EQ(estimate.outcomes.values.front(), -7);
-  EXPECT_EQ(estimate.outcomes.values.back(), 5);
+  EXPECT_LE(estimate.outcomes.values.back(), 5);  // -1 + 6, with every d6 a 6
   EXPECT_NE(MethodText(estimate).find("estimated from 20000 rolls"), std::string::npos);
 }
 
@@ -434,6 +549,32 @@ TEST_F(EstimateTest, TheSameSeedGivesTheSameEstimateOnAnyNumberOfWorkers) {
   EXPECT_NE(Estimate(kCurrentScriptName, kScript, 4, 2).outcomes.probs, one.outcomes.probs);
 }
 
+// Rolls that draw many dice run on fewer workers, within the draw budget; a script that never
+// ends is no estimate "from 0 rolls" but a failure.
+TEST_F(EstimateTest, BigRollsRunOnFewerWorkersAndAnEndlessScriptIsNoEstimate) {
+  EstimateLimits limits{2000, 1, std::chrono::seconds(60), 50, 4};
+  limits.drawBudget = 1500;  // one roll of 1000 dice at a time
+  Estimator big(u"1000d6", Text(), Text(), 1, limits);
+  big.Wait();
+  EXPECT_EQ(big.Result().rolls, 2000u);
+  EXPECT_EQ(big.PeakWorkers(), 1u);
+  limits.drawBudget = 4000;
+  Estimator three(u"1000d6", Text(), Text(), 1, limits);
+  three.Wait();
+  EXPECT_LE(three.PeakWorkers(), 4u);
+  EXPECT_EQ(three.Result().rolls, 2000u);
+
+  const EstimateLimits brief{100000, 0.005, std::chrono::milliseconds(300), 1000, 3};
+  Estimator endless(kCurrentScriptName, u":top\ngoto top", Text(), 1, brief);
+  endless.Wait();
+  const Odds odds = endless.Result();
+  EXPECT_EQ(odds.rolls, 0u);
+  EXPECT_TRUE(Failed(odds));
+  EXPECT_EQ(FormatOdds(odds, "table"),
+            "not estimated: no roll finished within the estimate's time limit\n");
+  EXPECT_NE(FormatJson(odds).find("\"failure\":\"not estimated\""), std::string::npos);
+}
+
 // Cancelled in the middle of long rolls: the rolls under way break off at once and are not
 // counted as rolls that gave no number; taking an estimate down cancels it too.
 TEST_F(EstimateTest, CancelStopsTheRollsUnderWay) {
@@ -460,9 +601,13 @@ TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
   for (const char16_t* dieValue : {u"<current script>", u" roll.DIE", u"=@x.die"}) {
     const Odds odds = Estimate(dieValue, script, 1, 2);
     EXPECT_EQ(odds.rolls, 0u) << ToUtf8(dieValue);
-    EXPECT_EQ(FormatOdds(odds, "csv"),
+    EXPECT_EQ(FormatOdds(odds, "table"),
               "not estimated: the script opens a file, which an estimate would write on every "
               "roll\n");
+    EXPECT_NE(FormatOdds(odds, "csv", false)
+                  .find("\"not estimated: the script opens a file, which an estimate would write "
+                        "on every roll\",1,,,"),
+              std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(Estimate(u"2*@best(2,3d6)", script, 1, 2).rolls, 40000u);
@@ -473,7 +618,9 @@ TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
 TEST_F(OddsTest, OutputFormats) {
   const Odds odds = Exact(u"1d2");
   EXPECT_EQ(FormatCsv(odds),
-            "value,probability,at_least,at_most\n1,0.5,1,0.5\n2,0.5,0.5,1\n");
+            "value,probability,at_least,at_most,die_value,method,interval\n"
+            "1,0.5,1,0.5,1d2,exact,\n2,0.5,0.5,1,1d2,exact,\n");
+  EXPECT_EQ(FormatOdds(odds, "csv", false), "1,0.5,1,0.5,1d2,exact,\n2,0.5,0.5,1,1d2,exact,\n");
   EXPECT_EQ(FormatJson(odds),
             "{\"die_value\":\"1d2\",\"method\":\"exact\",\"mean\":1.5,\"sd\":0.5,\"min\":1,"
             "\"max\":2,\"outcomes\":[{\"value\":1,\"probability\":0.5},{\"value\":2,"
@@ -481,6 +628,34 @@ TEST_F(OddsTest, OutputFormats) {
   const std::string table = FormatTable(odds);
   EXPECT_NE(table.find("mean 1.5, standard deviation 0.5, minimum 1, maximum 2"), std::string::npos);
   EXPECT_NE(table.find("exact"), std::string::npos);
+  // A constant: a standard deviation of 0, not the rounding of its mean.
+  EXPECT_NE(FormatTable(Exact(u"1d1*3/7")).find(", standard deviation 0, "), std::string::npos);
+}
+
+// An estimate says so in every row, with its interval; the rolls that fail are a row of their
+// own, and a die value that gives no number at all is a failure object in JSON.
+TEST_F(OddsTest, MachineFormatsTellEstimatesAndFailures) {
+  const EstimateLimits limits{4000, 1, std::chrono::seconds(30), 1000};
+  const Odds some = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
+  ASSERT_EQ(some.method, Method::Estimated) << FormatTable(some);
+  ASSERT_GT(some.failedRolls, 0u);
+  const std::string csv = FormatCsv(some, false);
+  EXPECT_NE(csv.find("\n<calc error>,0.5"), std::string::npos) << csv;
+  EXPECT_NE(FormatTable(some).find(" rolls gave no number (50"), std::string::npos);
+  for (std::size_t at = 0, end; (end = csv.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_NE(csv.substr(at, end - at).find(",estimated,"), std::string::npos) << csv;
+  EXPECT_NE(FormatJson(some).find(",\"failed\":0.5"), std::string::npos) << FormatJson(some);
+
+  const Odds none = ComputeOdds(u"2+", Text(), 1, limits);
+  EXPECT_EQ(FormatJson(none),
+            "{\"die_value\":\"2+\",\"failure\":\"<calc error>\",\"message\":\"every roll gives "
+            "<calc error>\"}\n");
+  EXPECT_EQ(FormatCsv(none), "value,probability,at_least,at_most,die_value,method,interval\n"
+                             "<calc error>,1,,,2+,estimated,0\n");
+  // A roll that fails with a message box: the message is the object's.
+  const Odds big = ComputeOdds(u"(1d2+2147483646)\\1", Text(), 1, limits);
+  EXPECT_NE(FormatJson(big).find("\"message\":\"I'm sorry, but the result calculated is too big"),
+            std::string::npos) << FormatJson(big);
 }
 
 }  // namespace

@@ -185,6 +185,52 @@ TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
   ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));
   EXPECT_FALSE(markedValue());
   EXPECT_FALSE(odds->lblMethod->text().contains(QStringLiteral("marked")));
+  // The last result belongs to the die value rolled: the odds of another one mark nothing,
+  // even where that result is one of its outcomes.
+  w.comboDieValue->setEditText(QStringLiteral("1d20"));
+  QApplication::sendEvent(w.comboDieValue->lineEdit(), &f3);
+  ASSERT_TRUE(WaitFor([&] { return Computed(*odds) && odds->lblDieValue->text() == "1d20"; }));
+  EXPECT_FALSE(markedValue());
+  w.comboDieValue->setEditText(QStringLiteral("2d6"));
+  QApplication::sendEvent(w.comboDieValue->lineEdit(), &f3);
+  ASSERT_TRUE(WaitFor([&] { return Computed(*odds) && odds->lblDieValue->text() == "2d6"; }));
+  EXPECT_EQ(markedValue(), 12);
+}
+
+// The axes: x labels as far apart as the widest needs, the y axis marked at round steps, each
+// bar's value and probability on hover; an empty chart says why it is empty.
+TEST_F(OddsWindowTest, TheChartLabelsItsAxesAndBarsAndSaysWhyItIsEmpty) {
+  OddsWindow w(nullptr);
+  w.resize(520, 360);
+  w.ShowOdds(u"100000+1d20", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  const QFontMetrics fm(w.chart->font());
+  const int plotWidth = w.chart->width() - fm.horizontalAdvance(QStringLiteral("100.0%")) - 18;
+  const double barWidth = static_cast<double>(plotWidth) / 20;
+  EXPECT_GE(static_cast<double>(w.chart->LabelEvery()) * barWidth,
+            fm.horizontalAdvance(QStringLiteral("100020")) + 12);
+  EXPECT_EQ(w.chart->BarText(0), "100001: 5%");
+  EXPECT_EQ(w.chart->YTicks(), (std::vector<double>{0, 0.02, 0.04}));
+  const std::optional<std::size_t> bar = w.chart->BarAt(
+      QPoint(w.chart->width() - 12, w.chart->height() / 2));  // the last bar
+  EXPECT_EQ(bar, 19u);
+  w.optAtLeast->setChecked(true);
+  EXPECT_EQ(w.chart->BarText(19), "at least 100020: 5%");
+  EXPECT_EQ(w.chart->BarText(0), "at least 100001: 100%");
+
+  w.ShowOdds(u"2+", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return !w.lblSummary->text().isEmpty(); }));
+  EXPECT_TRUE(w.chart->Outcomes().empty());
+  EXPECT_EQ(w.chart->EmptyText(), "No bars: every roll gives <calc error>");
+  w.ShowOdds(u"<current script>", u"var x\nx = 1d6", Text());
+  ASSERT_TRUE(WaitFor([&] { return !w.lblSummary->text().isEmpty(); }));
+  EXPECT_EQ(w.chart->EmptyText(), "No bars: every roll gives an empty result");
+  // A constant: no spread and no interval of an estimate.
+  w.ShowOdds(u"<current script>", u"result = 4", Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w) && !w.estimateTimer->isActive(); }));
+  EXPECT_TRUE(w.lblSummary->text().contains(QStringLiteral("standard deviation 0,")))
+      << w.lblSummary->text().toStdString();
+  EXPECT_FALSE(w.lblMethod->text().contains(QStringLiteral("\u00b10"))) << w.lblMethod->text().toStdString();
 }
 
 // Estimates roll in worker threads: the window shows their progress, then the estimate; a
