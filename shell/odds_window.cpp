@@ -338,7 +338,7 @@ void OddsWindow::ExactProgress() {
 void OddsWindow::StartEstimate(Text why) {
   estimator_ = std::make_unique<odds::Estimator>(
       dieValue_, editorText_, std::move(why),
-      static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6), odds::EstimateLimits{});
+      static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6), estimateLimits);
   lblMethod->setText(tr("Estimating..."));
   estimateTimer->start();
 }

@@ -82,6 +82,9 @@ class OddsWindow final : public QWidget {
   QLabel* lblSummary;
   QLabel* lblMethod;
   QTimer* estimateTimer;
+  // How far an estimate rolls: the roller's defaults; a test sets a count of rolls that no
+  // clock cuts short.
+  odds::EstimateLimits estimateLimits;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -29,6 +29,10 @@
 namespace zorvane::odds {
 namespace {
 
+// The estimates below end at their count of rolls, never at the clock: a slow machine (or one
+// under the sanitizers) gives the same estimate.
+constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::hours(24);
+
 // The die tables and settings of one test, emptied again afterwards.
 std::string NumberUtf8(double v) { return ToUtf8(NumberText(v)); }
 
@@ -472,7 +476,7 @@ TEST_F(OddsTest, TailsAreKeptWhileADoubleHoldsThem) {
 
 // A die value none of whose rolls gives a number shows what the roll shows, in each format.
 TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
-  const EstimateLimits limits{2000, 0.005, std::chrono::seconds(30), 1000};
+  const EstimateLimits limits{2000, 0.005, kNoTimeLimit, 1000};
   const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
   EXPECT_EQ(odds.failure, T("<calc error>"));
   EXPECT_EQ(FormatOdds(odds, "table"), "<calc error>\n");
@@ -500,7 +504,7 @@ TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
   }
   // Read with certainty, but a pool of two kinds of dice is beyond the keep computation and,
   // with 6^10 * 8 rolls, beyond going through every roll.
-  const EstimateLimits limits{20000, 0.005, std::chrono::seconds(30), 5000};
+  const EstimateLimits limits{20000, 0.005, kNoTimeLimit, 5000};
   const Odds estimate = ComputeOdds(u"@worst(2,10d6-1d8)", Text(), 7, limits);
   EXPECT_EQ(estimate.method, Method::Estimated);
   EXPECT_EQ(estimate.rolls, 20000u);
@@ -517,7 +521,7 @@ class EstimateTest : public OddsTest {
   static Odds Estimate(const Text& dieValue, const Text& editorText, std::uint64_t seed,
                        unsigned workers) {
     Estimator estimator(dieValue, editorText, u"a script", seed,
-                        EstimateLimits{40000, 0.005, std::chrono::seconds(60), 1000, workers});
+                        EstimateLimits{40000, 0.005, kNoTimeLimit, 1000, workers});
     estimator.Wait();
     EXPECT_TRUE(estimator.Done());
     return estimator.Result();
@@ -552,7 +556,7 @@ TEST_F(EstimateTest, TheSameSeedGivesTheSameEstimateOnAnyNumberOfWorkers) {
 // Rolls that draw many dice run on fewer workers, within the draw budget; a script that never
 // ends is no estimate "from 0 rolls" but a failure.
 TEST_F(EstimateTest, BigRollsRunOnFewerWorkersAndAnEndlessScriptIsNoEstimate) {
-  EstimateLimits limits{2000, 1, std::chrono::seconds(60), 50, 4};
+  EstimateLimits limits{2000, 1, kNoTimeLimit, 50, 4};
   limits.drawBudget = 1500;  // one roll of 1000 dice at a time
   Estimator big(u"1000d6", Text(), Text(), 1, limits);
   big.Wait();
@@ -635,7 +639,7 @@ TEST_F(OddsTest, OutputFormats) {
 // An estimate says so in every row, with its interval; the rolls that fail are a row of their
 // own, and a die value that gives no number at all is a failure object in JSON.
 TEST_F(OddsTest, MachineFormatsTellEstimatesAndFailures) {
-  const EstimateLimits limits{4000, 1, std::chrono::seconds(30), 1000};
+  const EstimateLimits limits{4000, 1, kNoTimeLimit, 1000};
   const Odds some = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
   ASSERT_EQ(some.method, Method::Estimated) << FormatTable(some);
   ASSERT_GT(some.failedRolls, 0u);

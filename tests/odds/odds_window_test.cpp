@@ -35,7 +35,9 @@
 namespace zorvane {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000) {
+// Waits for `done`; the bound only ends a test that would otherwise hang, far beyond what the
+// slowest machine takes.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < milliseconds)
@@ -237,9 +239,13 @@ TEST_F(OddsWindowTest, TheChartLabelsItsAxesAndBarsAndSaysWhyItIsEmpty) {
 // script that opens a file is not rolled.
 TEST_F(OddsWindowTest, EstimatesShowTheirProgressAndTheirRolls) {
   OddsWindow w(nullptr);
+  // A count of rolls ends the estimate, never the clock: the same on a slow machine.
+  w.estimateLimits.rolls = 4000;
+  w.estimateLimits.halfWidth = 1;
+  w.estimateLimits.time = std::chrono::hours(24);
   w.ShowOdds(u"<current script>", u"var x\nx = 1d6\nresult = x", Text());
   ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
-  EXPECT_TRUE(w.lblMethod->text().startsWith(QStringLiteral("estimated from 100000 rolls")));
+  EXPECT_TRUE(w.lblMethod->text().startsWith(QStringLiteral("estimated from 4000 rolls")));
   EXPECT_EQ(w.chart->Outcomes().values, (std::vector<double>{1, 2, 3, 4, 5, 6}));
   EXPECT_FALSE(w.estimateTimer->isActive());
 
