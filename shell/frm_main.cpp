@@ -646,21 +646,32 @@ void frmMain::LoadScript() {
     return;
   const std::optional<QString> chosen = prompts_->OpenFileName(tr("Load Script"), scriptFileName_);
   if (!chosen) return;
-  QDir::setCurrent(QFileInfo(*chosen).absolutePath());
+  LoadChosenScript(*chosen);
+}
+
+bool frmMain::OpenScript(const QString& path) {
+  if (!LoadChosenScript(QFileInfo(path).absoluteFilePath())) return false;
+  if (!chkResults->isChecked()) chkResults->click();
+  return true;
+}
+
+bool frmMain::LoadChosenScript(const QString& chosen) {
+  QDir::setCurrent(QFileInfo(chosen).absolutePath());
   const QString previousName = scriptFileName_;
-  scriptFileName_ = ScriptNameForDisplay(*chosen);
+  scriptFileName_ = ScriptNameForDisplay(chosen);
   if (!LoadScriptFile()) {
     scriptFileName_ = previousName;
-    return;
+    return false;
   }
   SetScriptModified(false);
   AddDieValue(ToText(scriptFileName_));
   const int entry = FindDieValueEntry(*comboDieValue, ToText(scriptFileName_));
-  if (entry < 0) return;
+  if (entry < 0) return true;
   comboDieValue->setCurrentIndex(entry);
   // A file loaded through "All Files" has no ".die" in its name; picking it would empty the
   // editor again.
   if (scriptFileName_.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) DieValuePicked();
+  return true;
 }
 
 bool frmMain::SaveScriptAs() {

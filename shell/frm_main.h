@@ -65,6 +65,9 @@ class frmMain final : public QWidget, public RollWindow {
   // The script pane's actions.
   void NewScript();
   void LoadScript();
+  // Loads the script at PATH into the editor, as Load does once a file is chosen, and shows the
+  // script pane. False, after the error box, when it cannot be read; the editor is kept then.
+  bool OpenScript(const QString& path);
   // Returns false after a cancel or a failed write; nothing in memory changes then.
   bool SaveScriptAs();
   // The name of the script in the editor as the user chose it (case kept; without its
@@ -134,6 +137,7 @@ class frmMain final : public QWidget, public RollWindow {
   // Asks whether to save a modified script first (Yes saves it). False after Cancel: the
   // action that asked is not carried out.
   bool OfferToSaveModified(const QString& question);
+  bool LoadChosenScript(const QString& chosen);  // an absolute path
   bool LoadScriptFile();
   bool SaveScriptFile(const QString& name);
   void SetScriptModified(bool modified);

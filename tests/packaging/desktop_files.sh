@@ -5,7 +5,8 @@
 # the newest release in the metainfo and in CHANGELOG.md is VERSION, of the same date.
 set -uo pipefail
 src=$1 version=$2
-desktop=$src/share/applications/zorvane.desktop
+desktop=$src/share/applications/org.zorvane.Zorvane.desktop
+mime=$src/share/mime/zorvane.xml
 metainfo=$src/share/metainfo/org.zorvane.Zorvane.metainfo.xml
 
 for tool in desktop-file-validate appstreamcli; do
@@ -15,6 +16,23 @@ done
 fail=0
 desktop-file-validate "$desktop" || { echo "FAIL: desktop-file-validate $desktop"; fail=1; }
 appstreamcli validate --no-net "$metainfo" || { echo "FAIL: appstreamcli validate $metainfo"; fail=1; }
+
+# The entry opens the file it is given, and takes the .die scripts that the MIME file claims.
+grep -qx 'Exec=zorvane %f' "$desktop" || { echo "FAIL: the desktop entry does not pass %f"; fail=1; }
+grep -qx 'StartupNotify=true' "$desktop" || { echo "FAIL: the desktop entry lacks StartupNotify"; fail=1; }
+mime_type=$(grep -oE '<mime-type type="[^"]+"' "$mime" | sed -E 's/.*"(.+)"/\1/')
+grep -qx "MimeType=$mime_type;" "$desktop" ||
+  { echo "FAIL: the desktop entry does not take $mime_type"; fail=1; }
+grep -q '<glob pattern="\*\.die"/>' "$mime" || { echo "FAIL: $mime claims no *.die"; fail=1; }
+grep -q "<mediatype>$mime_type</mediatype>" "$metainfo" ||
+  { echo "FAIL: the metainfo does not name $mime_type"; fail=1; }
+if command -v xmllint >/dev/null; then
+  xmllint --noout "$mime" || { echo "FAIL: $mime is no well-formed XML"; fail=1; }
+fi
+# A homepage or screenshot address must be one the project has: none is given until it has one.
+if grep -q 'zorvane\.org' "$metainfo"; then
+  echo "FAIL: the metainfo points at zorvane.org, which the project does not have"; fail=1
+fi
 
 # Releases are listed newest first in both files.
 read -r meta_version meta_date < <(

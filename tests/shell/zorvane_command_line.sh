@@ -36,7 +36,7 @@ done
 # Bad usage is found after Qt has taken its own options, so these runs have a platform; the
 # offscreen one would show a window to nobody, and the status tells that none was shown.
 launch=(env QT_QPA_PLATFORM=offscreen)
-for args in "-v" "--bogus" "extra" "-platform offscreen --bogus"; do
+for args in "-v" "--bogus" "one.die two.die" "-platform offscreen --bogus"; do
   # shellcheck disable=SC2086  # the cases are word lists
   run 2 $args || continue
   [[ $err == *"Try 'zorvane --help'"* ]] || { echo "FAIL: zorvane $args says: $err"; fail=1; }
