@@ -16,6 +16,7 @@
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
+#include "shell/translations.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(ZORVANE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("org.zorvane.Zorvane"));
   if (!commandLine.Check(QApplication::arguments())) return 2;
+  zorvane::InstallTranslations(QLocale());
   zorvane::OwnedState state;
   zorvane::QtHost host;
   zorvane::SetHost(&host);
