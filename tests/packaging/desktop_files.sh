@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Zorvane developers
 # SPDX-License-Identifier: MIT
-# desktop_files.sh SOURCE_DIR VERSION: the desktop entry and the AppStream metainfo validate, and
-# the newest release in the metainfo and in CHANGELOG.md is VERSION, of the same date.
+# desktop_files.sh SOURCE_DIR VERSION: the desktop entry, the AppStream metainfo and the MIME
+# type of .die scripts validate and agree, and the newest release in the metainfo, in
+# CHANGELOG.md and in debian/changelog is VERSION (the first two of the same date).
 set -uo pipefail
 src=$1 version=$2
 desktop=$src/share/applications/org.zorvane.Zorvane.desktop
@@ -44,6 +45,12 @@ if [[ $meta_version != "$version" || $log_version != "$version" ]]; then
   echo "FAIL: the project is $version, the newest release in the metainfo ${meta_version:-none}," \
        "in CHANGELOG.md ${log_version:-none}"
   fail=1
+fi
+# The Debian package is of the same version.
+if command -v dpkg-parsechangelog >/dev/null; then
+  deb_version=$(cd "$src" && dpkg-parsechangelog -S Version)
+  [[ $deb_version == "$version" ]] ||
+    { echo "FAIL: the project is $version, debian/changelog's newest entry $deb_version"; fail=1; }
 fi
 if [[ $meta_date != "$log_date" ]]; then
   echo "FAIL: release $version is dated $meta_date in the metainfo and $log_date in CHANGELOG.md"
