@@ -9,17 +9,30 @@
 
 #include "bench/bench_host.h"
 #include "engine/settings.h"
+#include "script/line_watch.h"
 #include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane::bench {
 namespace {
 
 constexpr std::int64_t kPasses = 1'000'000;
 
-void ForLoopOfDice(benchmark::State& state, int longResults) {
+// A watch that looks at every line and never stops: what a run under the script workbench
+// costs when no breakpoint is hit.
+class IdleWatch final : public LineWatch {
+ public:
+  bool BeforeLine(std::int32_t line, const VariableTables&) override {
+    benchmark::DoNotOptimize(line);
+    return true;
+  }
+};
+
+void ForLoopOfDice(benchmark::State& state, int longResults, LineWatch* watch = nullptr) {
   BenchHost host;
   CurrentSettings() = Settings{};
   CurrentSettings().LongResults = longResults;
+  CurrentState().lineWatch = watch;
   const ScriptLines script = SplitScriptText(
       u"var n\nvar i\nfor i = 1 to 1000000\nn = n + 1d6\nnext\nresult = n\n");
   for (auto _ : state) {
@@ -32,6 +45,7 @@ void ForLoopOfDice(benchmark::State& state, int longResults) {
     benchmark::DoNotOptimize(result);
     if (result == u"<script error>") state.SkipWithError("the script failed");
   }
+  CurrentState().lineWatch = nullptr;
   // items_per_second is script lines per second.
   state.SetItemsProcessed(state.iterations() * 2 * kPasses);
 }
@@ -41,6 +55,14 @@ BENCHMARK(BM_ForLoopMillionPasses)->Unit(benchmark::kMillisecond);
 
 void BM_ForLoopMillionPassesTraced(benchmark::State& state) { ForLoopOfDice(state, -1); }
 BENCHMARK(BM_ForLoopMillionPassesTraced)->Unit(benchmark::kMillisecond);
+
+// Beside BM_ForLoopMillionPasses: the runner's look for a watch costs one test of a pointer
+// per line when none is installed; installed, one call per line.
+void BM_ForLoopMillionPassesWatched(benchmark::State& state) {
+  IdleWatch watch;
+  ForLoopOfDice(state, 0, &watch);
+}
+BENCHMARK(BM_ForLoopMillionPassesWatched)->Unit(benchmark::kMillisecond);
 
 // A script of `count` lines in blocks of eight: declarations, an assignment with dice, an IF
 // block, output, a label and a GOTO to the block's own label, so that label resolution grows

@@ -639,6 +639,12 @@ void FailLine(TextView what, Text& line, Text& results) {
 
 }  // namespace
 
+std::vector<TextView> DiceFunctionNames() {
+  std::vector<TextView> names;
+  for (const DiceFunction& function : kFunctions) names.push_back(function.name);
+  return names;
+}
+
 void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
   // Outside every handler this is a line of its own, with the whole re-roll share.
   if (CurrentEngineState().functionNesting == 0) CurrentEngineState().wildRerolls = 0;

@@ -3,6 +3,8 @@
 // Dice functions: "@best", "@worst", "@bestlist", the caps, the limits and the wild dice.
 #pragma once
 
+#include <vector>
+
 #include "engine/tables.h"
 #include "evaluate/failure.h"
 #include "evaluate/text.h"
@@ -12,6 +14,10 @@ namespace zorvane {
 // Replaces every "@" function call of the line by its outcome, left to right. On a failure the
 // line becomes "<script error>" and `results` holds the error message instead of what it held.
 void ProcFunc(Text& line, Text& results, const VariableTables& tables);
+
+// The names of the dice functions ("@best", "@wild", ...), lower case, in the order ProcFunc
+// tries them.
+std::vector<TextView> DiceFunctionNames();
 
 // Splits a line around the first call of `name`: left of it, its arguments, right of it (each
 // trimmed). A call without its closing parenthesis raises a run-time failure.

@@ -190,6 +190,7 @@ void RollDieValue(RollWindow& window) {
     ScriptLines lines = SplitScriptText(window.ScriptEditorText());
     Text error;
     RunFlags().scriptRunning = true;  // before tokenizing: it yields too
+    CurrentState().scriptFailureLine = 0;
     TokenizeScript(lines, error);
     if (error.empty()) {
       RunScript(lines, resultText, results);
@@ -227,6 +228,8 @@ void RollDieValue(RollWindow& window) {
     // An assignment to "result": the unrecognised statement code, then 'result=...'.
     const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result" + dieValue};
     RunScript(lines, resultText, results);
+    // Its one line is no line of the editor's script.
+    CurrentState().scriptFailureLine = 0;
   }
 
   window.SelectAllDieValue();

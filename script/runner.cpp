@@ -11,6 +11,7 @@
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
+#include "script/line_watch.h"
 #include "script/run_state.h"
 
 namespace zorvane {
@@ -111,6 +112,7 @@ bool Broken(RunState& state) {
 
 void Fail(RunState& state, const Text& description) {
   state.result = kScriptErrorMarker;
+  CurrentState().scriptFailureLine = state.index;
   state.log = T("Error: ") + description + T("\r\nscript processing on line ") +
               NumberText(static_cast<double>(state.index));
 }
@@ -119,6 +121,7 @@ void Fail(RunState& state, const Text& description) {
 void RunLines(RunState& state) {
   ScriptFlags& flags = RunFlags();
   Host& host = CurrentHost();
+  LineWatch* const watch = CurrentState().lineWatch;
   const std::int32_t last = state.LastLine();
   for (state.index = 1; state.index <= last; ++state.index) {
     host.Yield();
@@ -132,6 +135,11 @@ void RunLines(RunState& state) {
     if (line.empty()) continue;
 
     const char16_t code = line[0];
+    if (watch && code != kNothing && !watch->BeforeLine(state.index, state.tables)) {
+      state.result = kBreakMarker;
+      state.log = kBreakLog;
+      return;
+    }
     const Statement statement = kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}];
     if (statement == Unrecognised) {
       if (const CompiledAssignment* compiled =
@@ -150,6 +158,7 @@ void RunLines(RunState& state) {
       ProcFunc(state.tmpLine, state.log, state.tables);
       if (state.tmpLine == kScriptErrorMarker) {
         state.result = kScriptErrorMarker;
+        CurrentState().scriptFailureLine = state.index;
         return;
       }
     }
@@ -160,6 +169,7 @@ void RunLines(RunState& state) {
       // FOR leaves its message in the result; every other statement has written the log.
       if (code == kFor) state.log = state.result;
       state.result = kScriptErrorMarker;
+      CurrentState().scriptFailureLine = state.index;
       return;
     }
     // A break that cut a roll of this line short ends the run here: the line's values are not
@@ -176,6 +186,7 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   ScriptFlags& flags = RunFlags();
   Settings& settings = CurrentSettings();
   RunState state(lines, result, log);
+  CurrentState().scriptFailureLine = 0;
   flags.breakFlag = false;
   flags.scriptRunning = true;
   ScriptMargin().clear();

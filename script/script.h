@@ -3,6 +3,7 @@
 // The script interpreter: turns script lines into statement-coded lines and runs them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,28 @@ enum StatementCode : char16_t {
   kClearWindow = 37,
   kNothing = 255,  // blank, comment or label line
 };
+
+// A word the tokenizer reads as a statement, and the statement it gives.
+struct WordRule {
+  const char16_t* word;
+  StatementCode code;
+};
+
+// The tokenizer's own word tables, for whatever must read lines as it does (the script
+// editor's colouring): words followed by the statement's text, whole-line words, words that
+// start a one-word line's statement ("die=", "item="), and the first words of the two-word
+// statements ("end if", "open window", ...).
+struct StatementWords {
+  std::span<const WordRule> withRest;
+  std::span<const WordRule> whole;
+  std::span<const WordRule> prefixes;
+  std::span<const char16_t* const> twoWordStarts;
+};
+StatementWords ScriptStatementWords();
+
+// One line as TokenizeScript codes it, except that a GOTO keeps its label's name and a label
+// line is only kNothing (the table's labels are not known from one line).
+Text TokenizeLine(Text line);
 
 // Rewrites the table in place. `result` must be "" on entry; it becomes "<error>" when a GOTO
 // names a missing label (after the message box "Label for GOTO not found at line N").

@@ -34,6 +34,8 @@ struct RollTexts {
   Text sentence;
 };
 
+class LineWatch;
+
 struct State final : SettingsState {
   // Raised while a roll is under way, whatever kind: the dice loops and the runner yield to the
   // event processing, and a Roll delivered meanwhile must not start a second roll.
@@ -43,6 +45,12 @@ struct State final : SettingsState {
   // the text path gives; off, every line takes the text path (the tests compare the two).
   bool compileLines = true;
   std::uint64_t compiledPasses = 0;  // lines run from their compiled form, over every run
+  // Sees every statement line of a script run before it runs (the script workbench's
+  // breakpoints and steps); null runs a script without a look at its lines.
+  LineWatch* lineWatch = nullptr;
+  // 1-based line of the script where the last run of a script failed (a statement's failure or
+  // a GOTO without its label); 0 when it ended without a failure.
+  std::int32_t scriptFailureLine = 0;
 
   // Everything back to a fresh state's values; the installed host and random source stay.
   void Reset();

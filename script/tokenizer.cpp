@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The tokenizer: script lines as the editor holds them become statement-coded lines.
 #include <string>
+#include <utility>
 #include <unordered_map>
 
 #include "engine/dice.h"
@@ -9,6 +10,7 @@
 #include "evaluate/number.h"
 #include "evaluate/state.h"
 #include "script/script.h"
+#include "script/state.h"
 
 namespace zorvane {
 namespace {
@@ -45,10 +47,6 @@ Text TrimmedAfter(TextView text, std::size_t count) { return Trim(text.substr(co
 //   open|close other remainder                     -> remainder, no code
 //   pick list name                                 -> PICKLIST + name
 //   anything else                                  -> unrecognised + the whole line
-struct WordRule {
-  const char16_t* word;
-  StatementCode code;
-};
 constexpr WordRule kWordWithRest[] = {
     {u"if", kIf},         {u"for", kFor},           {u"get", kGet},         {u"var", kVar},
     {u"goto", kGoto},     {u"define", kDefine},     {u"caseis", kCaseIs},   {u"listbegin", kListBegin},
@@ -133,6 +131,11 @@ constexpr WordRule kWholeWord[] = {
 };
 constexpr WordRule kWordPrefix[] = {{u"die=", kDie}, {u"item=", kItem}};
 
+// The first words of the two-word rules that TokenizeTwoWords reads past its word table.
+constexpr const char16_t* kTwoWordStarts[] = {u"clear", u"die",  u"end",  u"select", u"case",
+                                              u"exit",  u"list", u"item", u"open",   u"close",
+                                              u"pick"};
+
 Text TokenizeOneWord(const Text& line) {
   const Text low = Lower(line);
   for (const WordRule& rule : kWholeWord) {
@@ -146,6 +149,27 @@ Text TokenizeOneWord(const Text& line) {
 }
 
 }  // namespace
+
+StatementWords ScriptStatementWords() {
+  StatementWords words;
+  words.withRest = kWordWithRest;
+  words.whole = kWholeWord;
+  words.prefixes = kWordPrefix;
+  words.twoWordStarts = kTwoWordStarts;
+  return words;
+}
+
+Text TokenizeLine(Text line) {
+  ReplaceTabs(line);
+  const std::size_t comment = Find(line, u';');
+  if (comment != kNoPos) line.erase(comment);
+  line = Trim(line);
+  if (line.empty()) return Coded(kNothing);
+  const std::size_t space = Find(line, u' ');
+  if (space != kNoPos) return TokenizeTwoWords(line, space);
+  if (line[0] == u':') return Coded(kNothing);
+  return TokenizeOneWord(line);
+}
 
 void ReplaceTabs(Text& line) {
   for (char16_t& c : line) {
@@ -173,15 +197,10 @@ void TokenizeScript(ScriptLines& lines, Text& result) {
       line = Coded(i == last ? kEnd : kNothing);
       continue;
     }
-    const std::size_t space = Find(line, u' ');
-    if (space != kNoPos) {
-      line = TokenizeTwoWords(line, space);
-    } else if (line[0] == u':') {
+    if (line[0] == u':' && Find(line, u' ') == kNoPos) {
       labels.emplace(Lower(TextView(line).substr(1)), i);
-      line = Coded(kNothing);
-    } else {
-      line = TokenizeOneWord(line);
     }
+    line = TokenizeLine(std::move(line));
   }
 
   for (std::size_t i = 1; i <= last; ++i) {
@@ -190,6 +209,7 @@ void TokenizeScript(ScriptLines& lines, Text& result) {
     const auto found = labels.find(Lower(TextView(line).substr(1)));
     if (found == labels.end()) {
       ShowMessage(T("Label for GOTO not found at line ") + NumberText(static_cast<double>(i)));
+      CurrentState().scriptFailureLine = static_cast<std::int32_t>(i);
       result = kErrorMarker;
       return;
     }

@@ -42,6 +42,8 @@
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
 #include "shell/results_view.h"
+#include "shell/script_editor.h"
+#include "shell/script_workbench.h"
 #include "shell/script_files.h"
 
 namespace zorvane {
@@ -135,7 +137,8 @@ namespace {
 struct ControlRow {
   using Member = std::variant<QLabel* frmMain::*, QComboBox* frmMain::*,
                               QPushButton* frmMain::*, QCheckBox* frmMain::*,
-                              QPlainTextEdit* frmMain::*, QFrame* frmMain::*>;
+                              QPlainTextEdit* frmMain::*, ScriptEditor* frmMain::*,
+                              QFrame* frmMain::*>;
   const char* name;
   Member member;
   QString (*caption)();  // in the user's language; nullptr for none
@@ -223,6 +226,20 @@ void frmMain::CreateControls() {
   txtScript->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Tab goes on to New; Ctrl+Tab types a tab (HandleKeyPress).
   txtScript->setTabChangesFocus(true);
+  txtScript->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(txtScript, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    QMenu* menu = txtScript->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(tr("Toggle &Breakpoint\tF9"), txtScript, &ScriptEditor::ToggleBreakpointAtCursor);
+    menu->addAction(tr("R&un Script\tF5"), this, [this] { RunScriptInWorkbench(false); });
+    menu->addAction(tr("Step &Into Script\tF10"), this, [this] { RunScriptInWorkbench(true); });
+    menu->addAction(tr("Script &Workbench..."), this, [this] {
+      Workbench().show();
+      Workbench().raise();
+    });
+    menu->exec(txtScript->mapToGlobal(at));
+    delete menu;
+  });
   // 495 by 255 twips leaves no room for the style's button margins.
   btnNewScript->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
 
@@ -427,12 +444,64 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 bool frmMain::RollUnderWay() const { return rolling_ || RunFlags().scriptRunning; }
 
+ScriptWorkbench& frmMain::Workbench() {
+  if (!workbench_) {
+    workbench_ = new ScriptWorkbench(*txtScript, this);
+    // Right of the main window, else left of it, else below it, where the screen has room for
+    // it; always on the screen.
+    const QRect screenArea = screen()->availableGeometry();
+    const QRect outer = frameGeometry();
+    // Not yet shown, it has no frame: room for the window manager's title bar and borders.
+    const QSize size = workbench_->size() + QSize(16, 40);
+    const QPoint places[] = {outer.topRight() + QPoint(8, 0),
+                             outer.topLeft() - QPoint(8 + size.width(), 0),
+                             outer.bottomLeft() + QPoint(0, 8)};
+    QPoint place = places[0];
+    for (const QPoint& candidate : places) {
+      if (screenArea.contains(QRect(candidate, size))) {
+        place = candidate;
+        break;
+      }
+    }
+    place.setX(qBound(screenArea.left(), place.x(), screenArea.right() - size.width()));
+    place.setY(qBound(screenArea.top(), place.y(), screenArea.bottom() - size.height()));
+    workbench_->move(place);
+    connect(workbench_, &ScriptWorkbench::RunRequested, this, &frmMain::RunScriptInWorkbench);
+    connect(workbench_, &ScriptWorkbench::PausedAt, this, [this](int line) {
+      lblResult->setText(line > 0 ? tr("Paused at line %1").arg(line) : tr("Rolling..."));
+    });
+  }
+  return *workbench_;
+}
+
+void frmMain::RunScriptInWorkbench(bool step) {
+  if (RollUnderWay()) return;
+  const QString box = comboDieValue->currentText();
+  if (box.trimmed() != kCurrentScript && !box.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
+    comboDieValue->setEditText(scriptFileName_.isEmpty() ? kCurrentScript : scriptFileName_);
+  }
+  stepRequested_ = step;
+  Roll();
+}
+
 void frmMain::Roll() {
   if (RollUnderWay()) return;
   rolling_ = true;
   // Seen only when the roll lets events through; the roll's outcome replaces it.
   lblResult->setText(tr("Rolling..."));
+  txtScript->ClearRunMarks();
+  CurrentState().scriptFailureLine = 0;
+  // A run with no breakpoint and no step asked for runs without a look at its lines.
+  const bool step = std::exchange(stepRequested_, false);
+  const bool watched = step || txtScript->HasBreakpoints();
+  if (watched) {
+    Workbench().StartRun(step);
+    CurrentState().lineWatch = workbench_;
+  }
   RollDieValue(*this);
+  CurrentState().lineWatch = nullptr;
+  if (watched) workbench_->EndRun();
+  if (CurrentState().scriptFailureLine > 0) txtScript->MarkFailure(CurrentState().scriptFailureLine);
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.
@@ -531,6 +600,27 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       return true;
     case Qt::Key_F3:
       ShowOdds();
+      return true;
+    case Qt::Key_F5:
+      if (workbench_ && workbench_->Paused()) {
+        if (mods == Qt::ShiftModifier) {
+          workbench_->Stop();
+        } else {
+          workbench_->Continue();
+        }
+      } else if (mods == Qt::NoModifier) {
+        RunScriptInWorkbench(false);
+      }
+      return true;
+    case Qt::Key_F9:
+      txtScript->ToggleBreakpointAtCursor();
+      return true;
+    case Qt::Key_F10:
+      if (workbench_ && workbench_->Paused()) {
+        workbench_->Step();
+      } else {
+        RunScriptInWorkbench(true);
+      }
       return true;
     case Qt::Key_Tab:
       // Tab leaves the editor, so the tab character needs its own key.

@@ -17,6 +17,7 @@
 #include "script/roll_request.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
+#include "shell/script_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +31,7 @@ namespace zorvane {
 class Host;
 class QtHost;
 class OddsWindow;
+class ScriptWorkbench;
 
 class frmMain final : public QWidget, public RollWindow {
   Q_OBJECT
@@ -90,6 +92,10 @@ class frmMain final : public QWidget, public RollWindow {
   void StorePlacement();
   // The Odds window for the die value box's text (F3, or the box's context menu).
   void ShowOdds();
+  // Runs the editor's script under the workbench (F5; F10 stops at its first line).
+  void RunScriptInWorkbench(bool step);
+  // The workbench, made on first use.
+  ScriptWorkbench& Workbench();
 
   // The controls, under the names the rest of the system uses.
   QLabel* lblResultCaption;
@@ -105,7 +111,7 @@ class frmMain final : public QWidget, public RollWindow {
   QPlainTextEdit* txtEachResult;
   QLabel* lblScript;
   QPushButton* btnNewScript;
-  QPlainTextEdit* txtScript;
+  ScriptEditor* txtScript;
   QPushButton* btnLoadScript;
   QPushButton* btnSaveScript;
   QFrame* lneSplit;
@@ -179,6 +185,8 @@ class frmMain final : public QWidget, public RollWindow {
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   OddsWindow* oddsWindow_ = nullptr;
+  ScriptWorkbench* workbench_ = nullptr;
+  bool stepRequested_ = false;  // the next run stops at its first statement line
   bool popupPick_ = false;
   bool rolling_ = false;
   bool rollPressRefused_ = false;

@@ -82,6 +82,83 @@
     </message>
 </context>
 <context>
+    <name>zorvane::ScriptEditor</name>
+    <message>
+        <source>Click to set or clear a breakpoint (F9)</source>
+        <translation>Klicken setzt oder entfernt einen Haltepunkt (F9)</translation>
+    </message>
+</context>
+<context>
+    <name>zorvane::ScriptWorkbench</name>
+    <message>
+        <source>Script Workbench</source>
+        <translation>Skript-Werkbank</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Ausführen</translation>
+    </message>
+    <message>
+        <source>S&amp;tep</source>
+        <translation>&amp;Schritt</translation>
+    </message>
+    <message>
+        <source>&amp;Continue</source>
+        <translation>&amp;Weiter</translation>
+    </message>
+    <message>
+        <source>St&amp;op</source>
+        <translation>&amp;Halt</translation>
+    </message>
+    <message>
+        <source>Run the script in the editor (F5)</source>
+        <translation>Das Skript im Editor ausführen (F5)</translation>
+    </message>
+    <message>
+        <source>Run one line and stop at the next (F10)</source>
+        <translation>Eine Zeile ausführen und an der nächsten anhalten (F10)</translation>
+    </message>
+    <message>
+        <source>Run on to the next breakpoint (F5)</source>
+        <translation>Bis zum nächsten Haltepunkt weiterlaufen (F5)</translation>
+    </message>
+    <message>
+        <source>End the run (Esc, Shift+F5)</source>
+        <translation>Den Lauf beenden (Esc, Umschalt+F5)</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Variables and lists</source>
+        <translation>Variablen und Listen</translation>
+    </message>
+    <message>
+        <source>Running...</source>
+        <translation>Läuft...</translation>
+    </message>
+    <message>
+        <source>Not running</source>
+        <translation>Läuft nicht</translation>
+    </message>
+    <message>
+        <source>Paused at line %1</source>
+        <translation>Angehalten in Zeile %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s)</source>
+        <translation>
+            <numerusform>%n Eintrag</numerusform>
+            <numerusform>%n Einträge</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>zorvane::frmAbout</name>
     <message>
         <source>Zorvane v%1 (%2-bit)</source>
@@ -295,6 +372,26 @@ Ein Würfelprogramm für Pen-and-Paper-Rollenspiele.</translation>
 The script in the editor is kept.</source>
         <translation>Das Skript konnte nicht als %1 gespeichert werden: %2
 Das Skript im Editor bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Toggle &amp;Breakpoint	F9</source>
+        <translation>Halte&amp;punkt an/aus	F9</translation>
+    </message>
+    <message>
+        <source>R&amp;un Script	F5</source>
+        <translation>Skript aus&amp;führen	F5</translation>
+    </message>
+    <message>
+        <source>Step &amp;Into Script	F10</source>
+        <translation>Skript &amp;schrittweise	F10</translation>
+    </message>
+    <message>
+        <source>Script &amp;Workbench...</source>
+        <translation>Skript-&amp;Werkbank...</translation>
+    </message>
+    <message>
+        <source>Paused at line %1</source>
+        <translation>Halt in Zeile %1</translation>
     </message>
 </context>
 <context>

@@ -36,11 +36,12 @@ fi
 deb=$work/out/zorvane_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || { ls "$work/out"; echo "FAIL: no $(basename "$deb") was built"; exit 1; }
 
-lintian --fail-on error --no-tag-display-limit "$deb" || bad "lintian reports errors in $(basename "$deb")"
+lintian --fail-on error --tag-display-limit 0 "$deb" || bad "lintian reports errors in $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/')
 for needed in libedit2 libqt6svg6 libqt6widgets6 libstdc++6; do
-  [[ ,$depends, =~ [,\ ]$needed[\ ,\(] ]] || bad "Depends lacks $needed: $depends"
+  grep -qxF "$needed" <<<"$names" || bad "Depends lacks $needed: $depends"
 done
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')

@@ -36,6 +36,8 @@
 #include "shell/frm_main.h"
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
+#include "shell/script_editor.h"
+#include "shell/script_workbench.h"
 #include "shell/translations.h"
 
 namespace zorvane {
@@ -162,6 +164,11 @@ TEST_F(GermanTest, TheMainWindowCompactAndSeeAll) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(window.txtScript->isVisible());
   Check(window, "frmMain, See All");
+  // What the result label shows while a script runs or waits at a breakpoint.
+  window.lblResult->setText(frmMain::tr("Rolling..."));
+  Check(window, "frmMain, rolling");
+  window.lblResult->setText(frmMain::tr("Paused at line %1").arg(999));
+  Check(window, "frmMain, paused");
 }
 
 TEST_F(GermanTest, TheDialogs) {
@@ -184,6 +191,12 @@ TEST_F(GermanTest, TheDialogs) {
   pause->close();
   frmOutput output;
   Check(output, "frmOutput");
+}
+
+TEST_F(GermanTest, TheScriptWorkbench) {
+  ScriptEditor editor;
+  ScriptWorkbench workbench(editor, nullptr);
+  Check(workbench, "ScriptWorkbench");
 }
 
 TEST_F(GermanTest, TheOddsWindow) {

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zorvane developers
+# SPDX-License-Identifier: MIT
+# End-to-end: the script workbench in the real zorvane, in an Xvfb display with openbox. Types a
+# script, sets a breakpoint with a click in the editor's gutter, runs (F5), steps twice (F10)
+# and reads a variable from the watch pane through the clipboard; then runs on to the result.
+#
+# Usage: workbench_e2e.sh PATH/TO/zorvane
+# Exit 77 (skipped) only when Xvfb, xdotool or xclip is not installed. With ZORVANE_SHOTS set
+# to a directory, a screenshot of the paused run is left there as workbench.png.
+set -u
+
+zorvane=$1
+for tool in Xvfb xdotool xclip; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (make deps installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-workbench-XXXXXX")
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f $work/zorvane.log ]] && sed 's/^/zorvane: /' "$work/zorvane.log"
+  exit 1
+}
+
+poll() {
+  local tries=$1; shift
+  for ((n = 0; n < tries; n++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+for number in $(seq 141 190); do
+  [[ -e /tmp/.X$number-lock ]] && continue
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$number"
+  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
+  kill "${pids[-1]}" 2>/dev/null
+  unset 'pids[-1]'
+  unset DISPLAY
+done
+[[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+if command -v openbox >/dev/null; then
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+fi
+
+cp "$zorvane" "$work/zorvane"
+: >"$work/zorvane.ini"
+(cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+pids+=($!)
+
+find_window() { window=$(xdotool search --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
+poll 100 find_window || fail "the Zorvane window did not appear"
+clip() { xclip -o -selection clipboard 2>/dev/null; }
+clip_matches() { [[ $(clip) =~ $pattern ]]; }
+clip_is() { pattern=$1; poll "${2:-100}" clip_matches; }
+clip_is '^ rolls [0-9]+ on 3d6$' || fail "no start-up roll: '$(clip)'"
+
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key alt+s
+# See All widens the window to show the script pane.
+wide() { [[ $(xdotool getwindowgeometry "$window" 2>/dev/null) =~ Geometry:\ ([0-9]+)x ]] && (( BASH_REMATCH[1] > 300 )); }
+poll 100 wide || fail "See All did not open the script pane: $(xdotool getwindowgeometry "$window")"
+sleep 0.5
+# The script editor's text, then a click in its gutter on the first line's row.
+xdotool mousemove --window "$window" 300 60 click 1
+sleep 0.2
+for line in 'var x' 'x = 4' 'x = x + 3' 'x = x * 2' 'result = x'; do
+  xdotool type --delay 20 "$line"
+  xdotool key Return
+done
+xdotool mousemove --window "$window" 200 24 click 1
+sleep 0.3
+xdotool key F5
+find_bench() { bench=$(xdotool search --name '^Script Workbench$' 2>/dev/null | tail -n 1); [[ -n $bench ]]; }
+poll 100 find_bench || fail "the run did not stop at the breakpoint: no workbench"
+sleep 0.5
+xdotool windowactivate --sync "$window" 2>/dev/null
+xdotool key F10
+sleep 0.3
+xdotool key F10
+sleep 0.5
+shots=${ZORVANE_SHOTS:-}
+[[ -n $shots ]] && command -v import >/dev/null && import -window root "$shots/workbench.png"
+# The watch pane, from the keyboard: every row selected and copied as "name = value".
+xdotool windowactivate --sync "$bench" 2>/dev/null || xdotool windowfocus --sync "$bench"
+sleep 0.3
+xdotool mousemove --window "$bench" 100 120 click 1
+xdotool key ctrl+a ctrl+c
+clip_is '^x = 4$' || fail "watch pane after two steps: '$(clip)'"
+echo "watch: '$(clip)'"
+xdotool key F5
+clip_is '^ rolls 14 on <current script>$' || fail "the run did not go on to its result: '$(clip)'"
+echo "result: '$(clip)'"
