@@ -53,7 +53,9 @@ for number in $(seq 141 190); do
   unset DISPLAY
 done
 [[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_MESSAGES
+# The windows are found by their English titles, whatever language the desktop speaks.
+export LC_ALL=C.UTF-8
 
 if command -v openbox >/dev/null; then
   openbox >"$work/openbox.log" 2>&1 &
