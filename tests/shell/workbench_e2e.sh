@@ -68,7 +68,7 @@ cp "$zorvane" "$work/zorvane"
 (cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
 pids+=($!)
 
-find_window() { window=$(xdotool search --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
+find_window() { window=$(xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
 poll 100 find_window || fail "the Zorvane window did not appear"
 clip() { xclip -o -selection clipboard 2>/dev/null; }
 clip_matches() { [[ $(clip) =~ $pattern ]]; }
@@ -88,7 +88,7 @@ for line in 'var x' 'x = 4' 'x = x + 3' 'x = x * 2' 'result = x'; do
   xdotool type --delay 20 "$line"
   xdotool key Return
 done
-xdotool mousemove --window "$window" 200 24 click 1
+xdotool mousemove --window "$window" 215 24 click 1
 sleep 0.3
 xdotool key F5
 find_bench() { bench=$(xdotool search --name '^Script Workbench$' 2>/dev/null | tail -n 1); [[ -n $bench ]]; }

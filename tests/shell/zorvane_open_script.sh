@@ -33,15 +33,15 @@ poll() {
   return 1
 }
 
-for number in $(seq 141 190); do
-  [[ -e /tmp/.X$number-lock ]] && continue
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$number"
-  poll 50 xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  kill "${pids[-1]}" 2>/dev/null
-  unset 'pids[-1]' DISPLAY
-done
+# Xvfb picks a free display itself and names it (-displayfd): no other test's server can be
+# taken for ours, however many start at once.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+named() { [[ -s $work/display ]]; }
+if poll 100 named; then
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  poll 50 xdotool getdisplaygeometry >/dev/null 2>&1 || unset DISPLAY
+fi
 [[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM LC_ALL LC_MESSAGES LANGUAGE
 if command -v openbox >/dev/null; then
