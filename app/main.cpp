@@ -17,6 +17,7 @@
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
 #include "shell/translations.h"
+#include "version.h"
 
 namespace {
 
@@ -127,12 +128,11 @@ int main(int argc, char** argv) {
   zorvane::InstallTranslations(QLocale());
   zorvane::OwnedState state;
   zorvane::QtHost host;
-  zorvane::SetHost(&host);
   // The desktop's big rolls draw batch by batch through DrawUniform, as they always have: the
   // pace at which a roll with its trace reaches the trace limit stays what it was.
   zorvane::GeneratorSource random(zorvane::ClockSeed(), zorvane::Reseeding::MixTimeOfDay,
                                   zorvane::DirectDraws::Refused);
-  zorvane::SetRandom(&random);
+  const zorvane::SeamScope seams(host, random);
   int rc = 0;
   {
     const zorvane::SettingsFolder settingsFolder = zorvane::SettingsDirectory();
@@ -144,7 +144,5 @@ int main(int argc, char** argv) {
       window.OpenScript(script);
     rc = QApplication::exec();
   }
-  zorvane::SetRandom(nullptr);
-  zorvane::SetHost(nullptr);
   return rc;
 }

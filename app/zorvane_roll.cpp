@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <exception>
 #include <optional>
 #include <string>
@@ -31,10 +33,14 @@
 #include "settings/settings_file.h"
 #include "engine/functions.h"
 #include "evaluate/failure.h"
+#include "evaluate/number.h"
 #include "odds/odds.h"
+#include "roll_log/roll_log.h"
+#include "roll_log/roll_stats.h"
 #include "script/roll_request.h"
 #include "script/script.h"
 #include "script/state.h"
+#include "version.h"
 
 namespace zorvane::cli {
 namespace {
@@ -95,6 +101,8 @@ struct Options {
   bool noSettings = false;  // the user's zorvane.ini, zorvane.def and zorvane.dat are not read
   bool odds = false;
   std::string oddsFormat = "table";
+  bool log = false;                     // append each roll to the roll log
+  std::optional<std::string> logStats;  // the die value whose logged rolls are judged
   bool help = false;
   bool version = false;
   std::optional<std::string> completion;  // the shell whose completion script is printed
@@ -186,6 +194,14 @@ constexpr OptionRow kOptions[] = {
          throw UsageError{"--odds-format needs table, csv or json, not '" + std::string(v) + "'"};
        o.oddsFormat = std::string(v);
      }},
+    {'\0', "--log", "",
+     "append each roll to the roll log of the desktop\n"
+     "program ($XDG_STATE_HOME/zorvane/rolls)",
+     [](Options& o, std::string_view) { o.log = true; }},
+    {'\0', "--log-stats", "DIEVALUE",
+     "hold the logged rolls of DIEVALUE against its\n"
+     "exact odds (hot or cold) and exit",
+     [](Options& o, std::string_view v) { o.logStats = std::string(v); }},
     {'\0', "--completion", "bash|zsh|fish",
      "print the shell's completion script for\n"
      "zorvane-roll and exit",
@@ -417,6 +433,7 @@ class Roller final : public RollRepeater {
   bool AfterRoll() override {
     if (IsFailureMarker(window_.result())) failed_ = true;
     Write();
+    if (log_) Log();
     goOn_ = window_.result() != kBreakMarker;
     // A Ctrl-C that came too late to cut the roll short still ends the repeat, and counts as
     // the break it was meant to be.
@@ -435,6 +452,9 @@ class Roller final : public RollRepeater {
   }
 
   bool failed() const { return failed_; }
+  // With a log, each roll is appended to it; a roll the log cannot take is still a roll, and
+  // only the first failure is reported.
+  void LogTo(rolllog::RollLog* log) { log_ = log; }
   // No roll is worth making once standard output cannot take its result.
   bool stopped() const { return output_.failed(); }
 
@@ -454,6 +474,22 @@ class Roller final : public RollRepeater {
     output_.MaybeFlush();
   }
 
+  void Log() {
+    rolllog::RollRecord record;
+    record.time = static_cast<std::int64_t>(std::time(nullptr));
+    record.dieValue = ToUtf8(window_.dieValue());
+    record.result = ToUtf8(window_.result());
+    record.trace = ToUtf8(window_.results());
+    record.script = rolllog::RunsScript(record.dieValue);
+    const std::string error = log_->Append(record);
+    if (!error.empty() && !logFailed_) {
+      logFailed_ = true;
+      output_.Flush();
+      std::fprintf(stderr, "zorvane-roll: cannot keep the roll log: %s\n", error.c_str());
+      std::fflush(stderr);
+    }
+  }
+
   // RollDieValueAgain goes on for as long as AfterRoll says.
   static constexpr std::uint64_t kEveryRoll = UINT64_MAX;
 
@@ -461,6 +497,8 @@ class Roller final : public RollRepeater {
   TerminalWindow& window_;
   StandardOutput& output_;
   InputLines* lines_ = nullptr;
+  rolllog::RollLog* log_ = nullptr;
+  bool logFailed_ = false;
   bool failed_ = false;
   bool goOn_ = true;        // no break stopped the last roll
   std::uint64_t left_ = 0;  // rolls of the value being rolled still to make
@@ -493,6 +531,56 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
   if (editor) std::fputs("\n", stderr);
 }
 
+// The die value as the box holds it after a roll (and the log keeps it): trimmed, "=" before
+// "@", a dice expression expanded ("d20" is "1d20").
+std::string LoggedDieValue(const std::string& typed) {
+  Text dieValue = FromUtf8(typed);
+  TrimInPlace(dieValue);
+  if (!dieValue.empty() && dieValue[0] == u'@') dieValue.insert(0, 1, u'=');
+  if (!rolllog::RunsScript(ToUtf8(dieValue)) && !dieValue.empty()) ExpandDice(dieValue);
+  return ToUtf8(dieValue);
+}
+
+// --log-stats: the verdict, then each result with how often it was rolled and how often the
+// odds expect it (the outcomes of one roll, all of them when there are few).
+int PrintLogStats(const std::string& typed) {
+  std::string error;
+  const std::vector<rolllog::RollRecord> records =
+      rolllog::RollLog(rolllog::DefaultLogPath()).Read(error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "zorvane-roll: cannot read the roll log: %s\n", error.c_str());
+    return 1;
+  }
+  const rolllog::HotOrCold h = rolllog::JudgeRolls(LoggedDieValue(typed), records);
+  StandardOutput output;
+  std::string& out = output.buffer();
+  out.append(h.verdict).push_back('\n');
+  if (h.rolls > 0) {
+    constexpr std::size_t kAllOutcomes = 60;
+    std::map<double, double> expected;
+    for (std::size_t i = 0; i < h.one.size(); ++i)
+      if (h.one.size() <= kAllOutcomes || h.counts.count(h.one.values[i]) != 0)
+        expected[h.one.values[i]] = h.one.probs[i] * static_cast<double>(h.rolls);
+    std::map<double, std::pair<std::size_t, std::optional<double>>> rows;
+    for (const auto& [value, count] : h.counts) rows[value].first = count;
+    for (const auto& [value, times] : expected) rows[value].second = times;
+    out.append(h.one.empty() ? "result  rolled\n" : "result  rolled  expected\n");
+    for (const auto& [value, row] : rows) {
+      char line[128];
+      const std::string valueText = ToUtf8(NumberText(value));
+      if (row.second)
+        std::snprintf(line, sizeof line, "%-7s %6zu  %8.2f\n", valueText.c_str(), row.first,
+                      *row.second);
+      else
+        std::snprintf(line, sizeof line, "%-7s %6zu\n", valueText.c_str(), row.first);
+      out.append(line);
+    }
+  }
+  output.Flush();
+  if (output.failed()) return 1;
+  return h.method == rolllog::HotOrCold::Method::None ? 1 : 0;
+}
+
 int BadUsage(const UsageError& error) {
   std::fprintf(stderr, "zorvane-roll: %s\n%sTry 'zorvane-roll --help' for more information.\n",
                error.reason.c_str(), kUsage.data());
@@ -518,13 +606,11 @@ int Main(int argc, char** argv) {
   // The state outlives the host and the random source installed in it.
   OwnedState state;
   TerminalHost host(options.seed.has_value());
-  SetHost(&host);
   GeneratorSource random(options.seed ? *options.seed : EntropySeed());
-  SetRandom(&random);
+  const SeamScope seams(host, random);
   try {
     ApplySettings(options);
   } catch (const UsageError& error) {
-    SetHost(nullptr);
     return BadUsage(error);
   }
 
@@ -534,7 +620,6 @@ int Main(int argc, char** argv) {
     Text editorText;
     std::string error;
     if (!LoadScriptFile(*options.script, editorText, error)) {
-      SetHost(nullptr);
       return BadUsage(UsageError{"--script: " + error});
     }
     window.SetScriptEditorText(std::move(editorText));
@@ -562,8 +647,13 @@ int Main(int argc, char** argv) {
       output.MaybeFlush();
     }
     output.Flush();
-    SetHost(nullptr);
     return output.failed() ? 1 : status;
+  }
+
+  if (options.logStats) {
+    const int status = PrintLogStats(*options.logStats);
+    SetHost(nullptr);
+    return status;
   }
 
   TerminalHost::InstallInterruptHandler();
@@ -572,6 +662,11 @@ int Main(int argc, char** argv) {
     StandardOutput output;
     host.SetOutput(&output);
     Roller roller(options, window, output);
+    std::optional<rolllog::RollLog> log;
+    if (options.log) {
+      log.emplace(rolllog::DefaultLogPath());
+      roller.LogTo(&*log);
+    }
     if (options.dieValues.empty()) {
       RollStandardInput(roller, output);
     } else {
@@ -584,7 +679,6 @@ int Main(int argc, char** argv) {
     host.SetOutput(nullptr);
     status = roller.failed() || output.failed() ? 1 : 0;
   }
-  SetHost(nullptr);
   return status;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
 #include "dialogs/frm_about.h"
+#include "version.h"
 
 #include <QDir>
 #include <QFontMetrics>

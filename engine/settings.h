@@ -31,6 +31,7 @@ struct Settings {
   int KeepAlways = 0;
   int LongResults = -1;
   int MarginIncrement = 4;
+  int RollLog = -1;  // every roll of the desktop program is kept in the roll log
   int OnTop = 0;
   int SeeAll = 0;
   int WindowState = 0;  // 0 normal, 1 minimised, 2 maximised

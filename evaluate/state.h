@@ -8,6 +8,8 @@
 // else in the core is mutable between calls.
 #pragma once
 
+#include <cassert>
+
 #include "evaluate/host.h"
 #include "evaluate/random.h"
 
@@ -33,7 +35,12 @@ namespace detail {
 extern constinit thread_local EvaluateState* gState;
 }  // namespace detail
 
-inline EvaluateState& CurrentEvaluateState() { return *detail::gState; }
+// A debug build stops here when no state is installed on this thread (a thread or a program
+// that made no OwnedState or StateScope); a release build reads the pointer only.
+inline EvaluateState& CurrentEvaluateState() {
+  assert(detail::gState && "no State installed on this thread");
+  return *detail::gState;
+}
 
 // The accessors below run on every die batch, scanned character and script line, so they are
 // inline reads of the installed pointer.
@@ -60,5 +67,21 @@ inline RandomSource& CurrentRandom() {
 
 // Installs a random source in the installed state; nullptr puts the state's own back.
 inline void SetRandom(RandomSource* random) { CurrentEvaluateState().random = random; }
+
+// Installs a host and a random source in the installed state for its lifetime, then puts the
+// quiet ones back: what a program's main holds, so that no way out of it leaves them behind.
+class SeamScope {
+ public:
+  SeamScope(Host& host, RandomSource& random) {
+    SetHost(&host);
+    SetRandom(&random);
+  }
+  ~SeamScope() {
+    SetHost(nullptr);
+    SetRandom(nullptr);
+  }
+  SeamScope(const SeamScope&) = delete;
+  SeamScope& operator=(const SeamScope&) = delete;
+};
 
 }  // namespace zorvane

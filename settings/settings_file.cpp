@@ -193,6 +193,7 @@ const ProfileKey kProfileKeys[] = {
     {kSettingsSection, u"KeepAlways", KeyKind::Flag, kField<&Settings::KeepAlways>},
     {kSettingsSection, u"LongResults", KeyKind::Flag, kField<&Settings::LongResults>},
     {kSettingsSection, u"MarginIncrement", KeyKind::Number, kField<&Settings::MarginIncrement>, 0},
+    {kSettingsSection, u"RollLog", KeyKind::Flag, kField<&Settings::RollLog>},
 };
 
 // Reads one key into the settings. Returns whether the profile holds the key (Placement only;

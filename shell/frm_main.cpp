@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/frm_main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -34,10 +36,12 @@
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "roll_log/roll_log.h"
 #include "settings/die_value_list.h"
 #include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
 #include "shell/program_icon.h"
+#include "shell/log_window.h"
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
@@ -45,6 +49,7 @@
 #include "shell/script_editor.h"
 #include "shell/script_workbench.h"
 #include "shell/script_files.h"
+#include "version.h"
 
 namespace zorvane {
 namespace {
@@ -89,7 +94,8 @@ frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
                   Qt::WindowCloseButtonHint),
       host_(host),
       settingsDirectory_(std::move(settingsDirectory)),
-      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)) {
+      prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)),
+      rollLogPath_(rolllog::DefaultLogPath()) {
   setWindowTitle(ToQString(kProgramTitle));
   setWindowIcon(ProgramIcon());
   setFont(DialogFont(8.25, false, false));
@@ -128,6 +134,47 @@ void frmMain::ShowOdds() {
   if (!oddsWindow_) oddsWindow_ = new OddsWindow(this);
   oddsWindow_->ShowOdds(ToText(comboDieValue->currentText()), ToText(txtScript->toPlainText()),
                         resultCaption_);
+}
+
+void frmMain::ShowLog() {
+  if (!logWindow_) {
+    logWindow_ = new LogWindow(this, rollLogPath_);
+    logWindow_->SetRollAgain([this](const QString& dieValue) {
+      comboDieValue->setEditText(dieValue);
+      Roll();
+    });
+  }
+  logWindow_->Reload();
+  logWindow_->show();
+  logWindow_->raise();
+  logWindow_->activateWindow();
+}
+
+// Called once the roll's result shows: appending never holds a roll up, and a log that cannot
+// be written costs the roll nothing but one message in the program's run.
+void frmMain::LogRoll() {
+  rolllog::RollRecord record;
+  record.time = QDateTime::currentSecsSinceEpoch();
+  record.dieValue = ToUtf8(DieValueText());
+  record.result = ToUtf8(resultCaption_);
+  record.trace = ToUtf8(lastResults_);
+  record.traceCut = lastResults_.size() > rolllog::LogLimits{}.maxTraceBytes;
+  record.script = rolllog::RunsScript(record.dieValue);
+  QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
+    // One log object for the run: it counts the file's lines once, not on every roll.
+    if (!rollLog_ || rollLog_->path() != rollLogPath_)
+      rollLog_ = std::make_unique<rolllog::RollLog>(rollLogPath_);
+    const std::string error = rollLog_->Append(record);
+    if (!error.empty() && !std::exchange(rollLogFailed_, true))
+      ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
+                             .arg(QString::fromUtf8(error))));
+    if (error.empty() && logWindow_ && logWindow_->isVisible()) {
+      // As the log holds it: LF line ends, a long trace cut.
+      if (const std::optional<rolllog::RollRecord> stored =
+              rolllog::DecodeRecord(rolllog::EncodeRecord(record, rollLog_->limits().maxTraceBytes)))
+        logWindow_->AddRoll(*stored);
+    }
+  }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -209,6 +256,7 @@ void frmMain::CreateControls() {
     QMenu* menu = comboDieValue->lineEdit()->createStandardContextMenu();
     menu->addSeparator();
     menu->addAction(tr("&Odds...\tF3"), this, &frmMain::ShowOdds);
+    menu->addAction(tr("Roll &Log...\tCtrl+L"), this, &frmMain::ShowLog);
     menu->exec(comboDieValue->lineEdit()->mapToGlobal(at));
     delete menu;
   });
@@ -489,6 +537,7 @@ void frmMain::Roll() {
   rolling_ = true;
   // Seen only when the roll lets events through; the roll's outcome replaces it.
   lblResult->setText(tr("Rolling..."));
+  lastResults_.clear();
   txtScript->ClearRunMarks();
   CurrentState().scriptFailureLine = 0;
   // A run with no breakpoint and no step asked for runs without a look at its lines.
@@ -503,6 +552,7 @@ void frmMain::Roll() {
   if (watched) workbench_->EndRun();
   if (CurrentState().scriptFailureLine > 0) txtScript->MarkFailure(CurrentState().scriptFailureLine);
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
+  if (On(CurrentSettings().RollLog)) LogRoll();
   // Keys and clicks that waited while the result was shown are handled now, while the roll
   // still counts as under way: none of them starts another.
   QCoreApplication::processEvents();
@@ -528,7 +578,12 @@ void frmMain::SetResultCaption(const Text& caption) {
   lblResult->setText(ToQString(caption));
 }
 
-void frmMain::SetResultsText(const Text& text) { txtEachResult->setPlainText(ShownResults(text)); }
+void frmMain::SetResultsText(const Text& text) {
+  // The log keeps the beginning of a trace; a roll of millions of dice is not copied whole.
+  if (On(CurrentSettings().RollLog))
+    lastResults_.assign(text, 0, std::min(text.size(), rolllog::LogLimits{}.maxTraceBytes + 1));
+  txtEachResult->setPlainText(ShownResults(text));
+}
 
 void frmMain::SetClipboardText(const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
@@ -600,6 +655,10 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       return true;
     case Qt::Key_F3:
       ShowOdds();
+      return true;
+    case Qt::Key_L:
+      if (mods != Qt::ControlModifier) return false;
+      ShowLog();
       return true;
     case Qt::Key_F5:
       if (workbench_ && workbench_->Paused()) {

@@ -31,6 +31,10 @@ namespace zorvane {
 class Host;
 class QtHost;
 class OddsWindow;
+class LogWindow;
+namespace rolllog {
+class RollLog;
+}
 class ScriptWorkbench;
 
 class frmMain final : public QWidget, public RollWindow {
@@ -92,6 +96,11 @@ class frmMain final : public QWidget, public RollWindow {
   void StorePlacement();
   // The Odds window for the die value box's text (F3, or the box's context menu).
   void ShowOdds();
+  // The Log window (Ctrl+L, or the box's context menu).
+  void ShowLog();
+  // The roll log this window appends to; the user's own unless a test sets another.
+  void SetRollLogPath(std::string path) { rollLogPath_ = std::move(path); }
+  LogWindow* RollLogWindow() const { return logWindow_; }
   // Runs the editor's script under the workbench (F5; F10 stops at its first line).
   void RunScriptInWorkbench(bool step);
   // The workbench, made on first use.
@@ -185,6 +194,12 @@ class frmMain final : public QWidget, public RollWindow {
   bool draggingSplitter_ = false;
   bool settingsSaved_ = false;
   OddsWindow* oddsWindow_ = nullptr;
+  LogWindow* logWindow_ = nullptr;
+  std::string rollLogPath_;
+  std::unique_ptr<rolllog::RollLog> rollLog_;  // made at the first roll kept
+  Text lastResults_;        // the long results of the last roll, for the roll log
+  bool rollLogFailed_ = false;  // the one message about a log that cannot be written was shown
+  void LogRoll();
   ScriptWorkbench* workbench_ = nullptr;
   bool stepRequested_ = false;  // the next run stops at its first statement line
   bool popupPick_ = false;

@@ -2,12 +2,12 @@
 # SPDX-FileCopyrightText: 2026 The Zorvane developers
 # SPDX-License-Identifier: MIT
 # Fails when a core folder includes a folder above it, or any Qt header.
-# The core's layers, lowest first: evaluate/ <- engine/ <- settings/ <- script/; shell/ and app/
-# sit above them all. Usage: layering.sh SOURCE_DIR
+# The core's layers, lowest first: evaluate/ <- engine/ <- settings/ <- script/ <- odds/ <-
+# roll_log/; shell/ and app/ sit above them all. Usage: layering.sh SOURCE_DIR
 set -u
 src=$1
-layers=(evaluate engine settings script)
-above=(shell app dialogs odds fuzz tests bench)
+layers=(evaluate engine settings script odds roll_log)
+above=(shell app dialogs fuzz tests bench)
 status=0
 for i in "${!layers[@]}"; do
   layer=${layers[$i]}

@@ -41,7 +41,7 @@ const std::string kDefaultProfile =
     "OutputName=MS Sans Serif\r\nOutputSize= 12\r\nOutputBold=0\r\nOutputItalic=0\r\n"
     "[splitter]\r\nvalue=2750\r\n"
     "[Settings]\r\nDieType=6\r\nAddDice=-1\r\nNewFirst=0\r\nKeepNum=10\r\nKeepAlways=0\r\n"
-    "LongResults=-1\r\nMarginIncrement=4\r\n";
+    "LongResults=-1\r\nMarginIncrement=4\r\nRollLog=-1\r\n";
 
 class SettingsFileTest : public ::testing::Test {
  protected:

@@ -27,6 +27,103 @@
     </message>
 </context>
 <context>
+    <name>zorvane::LogWindow</name>
+    <message>
+        <source>Roll Log</source>
+        <translation>Wurfprotokoll</translation>
+    </message>
+    <message>
+        <source>&amp;Die value:</source>
+        <translation>&amp;Würfelwert:</translation>
+    </message>
+    <message>
+        <source>&amp;Text:</source>
+        <translation>&amp;Text:</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Die value</source>
+        <translation>Würfelwert</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Script</source>
+        <translation>Skript</translation>
+    </message>
+    <message>
+        <source>&amp;Keep a log of my rolls</source>
+        <translation>Meine Würfe &amp;protokollieren</translation>
+    </message>
+    <message>
+        <source>&amp;Roll again</source>
+        <translation>&amp;Nochmal würfeln</translation>
+    </message>
+    <message>
+        <source>&amp;Export CSV...</source>
+        <translation>CSV e&amp;xportieren...</translation>
+    </message>
+    <message>
+        <source>C&amp;lear...</source>
+        <translation>&amp;Leeren...</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>The roll log cannot be read: %1</source>
+        <translation>Das Wurfprotokoll kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>No rolls in the log.</source>
+        <translation>Keine Würfe im Protokoll.</translation>
+    </message>
+    <message>
+        <source>No roll is shown.</source>
+        <translation>Kein Wurf wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>
+(the trace is longer; the log keeps its beginning)</source>
+        <translation>
+(die Spur ist länger; das Protokoll behält ihren Anfang)</translation>
+    </message>
+    <message>
+        <source>The odds are held against the rolls once the roll under way ends.</source>
+        <translation>Die Wahrscheinlichkeiten werden mit den Würfen verglichen, sobald der laufende Wurf endet.</translation>
+    </message>
+    <message>
+        <source>Export the Shown Rolls</source>
+        <translation>Gezeigte Würfe exportieren</translation>
+    </message>
+    <message>
+        <source>CSV Files (*.csv);;All Files (*)</source>
+        <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The rolls could not be written to %1: %2</source>
+        <translation>Die Würfe konnten nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Clear the roll log? Every roll kept in it is removed for good.</source>
+        <translation>Das Wurfprotokoll leeren? Jeder Wurf darin wird endgültig entfernt.</translation>
+    </message>
+    <message>
+        <source>The roll log could not be cleared: %1</source>
+        <translation>Das Wurfprotokoll konnte nicht geleert werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>zorvane::OddsWindow</name>
     <message>
         <source>Odds</source>
@@ -79,6 +176,17 @@
     <message>
         <source>; the last result, %1, is marked red</source>
         <translation>; das letzte Ergebnis, %1, ist rot markiert</translation>
+    </message>
+</context>
+<context>
+    <name>zorvane::RollsChart</name>
+    <message>
+        <source>expected</source>
+        <translation>erwartet</translation>
+    </message>
+    <message>
+        <source>rolled</source>
+        <translation>gewürfelt</translation>
     </message>
 </context>
 <context>
@@ -392,6 +500,16 @@ Das Skript im Editor bleibt erhalten.</translation>
     <message>
         <source>Paused at line %1</source>
         <translation>Halt in Zeile %1</translation>
+    </message>
+    <message>
+        <source>The roll log cannot be kept; the rolls go on without it.
+%1</source>
+        <translation>Das Wurfprotokoll kann nicht geführt werden; gewürfelt wird ohne es weiter.
+%1</translation>
+    </message>
+    <message>
+        <source>Roll &amp;Log...	Ctrl+L</source>
+        <translation>Wurf&amp;protokoll...	Ctrl+L</translation>
     </message>
 </context>
 <context>

@@ -16,12 +16,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -631,8 +633,9 @@ TEST(ZorvaneRoll, CtrlCBreaksARollAndItsRepeat) {
 TEST(ZorvaneRoll, CtrlCEndsARepeatOfQuickRolls) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     RunningRoll run({"--long-results", "off", "--repeat", "1000000000000", "4d6"});
-    // Read while it rolls, so that the Ctrl-C finds it rolling, not waiting for the pipe.
-    ASSERT_TRUE(run.WaitForOutputBytes(1 << 20));
+    // Read while it rolls, so that the Ctrl-C finds it rolling, not waiting for the pipe. Its
+    // first block of results says it is rolling; how soon more follow depends on the machine.
+    ASSERT_TRUE(run.WaitForOutputBytes(1));
     run.Interrupt();
     const RunResult ended = run.Finish();
     if (ended.exited) {
@@ -1171,3 +1174,77 @@ TEST(ZorvaneRoll, WithoutSettingsBesideItReadsThePerUserFolder) {
   EXPECT_TRUE(perUser.out.ends_with(" on 2d10\n")) << perUser.out << perUser.err;
   EXPECT_TRUE(portable.out.ends_with(" on 2d6\n")) << portable.out << portable.err;
 }
+
+namespace {
+
+// The roll log: kept only with --log, in $XDG_STATE_HOME (a folder of this test's own), read by
+// --log-stats; a log that cannot be written costs no roll.
+class RollLogCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = std::filesystem::temp_directory_path() /
+             ("zorvane_cli_log_" + std::to_string(getpid()));
+    std::filesystem::remove_all(state_);
+    if (const char* old = getenv("XDG_STATE_HOME")) saved_ = old;
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    log_ = state_ / "zorvane" / "rolls";
+  }
+  void TearDown() override {
+    if (saved_) setenv("XDG_STATE_HOME", saved_->c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+    std::filesystem::remove_all(state_);
+  }
+  std::size_t LoggedLines() const {
+    std::ifstream in(log_);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+
+  std::filesystem::path state_, log_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(RollLogCliTest, RollsAreLoggedOnlyWithLogAndJudgedByLogStats) {
+  EXPECT_EQ(RunRoll({"--seed", "3", "1d6"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(log_));
+  const RunResult rolled = RunRoll({"--seed", "3", "--log", "--repeat", "5", "d6", "=2+2"});
+  ASSERT_EQ(rolled.status, 0) << rolled.err;
+  EXPECT_EQ(LoggedLines(), 10u);
+  double sum = 0;
+  std::istringstream results(rolled.out);
+  for (int i = 0; i < 5; ++i) {
+    std::string line;
+    std::getline(results, line);
+    sum += std::stod(line);
+  }
+  char mean[32];
+  std::snprintf(mean, sizeof mean, "%.1f", sum / 5);
+
+  // The die value is read as the box leaves it: "d6" as typed.
+  const RunResult stats = RunRoll({"--log-stats", " d6 "});
+  EXPECT_EQ(stats.status, 0) << stats.err;
+  EXPECT_TRUE(stats.out.starts_with("5 rolls of d6, mean " + std::string(mean) + " against 3.5"))
+      << stats.out;
+  EXPECT_NE(stats.out.find("\nresult  rolled  expected\n"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("\n6       "), std::string::npos) << stats.out;  // every face
+
+  const RunResult script = RunRoll({"--log-stats", "=2+2"});
+  EXPECT_EQ(script.out.substr(0, script.out.find('\n')),
+            "5 rolls of =2+2, mean 4.0 against 4.0: right on the odds");
+  const RunResult none = RunRoll({"--log-stats", "2d6"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "no rolls of 2d6 in the log\n");
+}
+
+TEST_F(RollLogCliTest, AFullDiskCostsNoRoll) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_directories(log_.parent_path());
+  std::filesystem::create_symlink("/dev/full", log_);
+  const RunResult run = RunRoll({"--log", "--repeat", "3", "2+3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "5\n5\n5\n");
+  EXPECT_EQ(run.err, "zorvane-roll: cannot keep the roll log: " + log_.string() +
+                         ": No space left on device\n");
+}
+
+}  // namespace

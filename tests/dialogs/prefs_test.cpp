@@ -25,6 +25,7 @@
 #include "settings/state.h"
 #include "shell/qt_host.h"
 #include "shell/qt_text.h"
+#include "version.h"
 
 namespace zorvane {
 namespace {

@@ -34,6 +34,7 @@
 #include "evaluate/host.h"
 #include "evaluate/state.h"
 #include "shell/frm_main.h"
+#include "shell/log_window.h"
 #include "shell/odds_window.h"
 #include "shell/qt_host.h"
 #include "shell/script_editor.h"
@@ -105,7 +106,9 @@ std::vector<Clipped> ClippedCaptions(QWidget* window) {
           if (fm.horizontalAdvance(word) > room.width())
             note(w, label->text(), QStringLiteral("the word '%1' is wider than the label").arg(word));
         }
-      } else if (const int need = fm.horizontalAdvance(label->text()); need > room.width()) {
+      } else if (const int need = fm.horizontalAdvance(label->buddy() ? Shown(label->text())
+                                                                      : label->text());
+                 need > room.width()) {
         note(w, label->text(), QStringLiteral("%1 px in %2").arg(need).arg(room.width()));
       }
     }
@@ -197,6 +200,12 @@ TEST_F(GermanTest, TheScriptWorkbench) {
   ScriptEditor editor;
   ScriptWorkbench workbench(editor, nullptr);
   Check(workbench, "ScriptWorkbench");
+}
+
+TEST_F(GermanTest, TheRollLog) {
+  LogWindow log(nullptr, dir_.filePath(QStringLiteral("rolls")).toStdString());
+  log.Reload();
+  Check(log, "LogWindow");
 }
 
 TEST_F(GermanTest, TheOddsWindow) {

@@ -10,69 +10,11 @@
 # to a directory, a screenshot of the paused run is left there as workbench.png.
 set -u
 
-zorvane=$1
-for tool in Xvfb xdotool xclip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (make deps installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-workbench-XXXXXX")
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f $work/zorvane.log ]] && sed 's/^/zorvane: /' "$work/zorvane.log"
-  exit 1
-}
-
-poll() {
-  local tries=$1; shift
-  for ((n = 0; n < tries; n++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-for number in $(seq 141 190); do
-  [[ -e /tmp/.X$number-lock ]] && continue
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$number"
-  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
-  kill "${pids[-1]}" 2>/dev/null
-  unset 'pids[-1]'
-  unset DISPLAY
-done
-[[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_MESSAGES
-# The windows are found by their English titles, whatever language the desktop speaks.
-export LC_ALL=C.UTF-8
-
-if command -v openbox >/dev/null; then
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  sleep 0.5
-fi
-
-cp "$zorvane" "$work/zorvane"
-: >"$work/zorvane.ini"
-(cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
-pids+=($!)
-
-find_window() { window=$(xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
+display_from=141
+work_name=zorvane-workbench
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+start_zorvane
 poll 100 find_window || fail "the Zorvane window did not appear"
-clip() { xclip -o -selection clipboard 2>/dev/null; }
-clip_matches() { [[ $(clip) =~ $pattern ]]; }
-clip_is() { pattern=$1; poll "${2:-100}" clip_matches; }
 clip_is '^ rolls [0-9]+ on 3d6$' || fail "no start-up roll: '$(clip)'"
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"

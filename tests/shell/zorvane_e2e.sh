@@ -6,77 +6,18 @@
 # the keyboard alone; keeps an unsaved script through a focus change; refuses a second roll
 # while a script or a long roll runs; stops a roll with Esc; asks before Exit drops a modified
 # script; finds the profile file written beside the program,
-# unchanged by a start that changes nothing, and sane after a placement no screen holds.
+# unchanged by a start that changes nothing, and sane after a placement no screen holds; keeps
+# every roll in the roll log, and filters and exports it from the Log window.
 #
 # Usage: zorvane_e2e.sh PATH/TO/zorvane
 # Exit 77 (skipped) only when Xvfb, xdotool or xclip is not installed. With ZORVANE_SHOTS set
 # to a directory, screenshots of the compact and the See All window are left there.
 set -u
 
-zorvane=$1
-for tool in Xvfb xdotool xclip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (make deps installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-e2e-XXXXXX")
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f $work/zorvane.log ]] && sed 's/^/zorvane: /' "$work/zorvane.log"
-  exit 1
-}
-
-# Poll `command` up to `tries` times, 0.1 s apart.
-poll() {
-  local tries=$1; shift
-  for ((n = 0; n < tries; n++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A free display: the first number without a lock file that Xvfb accepts.
-for number in $(seq 91 140); do
-  [[ -e /tmp/.X$number-lock ]] && continue
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$number"
-  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
-  kill "${pids[-1]}" 2>/dev/null
-  unset 'pids[-1]'
-  unset DISPLAY
-done
-[[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_MESSAGES
-# The windows are found by their English titles, whatever language the desktop speaks.
-export LC_ALL=C.UTF-8
-
-if command -v openbox >/dev/null; then
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  sleep 0.5
-fi
-
-# A portable copy: a zorvane.ini beside the program keeps the settings files there, out of the
-# user's own folder.
-cp "$zorvane" "$work/zorvane"
-: >"$work/zorvane.ini"
-(cd "$work" && exec ./zorvane) >"$work/zorvane.log" 2>&1 &
-app=$!
-pids+=($app)
-
-find_window() { window=$(xdotool search --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
+display_from=91
+work_name=zorvane-e2e
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+start_zorvane
 poll 100 find_window || fail "the Zorvane window did not appear"
 # The first roll happens at start: the clipboard holds its sentence.
 first_roll() { xclip -o -selection clipboard 2>/dev/null | grep -Eq '^ rolls [0-9]+ on 3d6$'; }
@@ -107,10 +48,6 @@ if [[ -n $shots ]] && command -v import >/dev/null; then
   sleep 0.5
 fi
 
-clip() { xclip -o -selection clipboard 2>/dev/null; }
-# Waits until the clipboard sentence matches the extended regular expression $1.
-clip_matches() { [[ $(clip) =~ $pattern ]]; }
-clip_is() { pattern=$1; poll "${2:-100}" clip_matches; }
 focus_box() { xdotool mousemove --window "$window" 60 76 click 1; sleep 0.2; }
 focus_editor() { xdotool mousemove --window "$window" 300 60 click 1; sleep 0.2; }
 
@@ -344,5 +281,64 @@ dialogs_e2e() {
   echo "dialogs: GET, PICKLIST, output window, PAUSE, Preferences, About"
 }
 dialogs_e2e
+
+# The roll log, in a third start with its own directory and state folder: rolls are kept, Ctrl+L
+# opens the Log window, the die value filter narrows it, and the shown rolls are exported as
+# CSV through the save dialog and read back.
+log_e2e() {
+  local dir=$work/log
+  mkdir -p "$dir"
+  cp "$zorvane" "$dir/zorvane"
+  : >"$dir/zorvane.ini"
+  local rolls=$work/log_state/zorvane/rolls
+  (cd "$dir" && XDG_STATE_HOME=$work/log_state exec ./zorvane) >"$work/zorvane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  logged() { [[ -f $rolls && $(grep -c . "$rolls") == "$1" ]]; }
+  poll 100 logged 1 || fail "the roll at start is not in the log"
+  find_window || fail "the Zorvane window did not appear (log)"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  local made=1 value
+  for value in 1d20 1d20 2d6 1d20; do
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$value"
+    xdotool key Return
+    made=$((made + 1))
+    poll 100 logged "$made" || fail "roll $made of $value is not in the log: $(cat "$rolls")"
+  done
+
+  xdotool key ctrl+l
+  wait_named '^Roll Log$'
+  activate '^Roll Log$'
+  xdotool key alt+d
+  xdotool type --delay 20 '1d20'
+  sleep 0.3
+  [[ -n $shots ]] && command -v import >/dev/null && import -window "$(named '^Roll Log$')" "$shots/log_window.png"
+  xdotool key alt+e
+  wait_named '^Export the Shown Rolls$'
+  activate '^Export the Shown Rolls$'
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$dir/shown.csv"
+  xdotool key Return
+  exported() { [[ -s $dir/shown.csv ]]; }
+  poll 100 exported || fail "no CSV was exported"
+  # Each record begins a line with its time; a trace's lines stay inside its quoted field.
+  local header records matching
+  header=$(head -n 1 "$dir/shown.csv")
+  [[ $header == $'time,die value,result,script,trace\r' ]] || fail "CSV header: '$header'"
+  records=$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,' "$dir/shown.csv")
+  matching=$(grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,1d20,([1-9]|1[0-9]|20),no,"1d20= ' "$dir/shown.csv")
+  (( records == 3 && matching == 3 )) || fail "CSV of the filtered log: $(cat "$dir/shown.csv")"
+
+  activate '^Roll Log$'
+  xdotool key alt+c
+  wait_gone '^Roll Log$'
+  find_window
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key alt+x
+  poll 100 ended || fail "zorvane did not end after Alt+X (log)"
+  echo "log: rolls kept, Ctrl+L, filter, CSV export read back"
+}
+log_e2e
 
 echo "PASS"
