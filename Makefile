@@ -11,6 +11,7 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+DEB_DIR ?= build-deb
 FUZZ_SECONDS ?= 60
 # The short fuzz run at the end of `make test`: seconds per target (six targets).
 TEST_FUZZ_SECONDS ?= 10
@@ -18,25 +19,33 @@ GENERATOR := -G Ninja
 ARGS ?=
 
 # Debian packages by purpose. Running needs the toolchain and Qt (libqt6svg6 draws the icon
-# from its SVG) and libedit for zorvane-roll's prompt, found through pkg-config; the tests add GoogleTest, an X server, window manager and X tools for the
-# end-to-end test (qt6ct for a dark palette, the AT-SPI bus and its Python client), and the validators of the desktop entry, the metainfo and the man pages; the
+# from its SVG, the Qt tools build the translations) and libedit for zorvane-roll's prompt,
+# found through pkg-config; the tests add GoogleTest, an X server, window manager and X tools for the
+# end-to-end test (qt6ct for a dark palette, the AT-SPI bus and its Python client), and the
+# validators of the desktop entry, the metainfo and the man pages; the
 # benchmarks add Google Benchmark and valgrind (instructions and allocations per roll). Benchmark
 # peers (rolldice, lua5.4) are installed by bench/peers.sh only.
-RUN_PACKAGES := build-essential g++ cmake ninja-build pkg-config qt6-base-dev libqt6svg6 libedit-dev
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip imagemagick \
+RUN_PACKAGES := build-essential g++ cmake ninja-build pkg-config qt6-base-dev libqt6svg6 libedit-dev \
+                qt6-tools-dev qt6-l10n-tools
+# The package build and its checks (make deb, and its test in make test): debhelper, lintian,
+# the shells whose completion is tried, and the MIME database tools.
+DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev debhelper lintian
+TEST_PACKAGES := $(DEB_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip imagemagick \
                  openbox qt6ct dbus at-spi2-core python3-pyatspi \
                  appstream desktop-file-utils locales groff-base \
+                 bash-completion zsh fish shared-mime-info libxml2-utils \
                  clang libclang-rt-14-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev valgrind
 PACKAGES := $(TEST_PACKAGES)
 
 APT_INSTALL := apt-get install -y --no-install-recommends
 
-.PHONY: run test bench bench-micro bench-build sanitize fuzz fuzz-build build configure deps deps-run deps-test deps-bench clean help
+.PHONY: run test deb deps-deb bench bench-micro bench-build sanitize fuzz fuzz-build build configure deps deps-run deps-test deps-bench clean help
 
 help:
 	@echo "make run       build and start the desktop program zorvane"
 	@echo "make test      build and run every test"
+	@echo "make deb       build the Debian package into $(DEB_DIR)/ (dpkg-buildpackage)"
 	@echo "make bench     Release build, then the speed table beside rolldice, Lua and the limit"
 	@echo "make bench-micro  Release build, then the in-process benchmarks (Google Benchmark)"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
@@ -69,6 +78,14 @@ deps-test:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)"
 deps-bench:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
+deps-deb:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
+
+# The Debian package, built with dpkg-buildpackage in a copy of the tree under DEB_DIR (where
+# the .deb, .changes and .buildinfo are left), then checked by lintian.
+deb: deps-deb
+	tools/build_deb.sh . $(DEB_DIR) $(JOBS)
+	lintian --fail-on error $(DEB_DIR)/zorvane_*_$$(dpkg --print-architecture).deb
 
 # BUILD_TESTING is set on each configure, so that make run needs no test tools and make test
 # after it builds the tests again.
@@ -121,4 +138,4 @@ fuzz: fuzz-build
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR)

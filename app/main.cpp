@@ -17,6 +17,7 @@
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
 #include "shell/quit_signals.h"
+#include "shell/translations.h"
 #include "version.h"
 
 namespace {
@@ -54,6 +55,9 @@ class CommandLine {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOption(help_);
     parser_.addOption(version_);
+    parser_.addPositionalArgument(QStringLiteral("FILE"),
+                                  QStringLiteral("A .die script to open in the script editor."),
+                                  QStringLiteral("[FILE]"));
   }
 
   // Answers --help or --version on standard output; false when neither was asked. Unknown
@@ -74,19 +78,25 @@ class CommandLine {
   }
 
   // The arguments that QApplication left: false, with the reason on standard error, when any
-  // is not one of ours. The program takes no file names or other arguments.
+  // is not one of ours. One file name, the script to open, may follow the options.
   bool Check(const QStringList& arguments) {
     QString error;
     if (!parser_.parse(arguments)) {
       error = parser_.errorText();
-    } else if (!parser_.positionalArguments().isEmpty()) {
-      error = QStringLiteral("unexpected argument '%1'").arg(parser_.positionalArguments().first());
+    } else if (parser_.positionalArguments().size() > 1) {
+      error = QStringLiteral("unexpected argument '%1'").arg(parser_.positionalArguments().at(1));
     } else {
       return true;
     }
     std::fprintf(stderr, "zorvane: %s\nTry 'zorvane --help' for more information.\n",
                  qPrintable(error));
     return false;
+  }
+
+  // The script named on the command line (after Check); empty when none was.
+  QString ScriptFile() const {
+    const QStringList files = parser_.positionalArguments();
+    return files.isEmpty() ? QString() : files.first();
   }
 
  private:
@@ -117,8 +127,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zorvane"));
   QApplication::setApplicationVersion(QStringLiteral(ZORVANE_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("zorvane"));
+  QApplication::setDesktopFileName(QStringLiteral("org.zorvane.Zorvane"));
   if (!commandLine.Check(QApplication::arguments())) return 2;
+  zorvane::InstallTranslations(QLocale());
   zorvane::OwnedState state;
   zorvane::QtHost host;
   // The desktop's big rolls draw batch by batch through DrawUniform, as they always have: the
@@ -133,7 +144,7 @@ int main(int argc, char** argv) {
     const zorvane::MainWindowService service(host, window);
     zorvane::ConnectDialogs(window, settingsFolder);
     const zorvane::QuitSignals quitSignals([&window] { window.QuitFromOutside(); });
-    rc = window.RunUntilClosed();
+    rc = window.RunUntilClosed(commandLine.ScriptFile());
   }
   return rc;
 }

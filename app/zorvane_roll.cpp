@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/completion.h"
 #include "app/line_editor.h"
 #include "app/terminal_host.h"
 #include "app/terminal_output.h"
@@ -106,6 +107,7 @@ struct Options {
   std::optional<std::string> logStats;  // the die value whose logged rolls are judged
   bool help = false;
   bool version = false;
+  std::optional<std::string> completion;  // the shell whose completion script is printed
 };
 
 // The file name that stands for standard input.
@@ -209,6 +211,14 @@ constexpr OptionRow kOptions[] = {
      "hold the logged rolls of DIEVALUE against its\n"
      "exact odds (hot or cold) and exit",
      [](Options& o, std::string_view v) { o.logStats = std::string(v); }},
+    {'\0', "--completion", "bash|zsh|fish",
+     "print the shell's completion script for\n"
+     "zorvane-roll and exit",
+     [](Options& o, std::string_view v) {
+       if (v != "bash" && v != "zsh" && v != "fish")
+         throw UsageError{"--completion needs bash, zsh or fish, not '" + std::string(v) + "'"};
+       o.completion = std::string(v);
+     }},
     {'h', "--help", "", "show this help and exit",
      [](Options& o, std::string_view) { o.help = true; }},
     {'V', "--version", "", "show the version and exit",
@@ -225,7 +235,9 @@ std::string HelpText() {
     if (row.shortName != '\0') left.append({'-', row.shortName, ',', ' '});
     left.append(row.name);
     if (!row.argument.empty()) left.append(" ").append(row.argument);
-    left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+    // A name too long for its column stands on a line of its own, above its help.
+    if (left.size() >= kHelpColumn) left.append("\n");
+    left.resize(left.back() == '\n' ? left.size() + kHelpColumn : kHelpColumn, ' ');
     text += left;
     for (const char c : row.help) {
       text.push_back(c);
@@ -234,6 +246,14 @@ std::string HelpText() {
     text.push_back('\n');
   }
   return text.append("\n").append(kHelpClosing);
+}
+
+// The completion script of SHELL, from the same table.
+std::string CompletionText(std::string_view shell) {
+  std::vector<CompletedOption> completed;
+  for (const OptionRow& row : kOptions)
+    completed.push_back({row.shortName, row.name, row.argument, row.help});
+  return CompletionScript(shell, completed).value_or("");
 }
 
 const OptionRow* FindOption(std::string_view name) {
@@ -605,9 +625,10 @@ int Main(int argc, char** argv) {
   } catch (const UsageError& error) {
     return BadUsage(error);
   }
-  if (options.help || options.version) {
+  if (options.help || options.version || options.completion) {
     StandardOutput output;
     if (options.help) output.buffer().append(HelpText());
+    else if (options.completion) output.buffer().append(CompletionText(*options.completion));
     else output.buffer().append("zorvane-roll " ZORVANE_VERSION "\n");
     output.Flush();
     return output.failed() ? 1 : 0;

@@ -168,7 +168,7 @@ int InsertSorted(QListWidget* list, const QString& text, Qt::CaseSensitivity sen
 FontChooser::Answer StandardFontChooser::Choose(const QFont& current, QWidget* parent) {
   if (QFontDatabase::families().isEmpty()) {
     return {Answer::Outcome::Failed, current,
-            QCoreApplication::translate("FontChooser", "No fonts are installed.")};
+            tr("No fonts are installed.")};
   }
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, current, parent);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
 #include <QString>
@@ -91,6 +92,8 @@ class FontChooser {
 
 // The toolkit's standard font dialog. It fails when the system offers no font at all.
 class StandardFontChooser final : public FontChooser {
+  Q_DECLARE_TR_FUNCTIONS(StandardFontChooser)
+
  public:
   Answer Choose(const QFont& current, QWidget* parent) override;
 };

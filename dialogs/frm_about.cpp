@@ -19,14 +19,14 @@ QString Version() { return QStringLiteral(ZORVANE_VERSION); }
 }  // namespace
 
 QString frmAbout::ProgramVersionText() {
-  return QStringLiteral("Zorvane v%1 (%2-bit)").arg(Version()).arg(kWordBits);
+  return tr("Zorvane v%1 (%2-bit)").arg(Version()).arg(kWordBits);
 }
 
 frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory,
                    const std::string& readOnlyDirectory)
-    : FixedDialog(owner, QStringLiteral("About Zorvane"), 4215, 3930) {
+    : FixedDialog(owner, tr("About Zorvane"), 4215, 3930) {
   // Created in tab order.
-  Command1 = new QPushButton(QStringLiteral("&Okay"), this);
+  Command1 = new QPushButton(tr("&Okay"), this);
   PlaceTwips(Command1, 1680, 3420, 855, 375);
   Command1->setDefault(true);
   Command1->setAutoDefault(false);
@@ -67,7 +67,7 @@ frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory,
                         .arg(native(readOnlyDirectory));
   }
   txtNotice->setPlainText(
-      QStringLiteral("(%1-bit version %2)\n\n").arg(kWordBits).arg(Version()) +
+      tr("(%1-bit version %2)").arg(kWordBits).arg(Version()) + QStringLiteral("\n\n") +
       tr("Zorvane rolls dice for tabletop role-playing games: dice expressions, your own die "
          "types, dice functions and small scripts with dialogs and output windows. It is free "
          "software under the MIT License; the LICENSE file that comes with it holds the "

@@ -13,6 +13,8 @@ class QPlainTextEdit;
 namespace zorvane {
 
 class frmAbout final : public FixedDialog {
+  Q_OBJECT
+
  public:
   // `settingsDirectory`: where the notice says the settings files are kept; a non-empty
   // `readOnlyDirectory` is where the ones not kept there yet are read from. Opens at `owner`'s

@@ -33,45 +33,45 @@ bool FitsInt32(double value) {
 }  // namespace
 
 frmDefine::frmDefine(QWidget* owner, QListWidget* lstDefines, int editedRow)
-    : FixedDialog(owner, QStringLiteral("Define Die Types"), 7335, 2190),
+    : FixedDialog(owner, tr("Define Die Types"), 7335, 2190),
       lstDefines_(lstDefines),
       editedRow_(editedRow) {
   // Created in tab order.
   txtDieName = new QLineEdit(this);
   PlaceTwips(txtDieName, 1200, 120, 4695, 285);
-  optRange = new QRadioButton(QStringLiteral("Range"), this);
+  optRange = new QRadioButton(tr("Range"), this);
   PlaceTwips(optRange, 240, 600, 2655, 255);
   optRange->setChecked(true);
-  optList = new QRadioButton(QStringLiteral("Number List"), this);
+  optList = new QRadioButton(tr("Number List"), this);
   PlaceTwips(optList, 3120, 600, 2775, 255);
-  fraRange = new QGroupBox(QStringLiteral("Range Die Definition"), this);
+  fraRange = new QGroupBox(tr("Range Die Definition"), this);
   PlaceTwips(fraRange, 120, 960, 2775, 1095);
   txtLow = new QLineEdit(QStringLiteral("1"), fraRange);
   PlaceTwips(txtLow, 120, 600, 855, 285);
   txtHigh = new QLineEdit(QStringLiteral("6"), fraRange);
   PlaceTwips(txtHigh, 1800, 600, 855, 285);
-  fraList = new QGroupBox(QStringLiteral("Number List Die Definition"), this);
+  fraList = new QGroupBox(tr("Number List Die Definition"), this);
   PlaceTwips(fraList, 3120, 960, 2775, 1095);
   txtList = new QPlainTextEdit(QStringLiteral("1,2,3,4,5,6"), fraList);
   txtList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtList->setTabChangesFocus(true);
   PlaceTwips(txtList, 120, 360, 2535, 615);
-  btnOkay = new QPushButton(QStringLiteral("&Okay"), this);
+  btnOkay = new QPushButton(tr("&Okay"), this);
   PlaceTwips(btnOkay, 6120, 360, 1095, 615);
   btnOkay->setDefault(true);
   btnOkay->setAutoDefault(false);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnCancel = new QPushButton(tr("&Cancel"), this);
   PlaceTwips(btnCancel, 6120, 1320, 1095, 615);
   btnCancel->setAutoDefault(false);
   SetCancelButton(btnCancel);
 
-  Label1 = MakeLabel(this, QStringLiteral("Die Name"));
+  Label1 = MakeLabel(this, tr("Die Name"));
   PlaceTwips(Label1, 120, 120, 975, 255);
-  Label3 = MakeLabel(fraRange, QStringLiteral("Low end"));
+  Label3 = MakeLabel(fraRange, tr("Low end"));
   PlaceTwips(Label3, 120, 360, 855, 255);
-  Label4 = MakeLabel(fraRange, QStringLiteral("to"), Qt::AlignHCenter | Qt::AlignTop);
+  Label4 = MakeLabel(fraRange, tr("to"), Qt::AlignHCenter | Qt::AlignTop);
   PlaceTwips(Label4, 1200, 600, 375, 255);
-  Label5 = MakeLabel(fraRange, QStringLiteral("high end"));
+  Label5 = MakeLabel(fraRange, tr("high end"));
   PlaceTwips(Label5, 1800, 360, 855, 255);
 
   txtDieName->setAccessibleName(tr("Die name"));

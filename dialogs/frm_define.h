@@ -16,6 +16,8 @@ class QRadioButton;
 namespace zorvane {
 
 class frmDefine final : public FixedDialog {
+  Q_OBJECT
+
  public:
   // `lstDefines`: the preferences dialog's list. `editedRow`: the 0-based row of the entry
   // being edited, or -1 for a new die type. Opens at `owner`'s top-left corner.

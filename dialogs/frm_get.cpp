@@ -19,16 +19,16 @@ RememberedPlacement& frmGet::Placement() {
 }
 
 frmGet::frmGet(QWidget* parent)
-    : ScriptDialog(parent, QStringLiteral("Get..."), 6540, 1200, Placement(), false) {
+    : ScriptDialog(parent, tr("Get..."), 6540, 1200, Placement(), false) {
   // Created in tab order.
   txtGet = new QLineEdit(this);
   PlaceTwips(txtGet, 4560, 120, 1815, 285);
-  cmdOkay = new QPushButton(QStringLiteral("&Okay"), this);
+  cmdOkay = new QPushButton(tr("&Okay"), this);
   PlaceTwips(cmdOkay, 4680, 600, 1575, 495);
   cmdOkay->setDefault(true);
   cmdOkay->setAutoDefault(false);
 
-  lblPrompt = MakePromptLabel(this, QStringLiteral("Please enter a number:"));
+  lblPrompt = MakePromptLabel(this, tr("Please enter a number:"));
   PlaceTwips(lblPrompt, 120, 120, 4335, 855);
   // The answer box is named by the question it answers.
   txtGet->setAccessibleName(lblPrompt->text());

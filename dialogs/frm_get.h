@@ -13,6 +13,8 @@ class QPushButton;
 namespace zorvane {
 
 class frmGet final : public ScriptDialog {
+  Q_OBJECT
+
  public:
   explicit frmGet(QWidget* parent = nullptr);
 

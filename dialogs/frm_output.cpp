@@ -18,7 +18,7 @@ frmOutput::frmOutput(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Output Window"));
+  setWindowTitle(tr("Output Window"));
   setFont(DialogFont());
   // Created in tab order.
   txtWindow = new QPlainTextEdit(this);
@@ -28,8 +28,8 @@ frmOutput::frmOutput(QWidget* parent)
   txtWindow->setFont(FontFromRecord(CurrentSettings().Fonts[2]));
   txtWindow->setAccessibleName(QStringLiteral("Output"));
   picButtonBar = new QWidget(this);
-  btnClear = new QPushButton(QStringLiteral("&Clear"), picButtonBar);
-  btnFont = new QPushButton(QStringLiteral("&Font"), picButtonBar);
+  btnClear = new QPushButton(tr("&Clear"), picButtonBar);
+  btnFont = new QPushButton(tr("&Font"), picButtonBar);
   resize(TwipsToPxX(this, 4095), TwipsToPxY(this, 3390));
   PlaceTwips(btnClear, 120, 0, 975, 375);
   PlaceTwips(btnFont, 1200, 0, 975, 375);

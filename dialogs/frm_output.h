@@ -12,6 +12,8 @@ class QPushButton;
 namespace zorvane {
 
 class frmOutput final : public QWidget {
+  Q_OBJECT
+
  public:
   // Starts with font 3 of the settings. Deletes itself when it closes.
   explicit frmOutput(QWidget* parent = nullptr);

@@ -16,19 +16,19 @@ RememberedPlacement& frmPause::Placement() {
 }
 
 frmPause::frmPause(QWidget* parent)
-    : ScriptDialog(parent, QStringLiteral("Paused..."), 2430, 1335, Placement(), false) {
+    : ScriptDialog(parent, tr("Paused..."), 2430, 1335, Placement(), false) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  Command1 = new QPushButton(QStringLiteral("&Continue"), this);
+  Command1 = new QPushButton(tr("&Continue"), this);
   PlaceTwips(Command1, 120, 840, 1215, 375);
   Command1->setDefault(true);
   Command1->setAutoDefault(false);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel = new QPushButton(tr("Cancel"), this);
   PlaceTwips(btnCancel, 1440, 840, 855, 375);
   btnCancel->setAutoDefault(false);
   SetCancelButton(btnCancel);
   Label1 = MakeLabel(this,
-                     QStringLiteral("Paused, please click 'Continue' to continue with the script..."),
+                     tr("Paused, please click 'Continue' to continue with the script..."),
                      Qt::AlignHCenter | Qt::AlignTop);
   PlaceTwips(Label1, 120, 120, 2175, 615);
 

@@ -13,6 +13,8 @@ class QPushButton;
 namespace zorvane {
 
 class frmPause final : public ScriptDialog {
+  Q_OBJECT
+
  public:
   // Raises the paused flag. The dialog deletes itself when it closes.
   explicit frmPause(QWidget* parent = nullptr);

@@ -16,19 +16,19 @@ RememberedPlacement& frmPick::Placement() {
 }
 
 frmPick::frmPick(QWidget* parent)
-    : ScriptDialog(parent, QStringLiteral("Pick List..."), 6270, 2490, Placement(), true) {
+    : ScriptDialog(parent, tr("Pick List..."), 6270, 2490, Placement(), true) {
   lstItems = new QListWidget(this);
   PlaceTwips(lstItems, 120, 600, 4455, 1785);
-  cmdOkay = new QPushButton(QStringLiteral("&Okay"), this);
+  cmdOkay = new QPushButton(tr("&Okay"), this);
   PlaceTwips(cmdOkay, 4800, 120, 1335, 495);
   cmdOkay->setDefault(true);
   cmdOkay->setAutoDefault(false);
-  cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  cmdCancel = new QPushButton(tr("&Cancel"), this);
   PlaceTwips(cmdCancel, 4800, 840, 1335, 495);
   cmdCancel->setAutoDefault(false);
   SetCancelButton(cmdCancel);
 
-  lblPrompt = MakePromptLabel(this, QStringLiteral("Please pick an item:"));
+  lblPrompt = MakePromptLabel(this, tr("Please pick an item:"));
   PlaceTwips(lblPrompt, 120, 120, 4455, 375);
   // The list is named by the question it answers.
   lstItems->setAccessibleName(lblPrompt->text());

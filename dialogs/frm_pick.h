@@ -15,6 +15,8 @@ class QPushButton;
 namespace zorvane {
 
 class frmPick final : public ScriptDialog {
+  Q_OBJECT
+
  public:
   explicit frmPick(QWidget* parent = nullptr);
 

@@ -30,8 +30,10 @@ constexpr int kKeepNumSmallStep = 1;
 constexpr int kKeepNumLargeStep = 5;
 
 // The captions of lblFont(0) to lblFont(2), drawn in fonts 1 to 3.
-constexpr std::array<const char16_t*, 3> kFontCaptions{u"Long Results Font", u"Script Editor Font",
-                                                       u"Output Font"};
+constexpr std::array<const char*, 3> kFontCaptions{
+    QT_TRANSLATE_NOOP("zorvane::frmPrefs", "Long Results Font"),
+    QT_TRANSLATE_NOOP("zorvane::frmPrefs", "Script Editor Font"),
+    QT_TRANSLATE_NOOP("zorvane::frmPrefs", "Output Font")};
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
@@ -65,27 +67,27 @@ std::vector<Text> AlwaysAddItemsOf(const QString& boxText) {
 }  // namespace
 
 frmPrefs::frmPrefs(QWidget* owner, SaveSettingsFn saveSettings)
-    : FixedDialog(owner, QStringLiteral("Preferences"), 7095, 5340),
+    : FixedDialog(owner, tr("Preferences"), 7095, 5340),
       saveSettings_(std::move(saveSettings)) {
   runDefine = [](frmDefine& define) { define.exec(); };
 
   // Created in tab order.
-  Frame1 = new QGroupBox(QStringLiteral("Defined Die Types"), this);
+  Frame1 = new QGroupBox(tr("Defined Die Types"), this);
   PlaceTwips(Frame1, 120, 120, 3375, 3495);
   lstDefines = new QListWidget(Frame1);
   PlaceTwips(lstDefines, 120, 360, 3135, 2370);
-  btnAdd = MakeButton(Frame1, QStringLiteral("&Add"));
+  btnAdd = MakeButton(Frame1, tr("&Add"));
   PlaceTwips(btnAdd, 120, 2880, 975, 495);
-  btnEdit = MakeButton(Frame1, QStringLiteral("&Edit"));
+  btnEdit = MakeButton(Frame1, tr("&Edit"));
   PlaceTwips(btnEdit, 1200, 2880, 975, 495);
-  btnRemove = MakeButton(Frame1, QStringLiteral("&Remove"));
+  btnRemove = MakeButton(Frame1, tr("&Remove"));
   PlaceTwips(btnRemove, 2280, 2880, 975, 495);
 
-  Frame2 = new QGroupBox(QStringLiteral("Die Value Combo Box drop down list"), this);
+  Frame2 = new QGroupBox(tr("Die Value Combo Box drop down list"), this);
   PlaceTwips(Frame2, 3600, 120, 3375, 3495);
-  chkAddDice = new QCheckBox(QStringLiteral("Auto-add Die Value entries"), Frame2);
+  chkAddDice = new QCheckBox(tr("Auto-add Die Value entries"), Frame2);
   PlaceTwips(chkAddDice, 120, 360, 3135, 255);
-  chkNewFirst = new QCheckBox(QStringLiteral("List new entries first"), Frame2);
+  chkNewFirst = new QCheckBox(tr("List new entries first"), Frame2);
   PlaceTwips(chkNewFirst, 120, 720, 3135, 255);
   hscKeepNum = new QScrollBar(Qt::Horizontal, Frame2);
   hscKeepNum->setRange(0, kKeepNumMaximum);
@@ -99,43 +101,43 @@ frmPrefs::frmPrefs(QWidget* owner, SaveSettingsFn saveSettings)
   txtAlways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtAlways->setTabChangesFocus(true);
   PlaceTwips(txtAlways, 120, 1920, 3135, 1215);
-  chkKeepAlways = new QCheckBox(QStringLiteral("Keep Always Add items in list"), Frame2);
+  chkKeepAlways = new QCheckBox(tr("Keep Always Add items in list"), Frame2);
   PlaceTwips(chkKeepAlways, 120, 3120, 3135, 255);
 
   for (std::size_t i = 0; i < 3; ++i) {
     const double top = 3720 + 480.0 * static_cast<double>(i);
-    btnFont[i] = MakeButton(this, QStringLiteral("&Font"));
+    btnFont[i] = MakeButton(this, tr("&Font"));
     PlaceTwips(btnFont[i], 120, top, 975, 375);
-    lblFont[i] = MakeLabel(this, QString::fromUtf16(kFontCaptions[i]), Qt::AlignLeft | Qt::AlignVCenter);
+    lblFont[i] = MakeLabel(this, tr(kFontCaptions[i]), Qt::AlignLeft | Qt::AlignVCenter);
     // One line in the font it shows: a caption too wide for it ends in an ellipsis instead of
     // wrapping onto a second line that the label's height cuts off.
     lblFont[i]->setWordWrap(false);
     PlaceTwips(lblFont[i], 1200, top, 2295, 375);
-    btnFont[i]->setAccessibleName(QString::fromUtf16(kFontCaptions[i]));
+    btnFont[i]->setAccessibleName(tr(kFontCaptions[i]));
     connect(btnFont[i], &QPushButton::clicked, this, [this, i] { ChangeFont(i); });
   }
-  chkFloat = new QCheckBox(QStringLiteral("Stay on &Top"), this);
+  chkFloat = new QCheckBox(tr("Stay on &Top"), this);
   PlaceTwips(chkFloat, 3720, 3720, 1455, 255);
-  chkLongResults = new QCheckBox(QStringLiteral("&Long Results"), this);
+  chkLongResults = new QCheckBox(tr("&Long Results"), this);
   PlaceTwips(chkLongResults, 5520, 3720, 1455, 255);
   txtDieType = new QLineEdit(QStringLiteral("6"), this);
   txtDieType->setAlignment(Qt::AlignHCenter);
   PlaceTwips(txtDieType, 5880, 4080, 1095, 285);
-  btnOkay = MakeButton(this, QStringLiteral("&Okay"));
+  btnOkay = MakeButton(this, tr("&Okay"));
   PlaceTwips(btnOkay, 3960, 4560, 1095, 615);
-  btnCancel = MakeButton(this, QStringLiteral("&Cancel"));
+  btnCancel = MakeButton(this, tr("&Cancel"));
   PlaceTwips(btnCancel, 5520, 4560, 1095, 615);
   SetCancelButton(btnCancel);
 
-  Label2 = MakeLabel(Frame2, QStringLiteral("keep last"));
+  Label2 = MakeLabel(Frame2, tr("keep last"));
   PlaceTwips(Label2, 120, 1080, 855, 255);
   txtKeepNum = MakeLabel(Frame2, QStringLiteral("10"), Qt::AlignHCenter | Qt::AlignTop);
   PlaceTwips(txtKeepNum, 960, 1080, 375, 255);
-  Label3 = MakeLabel(Frame2, QStringLiteral("entries in list"));
+  Label3 = MakeLabel(Frame2, tr("entries in list"));
   PlaceTwips(Label3, 1320, 1080, 1935, 255);
-  Label1 = MakeLabel(Frame2, QStringLiteral("Always Add on startup:"));
+  Label1 = MakeLabel(Frame2, tr("Always Add on startup:"));
   PlaceTwips(Label1, 120, 1680, 3135, 255);
-  Label4 = MakeLabel(this, QStringLiteral("Current default die type:"));
+  Label4 = MakeLabel(this, tr("Current default die type:"));
   PlaceTwips(Label4, 3720, 4080, 2175, 255);
 
   lstDefines->setAccessibleName(Frame1->title());
@@ -182,7 +184,7 @@ void frmPrefs::Load() {
 }
 
 void frmPrefs::ShowFont(std::size_t i, const QFont& font) {
-  const QString caption = QString::fromUtf16(kFontCaptions[i]);
+  const QString caption = tr(kFontCaptions[i]);
   lblFont[i]->setFont(font);
   lblFont[i]->setText(QFontMetrics(font).elidedText(caption, Qt::ElideRight,
                                                     lblFont[i]->contentsRect().width()));

@@ -21,6 +21,8 @@ class QScrollBar;
 namespace zorvane {
 
 class frmPrefs final : public FixedDialog {
+  Q_OBJECT
+
  public:
   // Writes both settings files as they are in memory; returns the description of a failure,
   // or the empty text.

@@ -253,28 +253,34 @@ struct ControlRow {
                               QFrame* frmMain::*>;
   const char* name;
   Member member;
-  const char* caption;  // UTF-8; nullptr for none
+  QString (*caption)();  // in the user's language; nullptr for none
   LayoutControl place;
   bool seeAllOnly;
 };
 
 const ControlRow kControls[] = {
     {"comboDieValue", &frmMain::comboDieValue, nullptr, kComboDieValue, false},
-    {"btnRoll", &frmMain::btnRoll, "&Roll", kBtnRoll, false},
-    {"btnExit", &frmMain::btnExit, "E&xit", kBtnExit, false},
-    {"chkResults", &frmMain::chkResults, "&See All", kChkResults, false},
-    {"btnPrefs", &frmMain::btnPrefs, "&Prefs...", kBtnPrefs, false},
+    {"btnRoll", &frmMain::btnRoll, [] { return frmMain::tr("&Roll"); }, kBtnRoll, false},
+    {"btnExit", &frmMain::btnExit, [] { return frmMain::tr("E&xit"); }, kBtnExit, false},
+    {"chkResults", &frmMain::chkResults,
+     [] { return frmMain::tr("&See All"); }, kChkResults, false},
+    {"btnPrefs", &frmMain::btnPrefs, [] { return frmMain::tr("&Prefs..."); }, kBtnPrefs, false},
     {"txtEachResult", &frmMain::txtEachResult, nullptr, kTxtEachResult, true},
-    {"btnLoadScript", &frmMain::btnLoadScript, "&Load", kBtnLoadScript, true},
-    {"btnSaveScript", &frmMain::btnSaveScript, "Sa&ve", kBtnSaveScript, true},
+    {"btnLoadScript", &frmMain::btnLoadScript,
+     [] { return frmMain::tr("&Load"); }, kBtnLoadScript, true},
+    {"btnSaveScript", &frmMain::btnSaveScript,
+     [] { return frmMain::tr("Sa&ve"); }, kBtnSaveScript, true},
     {"txtScript", &frmMain::txtScript, nullptr, kTxtScript, true},
-    {"btnNewScript", &frmMain::btnNewScript, "&New", kBtnNewScript, true},
+    {"btnNewScript", &frmMain::btnNewScript,
+     [] { return frmMain::tr("&New"); }, kBtnNewScript, true},
     // Take no focus.
-    {"lblResultCaption", &frmMain::lblResultCaption, "Result", kLblResultCaption, false},
-    {"lblResult", &frmMain::lblResult, "1", kLblResult, false},
-    {"lblDieValueCaption", &frmMain::lblDieValueCaption, "Die Value / Script",
+    {"lblResultCaption", &frmMain::lblResultCaption,
+     [] { return frmMain::tr("Result"); }, kLblResultCaption, false},
+    {"lblResult", &frmMain::lblResult, [] { return QStringLiteral("1"); }, kLblResult, false},
+    {"lblDieValueCaption", &frmMain::lblDieValueCaption,
+     [] { return frmMain::tr("Die Value / Script"); },
      kLblDieValueCaption, false},
-    {"lblScript", &frmMain::lblScript, "Script", kLblScript, true},
+    {"lblScript", &frmMain::lblScript, [] { return frmMain::tr("Script"); }, kLblScript, true},
     {"Image1", &frmMain::Image1, nullptr, kImage1, false},
     {"Label1", &frmMain::Label1, nullptr, kLabel1, false},
     {"lneSplit", &frmMain::lneSplit, nullptr, kLneSplit, true},
@@ -302,7 +308,7 @@ void frmMain::CreateControls() {
         },
         row.member);
     control->setObjectName(QString::fromUtf8(row.name));
-    if (row.caption) SetCaption(control, QString::fromUtf8(row.caption));
+    if (row.caption) SetCaption(control, row.caption());
     if (row.seeAllOnly) control->hide();
     controls_[row.place] = control;
   }
@@ -620,9 +626,10 @@ void frmMain::QuitFromOutside() {
   if (closed_) QCoreApplication::quit();
 }
 
-int frmMain::RunUntilClosed() {
+int frmMain::RunUntilClosed(const QString& scriptFile) {
   StartUp();
   if (closed_) return 0;
+  if (!scriptFile.isEmpty()) OpenScript(scriptFile);
   return QApplication::exec();
 }
 
@@ -919,8 +926,8 @@ void frmMain::ScriptFileChanged() {
 }
 
 void frmMain::SetScriptCaption() {
-  lblScript->setText(scriptFileName_.isEmpty() ? QStringLiteral("Script")
-                                               : QStringLiteral("Script -- ") + scriptFileName_);
+  lblScript->setText(scriptFileName_.isEmpty() ? tr("Script")
+                                               : tr("Script -- %1").arg(scriptFileName_));
 }
 
 void frmMain::ClearScript() {
@@ -958,21 +965,32 @@ void frmMain::LoadScript() {
     return;
   const std::optional<QString> chosen = prompts_->OpenFileName(tr("Load Script"), scriptFileName_);
   if (!chosen) return;
-  QDir::setCurrent(QFileInfo(*chosen).absolutePath());
+  LoadChosenScript(*chosen);
+}
+
+bool frmMain::OpenScript(const QString& path) {
+  if (!LoadChosenScript(QFileInfo(path).absoluteFilePath())) return false;
+  if (!chkResults->isChecked()) chkResults->click();
+  return true;
+}
+
+bool frmMain::LoadChosenScript(const QString& chosen) {
+  QDir::setCurrent(QFileInfo(chosen).absolutePath());
   const QString previousName = scriptFileName_;
-  scriptFileName_ = ScriptNameForDisplay(*chosen);
+  scriptFileName_ = ScriptNameForDisplay(chosen);
   if (!LoadScriptFile()) {
     scriptFileName_ = previousName;
-    return;
+    return false;
   }
   SetScriptModified(false);
   AddDieValue(ToText(scriptFileName_));
   const int entry = FindDieValueEntry(*comboDieValue, ToText(scriptFileName_));
-  if (entry < 0) return;
+  if (entry < 0) return true;
   comboDieValue->setCurrentIndex(entry);
   // A file loaded through "All Files" has no ".die" in its name; picking it would empty the
   // editor again.
   if (scriptFileName_.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) DieValuePicked();
+  return true;
 }
 
 bool frmMain::SaveScriptAs() {

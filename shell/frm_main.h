@@ -52,9 +52,10 @@ class frmMain final : public QWidget, public RollWindow {
   // The start-up sequence: settings, placement, die value list, fonts; shows the window and
   // ends with one roll of the die value box's text.
   void StartUp();
-  // The start-up sequence, then the event loop until the window has closed; the program's exit
-  // status. A window closed during the start-up roll ends it at once.
-  int RunUntilClosed();
+  // The start-up sequence, then `scriptFile` (when not empty) opened in the editor, then the
+  // event loop until the window has closed; the program's exit status. A window closed during
+  // the start-up roll ends it at once.
+  int RunUntilClosed(const QString& scriptFile = QString());
   // A quit from outside the window (SIGTERM, SIGHUP): closed as by the close box, without
   // asking about a modified script, since no one may be there to answer.
   void QuitFromOutside();
@@ -81,6 +82,9 @@ class frmMain final : public QWidget, public RollWindow {
   // The script pane's actions.
   void NewScript();
   void LoadScript();
+  // Loads the script at PATH into the editor, as Load does once a file is chosen, and shows the
+  // script pane. False, after the error box, when it cannot be read; the editor is kept then.
+  bool OpenScript(const QString& path);
   // Returns false after a cancel or a failed write; nothing in memory changes then.
   bool SaveScriptAs();
   // The name of the script in the editor as the user chose it (case kept; without its
@@ -159,6 +163,7 @@ class frmMain final : public QWidget, public RollWindow {
   // Asks whether to save a modified script first (Yes saves it). False after Cancel: the
   // action that asked is not carried out.
   bool OfferToSaveModified(const QString& question);
+  bool LoadChosenScript(const QString& chosen);  // an absolute path
   bool LoadScriptFile();
   bool SaveScriptFile(const QString& name);
   void SetScriptModified(bool modified);

@@ -62,6 +62,8 @@ class OddsChart final : public QWidget {
 };
 
 class OddsWindow final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit OddsWindow(QWidget* parent);
   ~OddsWindow() override;

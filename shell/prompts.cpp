@@ -14,7 +14,7 @@ namespace zorvane {
 namespace {
 
 QString ScriptFilter() {
-  return QCoreApplication::translate("frmMain", "Script Files (*.die *.DIE);;All Files (*)");
+  return QtPrompts::tr("Script Files (*.die *.DIE);;All Files (*)");
 }
 
 QString Preset(const QString& presetName) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
@@ -34,6 +35,8 @@ class ShellPrompts {
 
 // Message boxes and the toolkit's file dialogs, parented to `parent`.
 class QtPrompts final : public ShellPrompts {
+  Q_DECLARE_TR_FUNCTIONS(QtPrompts)
+
  public:
   explicit QtPrompts(QWidget* parent) : parent_(parent) {}
   Answer AskYesNoCancel(const QString& text) override;

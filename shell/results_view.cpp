@@ -4,10 +4,17 @@
 
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
+
+// The notes that stand for what the box leaves out.
+struct ResultsText {
+  Q_DECLARE_TR_FUNCTIONS(ResultsText)
+};
 
 struct Line {
   std::size_t start, length;  // in the results text, without the line end
@@ -40,7 +47,7 @@ void AppendLine(QString& out, TextView text, const Line& line) {
   }
   const std::size_t half = results_view::kMaxLineLength / 2;
   out += ToQString(whole.substr(0, half));
-  out += QStringLiteral(" [... %1 more characters ...] ").arg(line.length - 2 * half);
+  out += ResultsText::tr(" [... %1 more characters ...] ").arg(line.length - 2 * half);
   out += ToQString(whole.substr(line.length - half));
 }
 
@@ -71,7 +78,7 @@ QString ShownResults(TextView results) {
     if (i < head || i >= tail) {
       AppendLine(out, results, lines[i]);
     } else {
-      out += QStringLiteral("[... %1 more lines ...]").arg(tail - head);
+      out += ResultsText::tr("[... %1 more lines ...]").arg(tail - head);
       i = tail - 1;
     }
   }

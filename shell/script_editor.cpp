@@ -73,7 +73,7 @@ class ScriptGutter final : public QWidget {
  public:
   explicit ScriptGutter(ScriptEditor* editor) : QWidget(editor), editor_(editor) {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QObject::tr("Click to set or clear a breakpoint (F9)"));
+    setToolTip(ScriptEditor::tr("Click to set or clear a breakpoint (F9)"));
   }
   QSize sizeHint() const override { return QSize(editor_->GutterWidth(), 0); }
 

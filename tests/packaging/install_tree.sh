@@ -20,7 +20,11 @@ fail=0
 expect() { [[ -f $prefix/$1 ]] || { echo "FAIL: $1 was not installed"; fail=1; }; }
 expect bin/zorvane
 expect bin/zorvane-roll
-expect share/applications/zorvane.desktop
+expect share/applications/org.zorvane.Zorvane.desktop
+expect share/mime/packages/zorvane.xml
+expect share/bash-completion/completions/zorvane-roll
+expect share/zsh/site-functions/_zorvane-roll
+expect share/fish/vendor_completions.d/zorvane-roll.fish
 expect share/metainfo/org.zorvane.Zorvane.metainfo.xml
 expect share/man/man1/zorvane-roll.1
 expect share/man/man6/zorvane.6
@@ -40,6 +44,18 @@ for program in zorvane zorvane-roll; do
 done
 
 grep -rl "@PROJECT_VERSION@" "$prefix/share/man" && { echo "FAIL: a page was installed unconfigured"; fail=1; }
+# The MIME database built from what was installed (in a copy, so that the tree stays as
+# installed) knows *.die.
+if command -v update-mime-database >/dev/null; then
+  mime=$(mktemp -d)
+  cp -r "$prefix/share/mime/packages" "$mime/"
+  if ! update-mime-database "$mime" >/dev/null 2>&1; then
+    echo "FAIL: update-mime-database rejects share/mime/packages/zorvane.xml"; fail=1
+  elif ! grep -qE '^[0-9]+:text/x-zorvane-script:\*\.die$' "$mime/globs2"; then
+    echo "FAIL: the MIME database has no *.die:"; cat "$mime/globs2"; fail=1
+  fi
+  rm -rf "$mime"
+fi
 appstreamcli validate-tree --no-net "$prefix" || { echo "FAIL: appstreamcli validate-tree"; fail=1; }
 
 (( fail == 0 )) && { echo "ok: installed into a prefix:"; (cd "$prefix" && find . -type f | sort); }

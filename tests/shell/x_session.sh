@@ -62,7 +62,9 @@ for number in $(seq "${display_from:-91}" "$(( ${display_from:-91} + 49 ))"); do
   unset DISPLAY
 done
 [[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_MESSAGES
+# The windows are found by their English titles, whatever language the desktop speaks.
+export LC_ALL=C.UTF-8
 
 if command -v openbox >/dev/null; then
   openbox >"$work/openbox.log" 2>&1 &
@@ -80,7 +82,8 @@ start_zorvane() {
   pids+=($app)
 }
 
-find_window() { window=$(xdotool search --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
+# Visible only: Qt's 1x1 leader window bears the title too.
+find_window() { window=$(xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | tail -n 1); [[ -n $window ]]; }
 clip() { xclip -o -selection clipboard 2>/dev/null; }
 # Waits until the clipboard matches the extended regular expression $1.
 clip_matches() { [[ $(clip) =~ $pattern ]]; }

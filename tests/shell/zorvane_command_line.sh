@@ -41,7 +41,7 @@ launch=(env QT_QPA_PLATFORM=offscreen)
 qss=$(mktemp --suffix=.qss)
 trap 'rm -f "$errors" "$qss"' EXIT
 echo 'QLabel { color: black; }' >"$qss"
-for args in "-v" "--bogus" "extra" "-platform offscreen --bogus" "-stylesheet $qss --bogus" \
+for args in "-v" "--bogus" "one.die two.die" "-platform offscreen --bogus" "-stylesheet $qss --bogus" \
             "-stylesheet=$qss --bogus" "-style Fusion --bogus"; do
   # shellcheck disable=SC2086  # the cases are word lists
   run 2 $args || continue
