@@ -21,6 +21,8 @@ namespace zorvane {
 // Bars of the distribution: exactly, at least or at most each value; the last rolled result
 // drawn in another colour.
 class OddsChart final : public QWidget {
+  Q_OBJECT
+
  public:
   enum class View { Exactly, AtLeast, AtMost };
   explicit OddsChart(QWidget* parent);

@@ -214,11 +214,15 @@ bool QtHost::AllowScriptWrite(const Text& script, const Text& path) {
   QMessageBox box(QMessageBox::Warning, ToQString(kProgramTitle),
                   ToQString(ScriptWriteQuestion(script, path)), QMessageBox::NoButton,
                   DialogParent());
-  box.setInformativeText(
-      QObject::tr("A script writes in its own folder without asking. Allow lets it write this "
-                  "one file until the script ends."));
-  QPushButton* allow = box.addButton(QObject::tr("Allow"), QMessageBox::AcceptRole);
-  QPushButton* deny = box.addButton(QObject::tr("Deny"), QMessageBox::RejectRole);
+  // The host is no QObject: its texts are translated in a context of their own name.
+  box.setInformativeText(QCoreApplication::translate(
+      "zorvane::QtHost",
+      "A script writes in its own folder without asking. Allow lets it write this one file "
+      "until the script ends."));
+  QPushButton* allow = box.addButton(QCoreApplication::translate("zorvane::QtHost", "Allow"),
+                                     QMessageBox::AcceptRole);
+  QPushButton* deny = box.addButton(QCoreApplication::translate("zorvane::QtHost", "Deny"),
+                                    QMessageBox::RejectRole);
   box.setDefaultButton(deny);
   box.setEscapeButton(deny);
   BringToFrontWhenOnTop(&box);

@@ -124,6 +124,25 @@
     </message>
 </context>
 <context>
+    <name>zorvane::OddsChart</name>
+    <message>
+        <source>Odds chart</source>
+        <translation>Wahrscheinlichkeitsdiagramm</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>%1 weitere</translation>
+    </message>
+    <message>
+        <source>at least %1</source>
+        <translation>mindestens %1</translation>
+    </message>
+    <message>
+        <source>at most %1</source>
+        <translation>höchstens %1</translation>
+    </message>
+</context>
+<context>
     <name>zorvane::OddsWindow</name>
     <message>
         <source>Odds</source>
@@ -176,6 +195,33 @@
     <message>
         <source>; the last result, %1, is marked red</source>
         <translation>; das letzte Ergebnis, %1, ist rot markiert</translation>
+    </message>
+    <message>
+        <source>Not estimated: %1</source>
+        <translation>Nicht geschätzt: %1</translation>
+    </message>
+    <message>
+        <source>No bars: every roll gives %1</source>
+        <translation>Keine Balken: jeder Wurf ergibt %1</translation>
+    </message>
+    <message>
+        <source>No bars: no roll has given a number yet</source>
+        <translation>Keine Balken: noch kein Wurf hat eine Zahl ergeben</translation>
+    </message>
+</context>
+<context>
+    <name>zorvane::QtHost</name>
+    <message>
+        <source>A script writes in its own folder without asking. Allow lets it write this one file until the script ends.</source>
+        <translation>Ein Skript schreibt ohne Nachfrage in seinen eigenen Ordner. Erlauben lässt es diese eine Datei schreiben, bis das Skript endet.</translation>
+    </message>
+    <message>
+        <source>Allow</source>
+        <translation>Erlauben</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Verweigern</translation>
     </message>
 </context>
 <context>
@@ -347,6 +393,22 @@
         <source>high end</source>
         <translation>Maximum</translation>
     </message>
+    <message>
+        <source>Die name</source>
+        <translation>Name des Würfels</translation>
+    </message>
+    <message>
+        <source>High end</source>
+        <translation>Oberes Ende</translation>
+    </message>
+    <message>
+        <source>Number list</source>
+        <translation>Zahlenliste</translation>
+    </message>
+    <message>
+        <source>The limits of a range die must be whole numbers from -2147483648 to 2147483647.</source>
+        <translation>Die Grenzen eines Bereichswürfels müssen ganze Zahlen von -2147483648 bis 2147483647 sein.</translation>
+    </message>
 </context>
 <context>
     <name>zorvane::frmGet</name>
@@ -511,6 +573,30 @@ Das Skript im Editor bleibt erhalten.</translation>
         <source>Roll &amp;Log...	Ctrl+L</source>
         <translation>Wurf&amp;protokoll...	Ctrl+L</translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>Wartet...</translation>
+    </message>
+    <message>
+        <source>The die value box holds at most 32,767 characters; the text was cut to that length.</source>
+        <translation>Das Feld für den Würfelwert fasst höchstens 32.767 Zeichen; der Text wurde auf diese Länge gekürzt.</translation>
+    </message>
+    <message>
+        <source>Die value list</source>
+        <translation>Liste der Würfelwerte</translation>
+    </message>
+    <message>
+        <source>Splitter</source>
+        <translation>Trennlinie</translation>
+    </message>
+    <message>
+        <source>The script %1 is rolled at every start, but it was not added in Zorvane: it appeared in zorvane.def or zorvane.dat since Zorvane last ended.
+
+Run it now?</source>
+        <translation>Das Skript %1 wird bei jedem Start ausgeführt, wurde aber nicht in Zorvane hinzugefügt: Es ist seit dem letzten Ende von Zorvane in zorvane.def oder zorvane.dat erschienen.
+
+Jetzt ausführen?</translation>
+    </message>
 </context>
 <context>
     <name>zorvane::frmOutput</name>
@@ -650,6 +736,18 @@ Das Skript im Editor bleibt erhalten.</translation>
     <message>
         <source>Current default die type:</source>
         <translation>Standard-Würfeltyp:</translation>
+    </message>
+    <message>
+        <source>Always Add on startup</source>
+        <translation>Beim Start immer hinzufügen</translation>
+    </message>
+    <message>
+        <source>Entries kept in the list</source>
+        <translation>Einträge in der Liste</translation>
+    </message>
+    <message>
+        <source>Current default die type</source>
+        <translation>Aktueller Standardwürfel</translation>
     </message>
 </context>
 </TS>
