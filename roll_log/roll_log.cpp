@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "evaluate/text.h"
 #include "settings/settings_file.h"
 
 namespace zorvane::rolllog {
@@ -52,24 +53,6 @@ void AppendJsonString(std::string& out, std::string_view text, bool crlfToLf) {
     }
   }
   out.push_back('"');
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 // A reader of the one flat object a record is: string and boolean values only.
@@ -133,16 +116,17 @@ class JsonReader {
         case 'u': {
           std::uint32_t code = 0;
           if (!Hex4(code)) return false;
+          Text units(1, static_cast<char16_t>(code));
           if (code >= 0xD800 && code < 0xDC00) {
             std::uint32_t low = 0;
             if (s_.substr(i_, 2) != "\\u") return false;
             i_ += 2;
             if (!Hex4(low) || low < 0xDC00 || low >= 0xE000) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            units.push_back(static_cast<char16_t>(low));
           } else if (code >= 0xDC00 && code < 0xE000) {
             return false;
           }
-          AppendUtf8(out, code);
+          out += ToUtf8(units);
           break;
         }
         default: return false;

@@ -10,7 +10,6 @@
 # to a directory, a screenshot of the paused run is left there as workbench.png.
 set -u
 
-display_from=141
 work_name=zorvane-workbench
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_zorvane

@@ -2,8 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the end-to-end tests: an Xvfb display on a free number with openbox as the window
 # manager, a work folder that goes with the test, and the helpers every test uses. The test
-# sets `work_name` (its work folder's prefix) and `display_from` (the first of 50 display
-# numbers to try) before sourcing; afterwards DISPLAY is set,
+# sets `work_name` (its work folder's prefix) before sourcing; afterwards DISPLAY is set,
 # `work` is the folder, `pids` the processes to end at exit, and a portable copy of zorvane
 # (`$work/zorvane` with an empty zorvane.ini beside it, so the settings stay in the folder)
 # is ready for start_zorvane.
@@ -45,22 +44,15 @@ poll() {
   return 1
 }
 
-# A free display: the first number from `display_from` (each test its own range, since ctest
-# runs them side by side) without a lock file that our own Xvfb serves: an Xvfb that lost the
-# number to another has ended.
-for number in $(seq "${display_from:-91}" "$(( ${display_from:-91} + 49 ))"); do
-  [[ -e /tmp/.X$number-lock ]] && continue
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$number"
-  if poll 50 xdotool getdisplaygeometry >/dev/null 2>&1 && sleep 0.2 &&
-     kill -0 "${pids[-1]}" 2>/dev/null; then
-    break
-  fi
-  kill "${pids[-1]}" 2>/dev/null
-  unset 'pids[-1]'
-  unset DISPLAY
-done
+# Xvfb picks a free display itself and names it (-displayfd): no other test's server can be
+# taken for ours, however many start at once.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+named() { [[ -s $work/display ]]; }
+if poll 100 named; then
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  poll 50 xdotool getdisplaygeometry >/dev/null 2>&1 || unset DISPLAY
+fi
 [[ -n ${DISPLAY:-} ]] || fail "no Xvfb display could be started"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_MESSAGES
 # The windows are found by their English titles, whatever language the desktop speaks.

@@ -16,7 +16,6 @@
 # to a directory, screenshots of the compact and the See All window are left there.
 set -u
 
-display_from=91
 work_name=zorvane-e2e
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_zorvane
