@@ -74,7 +74,7 @@ std::string Bash(std::span<const CompletedOption> options) {
   return script;
 }
 
-// TEXT inside [...] of an _arguments spec, which itself stands inside '...'.
+// TEXT inside [...] of an _arguments option form, which itself stands inside '...'.
 std::string ZshDescription(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
@@ -89,14 +89,14 @@ std::string Zsh(std::span<const CompletedOption> options) {
   script += "# zsh completion for zorvane-roll, written from its options table.\n";
   script += "_arguments -S \\\n";
   for (const CompletedOption& option : options) {
-    std::string spec = "[" + ZshDescription(Summary(option.help)) + "]";
+    std::string form = "[" + ZshDescription(Summary(option.help)) + "]";
     if (!option.argument.empty()) {
-      spec += ":" + ZshDescription(std::string(option.argument)) + ":";
+      form += ":" + ZshDescription(std::string(option.argument)) + ":";
       switch (KindOfValue(option.argument)) {
-        case ValueKind::File: spec += "_files"; break;
-        case ValueKind::Directory: spec += "_files -/"; break;
-        case ValueKind::Words: spec += "(" + Words(option.argument) + ")"; break;
-        case ValueKind::None: spec += " "; break;
+        case ValueKind::File: form += "_files"; break;
+        case ValueKind::Directory: form += "_files -/"; break;
+        case ValueKind::Words: form += "(" + Words(option.argument) + ")"; break;
+        case ValueKind::None: form += " "; break;
       }
     }
     const std::string name(option.name);
@@ -107,9 +107,9 @@ std::string Zsh(std::span<const CompletedOption> options) {
     if (option.shortName != '\0') {
       const std::string letter{'-', option.shortName};
       script += "  " + ShellQuoted("(" + letter + " " + name + ")") + "{" + letter + "," + name +
-                "}" + ShellQuoted(spec) + " \\\n";
+                "}" + ShellQuoted(form) + " \\\n";
     } else {
-      script += "  " + ShellQuoted(star + name + spec) + " \\\n";
+      script += "  " + ShellQuoted(star + name + form) + " \\\n";
     }
   }
   script += "  '*:die value: '\n";
