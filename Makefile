@@ -22,7 +22,8 @@ ARGS ?=
 # from its SVG, the Qt tools build the translations) and libedit for zorvane-roll's prompt,
 # found through pkg-config; the tests add GoogleTest, an X server, window manager and X tools for the
 # end-to-end test (qt6ct for a dark palette, the AT-SPI bus and its Python client), and the
-# validators of the desktop entry, the metainfo and the man pages; the
+# validators of the desktop entry, the metainfo and the man pages, and clang-format for the
+# layout check (make format uses it too); the
 # benchmarks add Google Benchmark and valgrind (instructions and allocations per roll). Benchmark
 # peers (rolldice, lua5.4) are installed by bench/peers.sh only.
 RUN_PACKAGES := build-essential g++ cmake ninja-build pkg-config qt6-base-dev libqt6svg6 libedit-dev \
@@ -34,13 +35,13 @@ TEST_PACKAGES := $(DEB_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool xclip im
                  openbox qt6ct dbus at-spi2-core python3-pyatspi \
                  appstream desktop-file-utils locales groff-base \
                  bash-completion zsh fish shared-mime-info libxml2-utils \
-                 clang libclang-rt-14-dev
+                 clang libclang-rt-14-dev clang-format
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev valgrind
 PACKAGES := $(TEST_PACKAGES)
 
 APT_INSTALL := apt-get install -y --no-install-recommends
 
-.PHONY: run test deb deps-deb bench bench-micro bench-build sanitize fuzz fuzz-build build configure deps deps-run deps-test deps-bench clean help
+.PHONY: run test format deb deps-deb bench bench-micro bench-build sanitize fuzz fuzz-build build configure deps deps-run deps-test deps-bench clean help
 
 help:
 	@echo "make run       build and start the desktop program zorvane"
@@ -50,6 +51,7 @@ help:
 	@echo "make bench-micro  Release build, then the in-process benchmarks (Google Benchmark)"
 	@echo "make sanitize  AddressSanitizer and UndefinedBehaviorSanitizer build, then the tests"
 	@echo "make fuzz      libFuzzer build, then every fuzz target for FUZZ_SECONDS (60) each"
+	@echo "make format    lay out the tracked C++ files as .clang-format says (FILES=... for some)"
 	@echo "make deps      only install the missing Debian packages (of make test)"
 	@echo "make clean     remove the build directories"
 
@@ -107,6 +109,18 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	$(MAKE) sanitize
+
+# Lays out C++ files as .clang-format says: FILES (.cpp and .h only), or every tracked one.
+FILES ?=
+format:
+	@$(MAKE) --no-print-directory deps PACKAGES=clang-format
+	@if [[ -n "$(FILES)" ]]; then \
+	  files="$(filter %.cpp %.h,$(FILES))"; \
+	  if [[ "$$files" != "$(strip $(FILES))" ]]; then echo "make format lays out C++ files (.cpp, .h) only" >&2; exit 2; fi; \
+	  clang-format-14 -i --style=file $$files; \
+	else \
+	  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 -i --style=file; \
+	fi
 
 bench-build: deps-bench
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON -DBUILD_TESTING=OFF
