@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/host.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
@@ -119,8 +119,7 @@ void FixedDialog::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      mods == Qt::NoModifier) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
     // Enter presses the button that has the focus, as on every desktop; elsewhere (a text box,
     // a list) the default button, when the dialog has one.
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
@@ -167,8 +166,7 @@ int InsertSorted(QListWidget* list, const QString& text, Qt::CaseSensitivity sen
 
 FontChooser::Answer StandardFontChooser::Choose(const QFont& current, QWidget* parent) {
   if (QFontDatabase::families().isEmpty()) {
-    return {Answer::Outcome::Failed, current,
-            tr("No fonts are installed.")};
+    return {Answer::Outcome::Failed, current, tr("No fonts are installed.")};
   }
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, current, parent);
@@ -184,12 +182,9 @@ void SetFontChooser(FontChooser* chooser) {
 std::optional<QFont> ChooseFont(const QFont& current, QWidget* parent) {
   const FontChooser::Answer answer = CurrentFontChooser().Choose(current, parent);
   switch (answer.outcome) {
-    case FontChooser::Answer::Outcome::Chosen:
-      return answer.font;
-    case FontChooser::Answer::Outcome::Cancelled:
-      return std::nullopt;
-    case FontChooser::Answer::Outcome::Failed:
-      break;
+    case FontChooser::Answer::Outcome::Chosen: return answer.font;
+    case FontChooser::Answer::Outcome::Cancelled: return std::nullopt;
+    case FontChooser::Answer::Outcome::Failed: break;
   }
   ShowMessage(ToText(answer.error));
   return std::nullopt;

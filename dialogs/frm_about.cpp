@@ -39,9 +39,8 @@ frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory,
   // 18 points; smaller where the face that stands in for "MS Sans Serif" is too wide for the
   // label, so that the word size is never cut off.
   QFont big = DialogFont(18);
-  while (big.pointSizeF() > 8 &&
-         QFontMetrics(big).horizontalAdvance(lblProgramVersion->text()) >
-             lblProgramVersion->width()) {
+  while (big.pointSizeF() > 8 && QFontMetrics(big).horizontalAdvance(lblProgramVersion->text()) >
+                                     lblProgramVersion->width()) {
     big.setPointSizeF(big.pointSizeF() - 0.5);
   }
   lblProgramVersion->setFont(big);
@@ -63,8 +62,9 @@ frmAbout::frmAbout(QWidget* owner, const std::string& settingsDirectory,
          "zorvane.def, both in %1.")
           .arg(native(settingsDirectory));
   if (!readOnlyDirectory.empty()) {
-    where += u' ' + tr("Until they are saved there, they are read from %1.")
-                        .arg(native(readOnlyDirectory));
+    where +=
+        u' ' +
+        tr("Until they are saved there, they are read from %1.").arg(native(readOnlyDirectory));
   }
   txtNotice->setPlainText(
       tr("(%1-bit version %2)").arg(kWordBits).arg(Version()) + QStringLiteral("\n\n") +

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/evaluate.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "evaluate/text.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
@@ -103,8 +103,9 @@ void frmDefine::Okay() {
     // it would be dropped at Okay without a word.
     for (QLineEdit* limit : {txtLow, txtHigh}) {
       if (FitsInt32(ReadNumber(Trim(ToText(limit->text()))))) continue;
-      ShowMessage(ToText(tr("The limits of a range die must be whole numbers from -2147483648 "
-                            "to 2147483647.")));
+      ShowMessage(
+          ToText(tr("The limits of a range die must be whole numbers from -2147483648 "
+                    "to 2147483647.")));
       limit->setFocus();
       limit->selectAll();
       return;
@@ -113,7 +114,8 @@ void frmDefine::Okay() {
   } else {
     entry += RemoveWhitespace(ToText(txtList->toPlainText()));
   }
-  if (editedRow_ >= 0 && editedRow_ < lstDefines_->count()) delete lstDefines_->takeItem(editedRow_);
+  if (editedRow_ >= 0 && editedRow_ < lstDefines_->count())
+    delete lstDefines_->takeItem(editedRow_);
   // The highlight goes with the entry just written, so that a following Edit or Remove acts on
   // it and not on whatever row its old place now holds.
   lstDefines_->setCurrentRow(InsertSorted(lstDefines_, ToQString(entry), Qt::CaseInsensitive));

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 
@@ -53,7 +53,7 @@ void frmGet::Okay() {
     numberResult_ = ReadNumber(ToText(txtGet->text()));
   } catch (const RunTimeError&) {
     // Beyond the range of a number: the dialog stays open for another answer.
-    ShowMessage(T("The number is too large."));
+    ShowMessage(u"The number is too large.");
     txtGet->setFocus();
     txtGet->selectAll();
     return;

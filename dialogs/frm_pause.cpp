@@ -27,8 +27,7 @@ frmPause::frmPause(QWidget* parent)
   PlaceTwips(btnCancel, 1440, 840, 855, 375);
   btnCancel->setAutoDefault(false);
   SetCancelButton(btnCancel);
-  Label1 = MakeLabel(this,
-                     tr("Paused, please click 'Continue' to continue with the script..."),
+  Label1 = MakeLabel(this, tr("Paused, please click 'Continue' to continue with the script..."),
                      Qt::AlignHCenter | Qt::AlignTop);
   PlaceTwips(Label1, 120, 120, 2175, 615);
 

@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "shell/qt_text.h"
+#include "desktop_text/qt_text.h"
 
 namespace zorvane {
 

@@ -13,13 +13,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "desktop_text/qt_text.h"
 #include "dialogs/frm_define.h"
 #include "engine/definitions.h"
-#include "settings/die_value_list.h"
 #include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "settings/die_value_list.h"
 #include "settings/state.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
@@ -67,8 +67,7 @@ std::vector<Text> AlwaysAddItemsOf(const QString& boxText) {
 }  // namespace
 
 frmPrefs::frmPrefs(QWidget* owner, SaveSettingsFn saveSettings)
-    : FixedDialog(owner, tr("Preferences"), 7095, 5340),
-      saveSettings_(std::move(saveSettings)) {
+    : FixedDialog(owner, tr("Preferences"), 7095, 5340), saveSettings_(std::move(saveSettings)) {
   runDefine = [](frmDefine& define) { define.exec(); };
 
   // Created in tab order.
@@ -186,8 +185,8 @@ void frmPrefs::Load() {
 void frmPrefs::ShowFont(std::size_t i, const QFont& font) {
   const QString caption = tr(kFontCaptions[i]);
   lblFont[i]->setFont(font);
-  lblFont[i]->setText(QFontMetrics(font).elidedText(caption, Qt::ElideRight,
-                                                    lblFont[i]->contentsRect().width()));
+  lblFont[i]->setText(
+      QFontMetrics(font).elidedText(caption, Qt::ElideRight, lblFont[i]->contentsRect().width()));
   lblFont[i]->setToolTip(caption);
 }
 
@@ -240,7 +239,7 @@ void frmPrefs::Okay() {
 
   CurrentDieTables() = DieTables{};
   for (int row = 0; row < lstDefines->count(); ++row) {
-    Text line = T("define ") + ToText(lstDefines->item(row)->text());
+    Text line = u"define " + ToText(lstDefines->item(row)->text());
     try {
       ParseDefineLine(line);
     } catch (const RunTimeError&) {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-#include "settings/state.h"
 #include "shell/dialog_hooks.h"
+#include "settings/state.h"
 
 #include <QComboBox>
 

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "shell/qt_text.h"
+#include "desktop_text/qt_text.h"
 
 namespace zorvane {
 

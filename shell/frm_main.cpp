@@ -5,21 +5,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 #include <utility>
-#include <string>
 #include <variant>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,27 +34,27 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QSessionManager>
+#include <QTimer>
 
+#include "desktop_text/qt_text.h"
 #include "dialogs/dialog_base.h"
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
-#include "script/state.h"
 #include "roll_log/roll_log.h"
+#include "script/state.h"
 #include "settings/die_value_list.h"
 #include "settings/settings_file.h"
 #include "shell/die_value_combo.h"
-#include "shell/program_icon.h"
 #include "shell/log_window.h"
 #include "shell/odds_window.h"
+#include "shell/program_icon.h"
 #include "shell/qt_host.h"
-#include "shell/qt_text.h"
 #include "shell/results_view.h"
 #include "shell/script_editor.h"
-#include "shell/script_workbench.h"
 #include "shell/script_files.h"
+#include "shell/script_workbench.h"
 #include "version.h"
 
 namespace zorvane {
@@ -126,10 +126,9 @@ QAccessibleInterface* NamedComboFactory(const QString& key, QObject* object) {
 
 frmMain::frmMain(Host& host, SettingsFolder settingsDirectory,
                  std::unique_ptr<ShellPrompts> prompts)
-    : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
       host_(host),
       settingsDirectory_(std::move(settingsDirectory)),
       prompts_(prompts ? std::move(prompts) : std::make_unique<QtPrompts>(this)),
@@ -225,21 +224,24 @@ void frmMain::LogRoll() {
   record.trace = ToUtf8(lastResults_);
   record.traceCut = lastResults_.size() > rolllog::LogLimits{}.maxTraceBytes;
   record.script = rolllog::RunsScript(record.dieValue);
-  QMetaObject::invokeMethod(this, [this, record = std::move(record)] {
-    // One log object for the run: it counts the file's lines once, not on every roll.
-    if (!rollLog_ || rollLog_->path() != rollLogPath_)
-      rollLog_ = std::make_unique<rolllog::RollLog>(rollLogPath_);
-    const std::string error = rollLog_->Append(record);
-    if (!error.empty() && !std::exchange(rollLogFailed_, true))
-      ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
-                             .arg(QString::fromUtf8(error))));
-    if (error.empty() && logWindow_ && logWindow_->isVisible()) {
-      // As the log holds it: LF line ends, a long trace cut.
-      if (const std::optional<rolllog::RollRecord> stored =
-              rolllog::DecodeRecord(rolllog::EncodeRecord(record, rollLog_->limits().maxTraceBytes)))
-        logWindow_->AddRoll(*stored);
-    }
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, record = std::move(record)] {
+        // One log object for the run: it counts the file's lines once, not on every roll.
+        if (!rollLog_ || rollLog_->path() != rollLogPath_)
+          rollLog_ = std::make_unique<rolllog::RollLog>(rollLogPath_);
+        const std::string error = rollLog_->Append(record);
+        if (!error.empty() && !std::exchange(rollLogFailed_, true))
+          ShowMessage(ToText(tr("The roll log cannot be kept; the rolls go on without it.\n%1")
+                                 .arg(QString::fromUtf8(error))));
+        if (error.empty() && logWindow_ && logWindow_->isVisible()) {
+          // As the log holds it: LF line ends, a long trace cut.
+          if (const std::optional<rolllog::RollRecord> stored = rolllog::DecodeRecord(
+                  rolllog::EncodeRecord(record, rollLog_->limits().maxTraceBytes)))
+            logWindow_->AddRoll(*stored);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 namespace {
@@ -247,10 +249,10 @@ namespace {
 // One row per control, in tab order. `place` is the control's entry in the layout's design
 // table (twips); `seeAllOnly` controls are hidden in the compact window.
 struct ControlRow {
-  using Member = std::variant<QLabel* frmMain::*, ResultLabel* frmMain::*, QComboBox* frmMain::*,
-                              QPushButton* frmMain::*, QCheckBox* frmMain::*,
-                              QPlainTextEdit* frmMain::*, ScriptEditor* frmMain::*,
-                              QFrame* frmMain::*>;
+  using Member =
+      std::variant<QLabel * frmMain::*, ResultLabel * frmMain::*, QComboBox * frmMain::*,
+                   QPushButton * frmMain::*, QCheckBox * frmMain::*, QPlainTextEdit * frmMain::*,
+                   ScriptEditor * frmMain::*, QFrame * frmMain::*>;
   const char* name;
   Member member;
   QString (*caption)();  // in the user's language; nullptr for none
@@ -262,24 +264,23 @@ const ControlRow kControls[] = {
     {"comboDieValue", &frmMain::comboDieValue, nullptr, kComboDieValue, false},
     {"btnRoll", &frmMain::btnRoll, [] { return frmMain::tr("&Roll"); }, kBtnRoll, false},
     {"btnExit", &frmMain::btnExit, [] { return frmMain::tr("E&xit"); }, kBtnExit, false},
-    {"chkResults", &frmMain::chkResults,
-     [] { return frmMain::tr("&See All"); }, kChkResults, false},
+    {"chkResults", &frmMain::chkResults, [] { return frmMain::tr("&See All"); }, kChkResults,
+     false},
     {"btnPrefs", &frmMain::btnPrefs, [] { return frmMain::tr("&Prefs..."); }, kBtnPrefs, false},
     {"txtEachResult", &frmMain::txtEachResult, nullptr, kTxtEachResult, true},
-    {"btnLoadScript", &frmMain::btnLoadScript,
-     [] { return frmMain::tr("&Load"); }, kBtnLoadScript, true},
-    {"btnSaveScript", &frmMain::btnSaveScript,
-     [] { return frmMain::tr("Sa&ve"); }, kBtnSaveScript, true},
+    {"btnLoadScript", &frmMain::btnLoadScript, [] { return frmMain::tr("&Load"); }, kBtnLoadScript,
+     true},
+    {"btnSaveScript", &frmMain::btnSaveScript, [] { return frmMain::tr("Sa&ve"); }, kBtnSaveScript,
+     true},
     {"txtScript", &frmMain::txtScript, nullptr, kTxtScript, true},
-    {"btnNewScript", &frmMain::btnNewScript,
-     [] { return frmMain::tr("&New"); }, kBtnNewScript, true},
+    {"btnNewScript", &frmMain::btnNewScript, [] { return frmMain::tr("&New"); }, kBtnNewScript,
+     true},
     // Take no focus.
-    {"lblResultCaption", &frmMain::lblResultCaption,
-     [] { return frmMain::tr("Result"); }, kLblResultCaption, false},
+    {"lblResultCaption", &frmMain::lblResultCaption, [] { return frmMain::tr("Result"); },
+     kLblResultCaption, false},
     {"lblResult", &frmMain::lblResult, [] { return QStringLiteral("1"); }, kLblResult, false},
     {"lblDieValueCaption", &frmMain::lblDieValueCaption,
-     [] { return frmMain::tr("Die Value / Script"); },
-     kLblDieValueCaption, false},
+     [] { return frmMain::tr("Die Value / Script"); }, kLblDieValueCaption, false},
     {"lblScript", &frmMain::lblScript, [] { return frmMain::tr("Script"); }, kLblScript, true},
     {"Image1", &frmMain::Image1, nullptr, kImage1, false},
     {"Label1", &frmMain::Label1, nullptr, kLabel1, false},
@@ -323,8 +324,9 @@ void frmMain::CreateControls() {
     QLineEdit* box = comboDieValue->lineEdit();
     if (box->text().size() < box->maxLength() || box->text() == cutDieValue_) return;
     cutDieValue_ = box->text();
-    ShowMessage(ToText(tr("The die value box holds at most 32,767 characters; the text was "
-                          "cut to that length.")));
+    ShowMessage(
+        ToText(tr("The die value box holds at most 32,767 characters; the text was "
+                  "cut to that length.")));
   });
   comboDieValue->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(comboDieValue->lineEdit(), &QWidget::customContextMenuRequested, this, [this](QPoint at) {
@@ -340,8 +342,7 @@ void frmMain::CreateControls() {
   txtEachResult->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtEachResult->setReadOnly(true);
   // Read-only, yet reached by Tab: a caret and the keys select and copy the trace.
-  txtEachResult->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                         Qt::TextSelectableByKeyboard);
+  txtEachResult->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // The style draws no focus frame around a multi-line box; Tab has to show where it went.
   txtEachResult->setStyleSheet(QStringLiteral(
       "#txtEachResult { border: 1px solid palette(mid); padding: 1px; }"
@@ -353,7 +354,8 @@ void frmMain::CreateControls() {
   connect(txtScript, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
     QMenu* menu = txtScript->createStandardContextMenu();
     menu->addSeparator();
-    menu->addAction(tr("Toggle &Breakpoint\tF9"), txtScript, &ScriptEditor::ToggleBreakpointAtCursor);
+    menu->addAction(tr("Toggle &Breakpoint\tF9"), txtScript,
+                    &ScriptEditor::ToggleBreakpointAtCursor);
     menu->addAction(tr("R&un Script\tF5"), this, [this] { RunScriptInWorkbench(false); });
     menu->addAction(tr("Step &Into Script\tF10"), this, [this] { RunScriptInWorkbench(true); });
     menu->addAction(tr("Script &Workbench..."), this, [this] {
@@ -446,10 +448,10 @@ void frmMain::StartUp() {
     ApplyDesignSize();
     if (loaded.placementRead) {
       const QRect screenArea = screen()->availableGeometry();
-      const QSize outer(TwipsToPxX(On(settings.SeeAll) ? layout::kSeeAllSize.width
-                                                       : layout::kCompactSize.width),
-                        TwipsToPxY(On(settings.SeeAll) ? layout::kSeeAllSize.height
-                                                       : layout::kCompactSize.height));
+      const QSize outer(
+          TwipsToPxX(On(settings.SeeAll) ? layout::kSeeAllSize.width : layout::kCompactSize.width),
+          TwipsToPxY(On(settings.SeeAll) ? layout::kSeeAllSize.height
+                                         : layout::kCompactSize.height));
       move(screenArea.center() - QPoint(outer.width() / 2, outer.height() / 2));
     }
   }
@@ -466,8 +468,8 @@ void frmMain::StartUp() {
     MainLayout limits = layout_;
     const OuterSize size = ResizeLayout(limits, On(settings.SeeAll), settings.Placement.width,
                                         settings.Placement.height);
-    normalPlacement_ = WindowPlacement{settings.Placement.left, settings.Placement.top,
-                                       size.width, size.height};
+    normalPlacement_ =
+        WindowPlacement{settings.Placement.left, settings.Placement.top, size.width, size.height};
   }
   if (settings.WindowState == 1) {
     showMinimized();
@@ -564,8 +566,7 @@ void frmMain::StorePlacement() {
     // Never shown in the normal state: the toolkit's restore geometry, framed as now.
     const QSize frame = FrameExtra();
     const QRect normal = normalGeometry();
-    settings.Placement = PlacementOf(
-        QRect(normal.topLeft(), normal.size() + frame));
+    settings.Placement = PlacementOf(QRect(normal.topLeft(), normal.size() + frame));
   }
 }
 
@@ -670,7 +671,8 @@ ScriptWorkbench& frmMain::Workbench() {
 void frmMain::RunScriptInWorkbench(bool step) {
   if (RollUnderWay()) return;
   const QString box = comboDieValue->currentText();
-  if (box.trimmed() != kCurrentScript && !box.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
+  if (box.trimmed() != kCurrentScript &&
+      !box.contains(QStringLiteral(".die"), Qt::CaseInsensitive)) {
     comboDieValue->setEditText(scriptFileName_.isEmpty() ? kCurrentScript : scriptFileName_);
   }
   stepRequested_ = step;
@@ -695,7 +697,8 @@ void frmMain::Roll() {
   RollDieValue(*this);
   CurrentState().lineWatch = nullptr;
   if (watched) workbench_->EndRun();
-  if (CurrentState().scriptFailureLine > 0) txtScript->MarkFailure(CurrentState().scriptFailureLine);
+  if (CurrentState().scriptFailureLine > 0)
+    txtScript->MarkFailure(CurrentState().scriptFailureLine);
   resultDieValue_ = DieValueText();
   if (oddsWindow_) oddsWindow_->MarkResult(DieValueText(), resultCaption_);
   if (On(CurrentSettings().RollLog)) LogRoll();
@@ -717,8 +720,6 @@ const Text& frmMain::DieValueText() {
 
 void frmMain::SetDieValueText(const Text& text) { comboDieValue->setEditText(ToQString(text)); }
 
-void frmMain::SelectAllDieValue() { comboDieValue->lineEdit()->selectAll(); }
-
 void frmMain::SetResultCaption(const Text& caption) {
   resultCaption_ = caption;
   lblResult->setText(ToQString(caption));
@@ -731,8 +732,12 @@ void frmMain::SetResultsText(const Text& text) {
   txtEachResult->setPlainText(ShownResults(text));
 }
 
-void frmMain::SetClipboardText(const Text& text) {
-  QGuiApplication::clipboard()->setText(ToQString(text));
+void frmMain::ShowOutcome(RollOutcome& outcome) {
+  comboDieValue->lineEdit()->selectAll();
+  SetResultCaption(outcome.caption);
+  SetResultsText(outcome.results);
+  if (outcome.message) zorvane::ShowMessage(outcome.caption);
+  QGuiApplication::clipboard()->setText(ToQString(outcome.sentence));
 }
 
 void frmMain::AddDieValue(const Text& dieValue) {
@@ -792,19 +797,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 // Called for every widget the key press travels through; a key acted on here is consumed so
 // that it is acted on once.
 bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
-  const Qt::KeyboardModifiers mods =
-      key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                          Qt::MetaModifier);
+  const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                         Qt::AltModifier | Qt::MetaModifier);
   switch (key->key()) {
-    case Qt::Key_Escape:
-      RunFlags().breakFlag = true;
-      return false;
-    case Qt::Key_F1:
-      ShowAbout();
-      return true;
-    case Qt::Key_F3:
-      ShowOdds();
-      return true;
+    case Qt::Key_Escape: RunFlags().breakFlag = true; return false;
+    case Qt::Key_F1: ShowAbout(); return true;
+    case Qt::Key_F3: ShowOdds(); return true;
     case Qt::Key_L:
       if (mods != Qt::ControlModifier) return false;
       ShowLog();
@@ -820,9 +818,7 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
         RunScriptInWorkbench(false);
       }
       return true;
-    case Qt::Key_F9:
-      txtScript->ToggleBreakpointAtCursor();
-      return true;
+    case Qt::Key_F9: txtScript->ToggleBreakpointAtCursor(); return true;
     case Qt::Key_F10:
       if (workbench_ && workbench_->Paused()) {
         workbench_->Step();
@@ -857,8 +853,7 @@ bool frmMain::HandleKeyPress(QObject* watched, QKeyEvent* key) {
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -872,9 +867,8 @@ void frmMain::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void frmMain::mousePressEvent(QMouseEvent* event) {
-  draggingSplitter_ =
-      On(CurrentSettings().SeeAll) &&
-      OverSplitter(layout_.splitter, event->position().x() * TwipsPerPixelX());
+  draggingSplitter_ = On(CurrentSettings().SeeAll) &&
+                      OverSplitter(layout_.splitter, event->position().x() * TwipsPerPixelX());
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent* event) {
@@ -940,13 +934,11 @@ void frmMain::ClearScript() {
 bool frmMain::OfferToSaveModified(const QString& question) {
   if (!scriptModified_) return true;
   switch (prompts_->AskYesNoCancel(question)) {
-    case ShellPrompts::Answer::Cancel:
-      return false;
+    case ShellPrompts::Answer::Cancel: return false;
     case ShellPrompts::Answer::Yes:
       SaveScriptAs();  // a cancelled or failed save still lets the action go on
       break;
-    case ShellPrompts::Answer::No:
-      break;
+    case ShellPrompts::Answer::No: break;
   }
   return true;
 }
@@ -960,8 +952,7 @@ void frmMain::NewScript() {
 }
 
 void frmMain::LoadScript() {
-  if (!OfferToSaveModified(
-          tr("Do you want to save the current script before loading a new one?")))
+  if (!OfferToSaveModified(tr("Do you want to save the current script before loading a new one?")))
     return;
   const std::optional<QString> chosen = prompts_->OpenFileName(tr("Load Script"), scriptFileName_);
   if (!chosen) return;
@@ -1118,8 +1109,7 @@ void frmMain::UpdateSizeLimits() {
       {seeAll ? layout::kMinWidthSeeAll : layout::kMinWidthCompact, layout::kMinHeight});
   setMinimumSize(least);
   setMaximumSize(QWIDGETSIZE_MAX,
-                 seeAll ? QWIDGETSIZE_MAX
-                        : ClientSizeFor({0, layout::kMaxHeightCompact}).height());
+                 seeAll ? QWIDGETSIZE_MAX : ClientSizeFor({0, layout::kMaxHeightCompact}).height());
 }
 
 void frmMain::SetSeeAll(bool on) {

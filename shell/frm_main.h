@@ -12,9 +12,9 @@
 
 #include <QWidget>
 
-#include "settings/settings_file.h"
 #include "engine/settings.h"
 #include "script/roll_request.h"
+#include "settings/settings_file.h"
 #include "shell/main_layout.h"
 #include "shell/prompts.h"
 #include "shell/result_label.h"
@@ -63,13 +63,13 @@ class frmMain final : public QWidget, public RollWindow {
   // RollWindow
   const Text& DieValueText() override;
   void SetDieValueText(const Text& text) override;
-  void SelectAllDieValue() override;
-  void SetResultCaption(const Text& caption) override;
-  const Text& ResultCaption() override { return resultCaption_; }
-  void SetResultsText(const Text& text) override;
-  void SetClipboardText(const Text& text) override;
   void AddDieValue(const Text& dieValue) override;
   Text ScriptEditorText() override;
+  void ShowOutcome(RollOutcome& outcome) override;
+
+  // The result label and the long results box (CR LF line ends).
+  void SetResultCaption(const Text& caption);
+  void SetResultsText(const Text& text);
 
   // DISPLAY: the result label and the long results box show these texts at once.
   void Display(const Text& result, const Text& log);
@@ -149,7 +149,7 @@ class frmMain final : public QWidget, public RollWindow {
  private:
   void CreateControls();
   void Roll();
-  bool RollUnderWay() const;  // a roll, a script run, or the events handled right after
+  bool RollUnderWay() const;   // a roll, a script run, or the events handled right after
   void RollFromDieValueBox();  // Enter in the die value box
   bool HandleKeyPress(QObject* watched, QKeyEvent* key);
   // Marks a mouse release or an Enter in the box's open list: the activated that follows is a
@@ -185,9 +185,9 @@ class frmMain final : public QWidget, public RollWindow {
   QSize ClientSizeFor(OuterSize outer) const;
   bool PlacementFits(const WindowPlacement& placement) const;  // within one screen
   void ApplyPlacement();
-  void ApplyDesignSize();  // the See All or the compact size
+  void ApplyDesignSize();                                 // the See All or the compact size
   WindowPlacement PlacementOf(const QRect& outer) const;  // pixels to twips
-  bool InNormalState() const;  // shown, neither minimised nor maximised
+  bool InNormalState() const;                             // shown, neither minimised nor maximised
   void NoteNormalPlacement();
 
   std::array<QWidget*, kLayoutControlCount> controls_{};  // by LayoutControl
@@ -200,13 +200,14 @@ class frmMain final : public QWidget, public RollWindow {
   Text resultCaption_;
   Text resultDieValue_;  // the die value whose roll gave resultCaption_
   QString shownBeforeWaiting_;
-  QString cutDieValue_;  // the die value box's text when the person was last told of a cut  // the result label's text when a script began to wait
+  QString
+      cutDieValue_;  // the die value box's text when the person was last told of a cut  // the result label's text when a script began to wait
   Text dieValueText_;  // what DieValueText last read from the box
   QString scriptFileName_;
   bool scriptModified_ = false;
   bool startingUp_ = false;
   bool resizing_ = false;
-  QSize layoutFrame_;  // FrameExtra() when the layout last ran
+  QSize layoutFrame_;      // FrameExtra() when the layout last ran
   OuterSize outer_{0, 0};  // twips: the outer size the layout last gave the window
   bool laidOut_ = false;
   // Twips, outer: where the window goes when a maximised window is restored.
@@ -218,7 +219,7 @@ class frmMain final : public QWidget, public RollWindow {
   LogWindow* logWindow_ = nullptr;
   std::string rollLogPath_;
   std::unique_ptr<rolllog::RollLog> rollLog_;  // made at the first roll kept
-  Text lastResults_;        // the long results of the last roll, for the roll log
+  Text lastResults_;            // the long results of the last roll, for the roll log
   bool rollLogFailed_ = false;  // the one message about a log that cannot be written was shown
   void LogRoll();
   ScriptWorkbench* workbench_ = nullptr;

@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop_text/qt_text.h"
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "script/state.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
@@ -69,7 +69,8 @@ void RollsChart::paintEvent(QPaintEvent*) {
   std::vector<double> rolled(values.size(), 0);
   for (const auto& [value, count] : h.counts) {
     const auto at = std::lower_bound(values.begin(), values.end(), value);
-    if (at != values.end()) rolled[static_cast<std::size_t>(at - values.begin())] = static_cast<double>(count);
+    if (at != values.end())
+      rolled[static_cast<std::size_t>(at - values.begin())] = static_cast<double>(count);
   }
   double top = 0;
   for (const double v : rolled) top = std::max(top, v);
@@ -88,7 +89,8 @@ void RollsChart::paintEvent(QPaintEvent*) {
   const std::size_t n = values.size();
   const double slotW = static_cast<double>(plotW) / static_cast<double>(n);
   const std::size_t labelEvery = std::max<std::size_t>(
-      1, static_cast<std::size_t>(std::ceil(fm.horizontalAdvance(QStringLiteral("-0000")) / slotW)));
+      1,
+      static_cast<std::size_t>(std::ceil(fm.horizontalAdvance(QStringLiteral("-0000")) / slotW)));
   const double gap = slotW > 4 ? 1 : 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = left + slotW * static_cast<double>(i);
@@ -204,7 +206,8 @@ void LogWindow::Reload() {
   std::string error;
   all_ = log_.Read(error);
   judged_.clear();
-  if (!error.empty()) lblVerdict->setText(tr("The roll log cannot be read: %1").arg(FromUtf8String(error)));
+  if (!error.empty())
+    lblVerdict->setText(tr("The roll log cannot be read: %1").arg(FromUtf8String(error)));
   Refilter();
 }
 
@@ -236,9 +239,9 @@ void LogWindow::Refilter() {
   int current = shown_.empty() ? -1 : 0;
   for (std::size_t i = 0; i < shown_.size(); ++i) {
     const rolllog::RollRecord& r = shown_[i];
-    items.push_back(new QTreeWidgetItem(
-        {LocalTime(r.time), FromUtf8String(r.dieValue), FromUtf8String(r.result),
-         r.script ? tr("yes") : QString()}));
+    items.push_back(
+        new QTreeWidgetItem({LocalTime(r.time), FromUtf8String(r.dieValue),
+                             FromUtf8String(r.result), r.script ? tr("yes") : QString()}));
     if (selected && selected->time == r.time && selected->dieValue == r.dieValue &&
         selected->result == r.result && selected->trace == r.trace)
       current = static_cast<int>(i);
@@ -251,7 +254,8 @@ void LogWindow::Refilter() {
 
 const rolllog::HotOrCold& LogWindow::Judged(const std::string& dieValue) {
   auto at = judged_.find(dieValue);
-  if (at == judged_.end()) at = judged_.emplace(dieValue, rolllog::JudgeRolls(dieValue, all_)).first;
+  if (at == judged_.end())
+    at = judged_.emplace(dieValue, rolllog::JudgeRolls(dieValue, all_)).first;
   return at->second;
 }
 

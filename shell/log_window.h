@@ -61,7 +61,9 @@ class LogWindow final : public QWidget {
   // The export file name (nullopt: cancelled) and Clear's question (true: clear); the
   // toolkit's save dialog and a Yes/No box unless set.
   void SetExportName(std::function<std::optional<QString>()> ask) { exportName_ = std::move(ask); }
-  void SetClearQuestion(std::function<bool(const QString&)> ask) { clearQuestion_ = std::move(ask); }
+  void SetClearQuestion(std::function<bool(const QString&)> ask) {
+    clearQuestion_ = std::move(ask);
+  }
 
   QLineEdit* txtDieValueFilter;
   QLineEdit* txtTextFilter;
@@ -83,8 +85,8 @@ class LogWindow final : public QWidget {
   const rolllog::HotOrCold& Judged(const std::string& dieValue);
 
   rolllog::RollLog log_;
-  std::vector<rolllog::RollRecord> all_;    // oldest first, as read
-  std::vector<rolllog::RollRecord> shown_;  // newest first, under the filters
+  std::vector<rolllog::RollRecord> all_;              // oldest first, as read
+  std::vector<rolllog::RollRecord> shown_;            // newest first, under the filters
   std::map<std::string, rolllog::HotOrCold> judged_;  // by die value, until the next Reload
   std::function<void(const QString&)> rollAgain_;
   std::function<std::optional<QString>()> exportName_;

@@ -31,8 +31,8 @@ constexpr std::array<TwipsRect, kLayoutControlCount> kDesign{{
 
 // The left pane's controls take width w, Roll and Exit half of it each.
 void FitLeftPane(MainLayout& layout, float w) {
-  for (LayoutControl c : {kLblResultCaption, kLblResult, kLblDieValueCaption, kComboDieValue,
-                          kTxtEachResult}) {
+  for (LayoutControl c :
+       {kLblResultCaption, kLblResult, kLblDieValueCaption, kComboDieValue, kTxtEachResult}) {
     layout.rects[c].width = w;
   }
   TwipsRect& roll = layout.rects[kBtnRoll];
@@ -106,8 +106,7 @@ void ArrangePanes(MainLayout& layout, double clientWidth, double clientHeight) {
   r[kBtnLoadScript].width = static_cast<float>(half);
   r[kBtnSaveScript].left = fx + static_cast<float>(half);
   r[kBtnSaveScript].width = static_cast<float>(half);
-  r[kLneSplit] = {static_cast<float>(layout.splitter + 65), 0, 0,
-                  static_cast<float>(clientHeight)};
+  r[kLneSplit] = {static_cast<float>(layout.splitter + 65), 0, 0, static_cast<float>(clientHeight)};
 }
 
 }  // namespace zorvane
@@ -122,8 +121,8 @@ int DraggedSplitter(double x, double clientWidth) {
     coveredRight = std::max(coveredRight, static_cast<int>(kDesign[c].left + kDesign[c].width));
   }
   const int least = coveredRight + 55;
-  const int most = static_cast<int>(clientWidth) - layout::kLeastRightOfSplitter -
-                   layout::kSplitterBand;
+  const int most =
+      static_cast<int>(clientWidth) - layout::kLeastRightOfSplitter - layout::kSplitterBand;
   const int wanted = static_cast<int>(std::nearbyint(x)) - 65;
   return std::max(least, std::min(wanted, most));
 }

@@ -59,8 +59,8 @@ inline constexpr int kSplitterBand = 130;  // the sizing pointer's band right of
 
 struct MainLayout {
   std::array<TwipsRect, kLayoutControlCount> rects;  // twips, client coordinates
-  bool scriptPaneVisible = false;  // txtEachResult, the script pane and lneSplit
-  int splitter = layout::kDefaultSplitter;  // twips, client x
+  bool scriptPaneVisible = false;                    // txtEachResult, the script pane and lneSplit
+  int splitter = layout::kDefaultSplitter;           // twips, client x
 };
 
 MainLayout DesignLayout(int splitter = layout::kDefaultSplitter);

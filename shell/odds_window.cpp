@@ -6,9 +6,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
@@ -19,9 +19,9 @@
 #include <mutex>
 #include <thread>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/host.h"
 #include "evaluate/number.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 
@@ -175,7 +175,8 @@ void OddsChart::paintEvent(QPaintEvent*) {
   p.drawLine(plot.left, plot.bottom, plot.left + plot.width, plot.bottom);
   p.drawLine(plot.left, plot.bottom, plot.left, plot.bottom - plot.height);
   for (const double tick : YTicks()) {
-    const int y = plot.bottom - static_cast<int>(std::lround(top > 0 ? tick / top * plot.height : 0));
+    const int y =
+        plot.bottom - static_cast<int>(std::lround(top > 0 ? tick / top * plot.height : 0));
     p.drawLine(plot.left - 4, y, plot.left, y);
     p.drawText(QRect(0, y - fm.height() / 2, plot.left - 6, fm.height()), Qt::AlignRight,
                PercentText(tick));
@@ -238,12 +239,15 @@ OddsWindow::OddsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(lblSummary);
   layout->addWidget(lblMethod);
 
-  connect(optExactly, &QRadioButton::toggled, this,
-          [this](bool on) { if (on) chart->SetView(OddsChart::View::Exactly); });
-  connect(optAtLeast, &QRadioButton::toggled, this,
-          [this](bool on) { if (on) chart->SetView(OddsChart::View::AtLeast); });
-  connect(optAtMost, &QRadioButton::toggled, this,
-          [this](bool on) { if (on) chart->SetView(OddsChart::View::AtMost); });
+  connect(optExactly, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) chart->SetView(OddsChart::View::Exactly);
+  });
+  connect(optAtLeast, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) chart->SetView(OddsChart::View::AtLeast);
+  });
+  connect(optAtMost, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) chart->SetView(OddsChart::View::AtMost);
+  });
   connect(estimateTimer, &QTimer::timeout, this, &OddsWindow::EstimateProgress);
   connect(exactTimer_, &QTimer::timeout, this, &OddsWindow::ExactProgress);
   resize(520, 360);
@@ -331,7 +335,7 @@ void OddsWindow::ExactProgress() {
   }
   exact_.reset();
   exactTimer_->stop();
-  if (!result) return StartEstimate(T("an exact computation too large"));
+  if (!result) return StartEstimate(u"an exact computation too large");
   Show(*result);
 }
 
@@ -371,6 +375,12 @@ void OddsWindow::Show(const odds::Odds& result) {
     lblSummary->setText(tr("not estimated: %1").arg(ToQString(result.refused)));
   } else if (!result.failure.empty()) {
     lblSummary->setText(tr("every roll gives %1").arg(ToQString(result.failure)));
+  } else if (!d.empty() && !(result.minimumKnown && result.maximumKnown)) {
+    // An end the odds do not know is named for what it is: the lowest listed or rolled value.
+    lblSummary->setText(tr("mean %1, standard deviation %2, %3")
+                            .arg(d.Mean(), 0, 'g', 6)
+                            .arg(odds::StandardDeviation(d), 0, 'g', 6)
+                            .arg(QString::fromStdString(odds::BoundsText(result))));
   } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")
                             .arg(d.Mean(), 0, 'g', 6)

@@ -7,15 +7,13 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/host.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
 
-QString ScriptFilter() {
-  return QtPrompts::tr("Script Files (*.die *.DIE);;All Files (*)");
-}
+QString ScriptFilter() { return QtPrompts::tr("Script Files (*.die *.DIE);;All Files (*)"); }
 
 QString Preset(const QString& presetName) {
   return presetName.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(presetName);
@@ -36,12 +34,9 @@ ShellPrompts::Answer QtPrompts::AskYesNoCancel(const QString& text) {
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
-    case QMessageBox::Yes:
-      return Answer::Yes;
-    case QMessageBox::No:
-      return Answer::No;
-    default:
-      return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-#include "engine/state.h"
 #include "shell/qt_host.h"
+#include "engine/state.h"
 
 #include <time.h>
 
@@ -10,21 +10,21 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
-#include <QStyle>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTextCursor>
 #include <QWidget>
 
+#include "desktop_text/qt_text.h"
 #include "dialogs/frm_get.h"
 #include "dialogs/frm_output.h"
 #include "dialogs/frm_pause.h"
 #include "dialogs/frm_pick.h"
 #include "engine/settings.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 namespace {
@@ -128,7 +128,8 @@ void QtHost::ShowMessage(const Text& text, const Text& title) {
   // box is kept as wide as the title and the title bar's buttons need.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle());
-    const int width = titleWidth + 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int width =
+        titleWidth + 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
   }

@@ -39,12 +39,14 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gEarlier[i]);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &action, &gEarlier[i]);
 }
 
 QuitSignals::~QuitSignals() {
   if (gPipe[0] < 0) return;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gEarlier[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &gEarlier[i], nullptr);
   delete notifier_;
   close(gPipe[0]);
   close(gPipe[1]);

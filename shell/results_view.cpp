@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 
-#include "shell/qt_text.h"
+#include "desktop_text/qt_text.h"
 
 namespace zorvane {
 namespace {

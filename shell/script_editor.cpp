@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 
-#include "shell/qt_text.h"
+#include "desktop_text/qt_text.h"
 
 namespace zorvane {
 namespace {
@@ -103,8 +103,7 @@ int ScriptEditor::GutterWidth() const {
   int digits = 2;
   for (int n = qMax(1, blockCount()); n >= 100; n /= 10) ++digits;
   // The line number, then room for the breakpoint's dot.
-  return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits +
-         fontMetrics().height();
+  return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits + fontMetrics().height();
 }
 
 void ScriptEditor::UpdateGutterWidth() { setViewportMargins(GutterWidth(), 0, 0, 0); }
@@ -182,7 +181,8 @@ void ScriptEditor::PaintGutter(QPaintEvent* event) {
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setPen(Qt::NoPen);
       painter.setBrush(QColor(230, 170, 0));
-      const QPolygon arrow({QPoint(mark.left(), mark.top()), QPoint(mark.right(), mark.center().y()),
+      const QPolygon arrow({QPoint(mark.left(), mark.top()),
+                            QPoint(mark.right(), mark.center().y()),
                             QPoint(mark.left(), mark.bottom())});
       painter.drawPolygon(arrow);
     }

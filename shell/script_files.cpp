@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "desktop_text/qt_text.h"
 #include "settings/definitions_file.h"
-#include "shell/qt_text.h"
 
 namespace zorvane {
 

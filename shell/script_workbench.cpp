@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/number.h"
 #include "evaluate/state.h"
-#include "shell/qt_text.h"
 #include "shell/script_editor.h"
 
 namespace zorvane {
@@ -151,12 +151,13 @@ bool ScriptWorkbench::BeforeLine(std::int32_t line, const VariableTables& tables
 void ScriptWorkbench::FillWatch(const VariableTables& tables) {
   QSet<QString> expanded;
   for (int i = 0; i < treeWatch->topLevelItemCount(); ++i) {
-    if (treeWatch->topLevelItem(i)->isExpanded()) expanded.insert(treeWatch->topLevelItem(i)->text(0));
+    if (treeWatch->topLevelItem(i)->isExpanded())
+      expanded.insert(treeWatch->topLevelItem(i)->text(0));
   }
   treeWatch->clear();
   for (std::size_t i = 0; i < tables.VarNames.size(); ++i) {
-    new QTreeWidgetItem(
-        treeWatch, {ToQString(tables.VarNames[i]), ToQString(NumberText(tables.TmpVal[i]))});
+    new QTreeWidgetItem(treeWatch,
+                        {ToQString(tables.VarNames[i]), ToQString(NumberText(tables.TmpVal[i]))});
   }
   for (std::size_t i = 0; i < tables.ListNames.size(); ++i) {
     // A list whose joined text is "" (one empty item) shows no items.
@@ -166,7 +167,8 @@ void ScriptWorkbench::FillWatch(const VariableTables& tables) {
       for (const Text& piece : pieces) items << ToQString(piece);
     }
     const QString name = ToQString(tables.ListNames[i]);
-    auto* list = new QTreeWidgetItem(treeWatch, {name, tr("%n item(s)", nullptr, static_cast<int>(items.size()))});
+    auto* list = new QTreeWidgetItem(
+        treeWatch, {name, tr("%n item(s)", nullptr, static_cast<int>(items.size()))});
     for (qsizetype n = 0; n < items.size(); ++n) {
       new QTreeWidgetItem(list, {QStringLiteral("%1(%2)").arg(name).arg(n + 1), items[n]});
     }
@@ -207,8 +209,8 @@ void ScriptWorkbench::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ScriptWorkbench::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == treeWatch && (event->type() == QEvent::KeyPress ||
-                               event->type() == QEvent::ShortcutOverride)) {
+  if (watched == treeWatch &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Copy)) {
       if (event->type() == QEvent::KeyPress) CopyWatch();

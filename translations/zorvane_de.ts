@@ -208,6 +208,10 @@
         <source>No bars: no roll has given a number yet</source>
         <translation>Keine Balken: noch kein Wurf hat eine Zahl ergeben</translation>
     </message>
+    <message>
+        <source>mean %1, standard deviation %2, %3</source>
+        <translation>Mittelwert %1, Standardabweichung %2, %3</translation>
+    </message>
 </context>
 <context>
     <name>zorvane::QtHost</name>

@@ -7,16 +7,16 @@
 
 #include <optional>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QAbstractButton>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -179,7 +179,8 @@ TEST_F(DesktopScriptsTest, CancelInThePauseDialogBreaksTheRun) {
 
 int VisiblePauses() {
   int n = 0;
-  for (QWidget* w : QApplication::topLevelWidgets()) n += dynamic_cast<frmPause*>(w) && w->isVisible();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    n += dynamic_cast<frmPause*>(w) && w->isVisible();
   return n;
 }
 
@@ -252,7 +253,8 @@ TEST_F(DesktopScriptsTest, AClosedOutputWindowComesBackOnOpenWindow) {
     As<frmPause>(d).Command1->click();
   });
   answerer.Then([&](QDialog& d) {
-    for (frmOutput* o : outputs()) seen.append(o->windowTitle() + "|" + o->txtWindow->toPlainText());
+    for (frmOutput* o : outputs())
+      seen.append(o->windowTitle() + "|" + o->txtWindow->toPlainText());
     As<frmPause>(d).Command1->click();
   });
   EXPECT_EQ(Run("open window log\nprintnl log, 1\npause\nprint log, 2\nopen window log\n"
@@ -313,7 +315,8 @@ TEST_F(DesktopScriptsTest, TheDialogsLeaveTheDieValueListAndTheEditorAlone) {
     d.activateWindow();
     QApplication::setActiveWindow(&d);
     (void)QTest::qWaitForWindowActive(&d);
-    if (QWidget* focus = QApplication::focusWidget()) focusWhileAsked = focus->window()->windowTitle();
+    if (QWidget* focus = QApplication::focusWidget())
+      focusWhileAsked = focus->window()->windowTitle();
     As<frmGet>(d).txtGet->setText("5");
     As<frmGet>(d).cmdOkay->click();
   });
@@ -405,8 +408,9 @@ TEST_F(DesktopScriptsTest, AScriptWritingOutsideItsFolderAsksAllowOrDeny) {
   const QString script = dir_.filePath("downloads/pirates.die");
   QFile file(script);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("open file mine, loot.txt, over\r\nprintnl mine, 1\r\n"
-             "open file home, ../bashrc\r\nprintnl home, 2\r\nresult = 7\r\n");
+  file.write(
+      "open file mine, loot.txt, over\r\nprintnl mine, 1\r\n"
+      "open file home, ../bashrc\r\nprintnl home, 2\r\nresult = 7\r\n");
   file.close();
   QFile bashrc(dir_.filePath("bashrc"));
   ASSERT_TRUE(bashrc.open(QIODevice::WriteOnly));

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "desktop_text/qt_text.h"
 #include "dialog_fixture.h"
 #include "dialogs/frm_about.h"
 #include "dialogs/frm_define.h"
@@ -25,7 +26,6 @@
 #include "settings/die_value_list.h"
 #include "settings/state.h"
 #include "shell/qt_host.h"
-#include "shell/qt_text.h"
 #include "support/accessible_names.h"
 #include "version.h"
 
@@ -37,7 +37,7 @@ using testing::Font;
 using testing::QueuedFontChooser;
 
 void DefineLine(const char* line) {
-  Text t = T(line);
+  Text t = FromAscii(line);
   ParseDefineLine(t);
 }
 
@@ -224,7 +224,8 @@ TEST_F(PrefsTest, FontPreviewsFitTheirLabels) {
         << label->text().toStdString();
     EXPECT_LE(metrics.height(), label->contentsRect().height());
   }
-  EXPECT_TRUE(prefs->lblFont[0]->text().startsWith("Long")) << prefs->lblFont[0]->text().toStdString();
+  EXPECT_TRUE(prefs->lblFont[0]->text().startsWith("Long"))
+      << prefs->lblFont[0]->text().toStdString();
 }
 
 TEST_F(PrefsTest, EveryControlHasItsOwnAccessibleName) {
@@ -405,9 +406,11 @@ TEST_F(PrefsTest, AboutShowsThisBuildsVersionAndWordSize) {
   EXPECT_EQ(about.windowTitle(), "About Zorvane");
   EXPECT_EQ(about.lblProgramVersion->text(), "Zorvane v" + version + " (" + bits + "-bit)");
   const QString notice = about.txtNotice->toPlainText();
-  EXPECT_TRUE(notice.startsWith("(" + bits + "-bit version " + version + ")\n\n")) << notice.toStdString();
-  EXPECT_TRUE(notice.contains("zorvane.ini and your die types and Always Add items in zorvane.def, "
-                              "both in /home/someone/.config/zorvane."))
+  EXPECT_TRUE(notice.startsWith("(" + bits + "-bit version " + version + ")\n\n"))
+      << notice.toStdString();
+  EXPECT_TRUE(
+      notice.contains("zorvane.ini and your die types and Always Add items in zorvane.def, "
+                      "both in /home/someone/.config/zorvane."))
       << notice.toStdString();
   EXPECT_TRUE(notice.contains("read from /opt/zorvane/bin."));
   EXPECT_TRUE(notice.contains("MIT License"));
@@ -415,7 +418,8 @@ TEST_F(PrefsTest, AboutShowsThisBuildsVersionAndWordSize) {
   EXPECT_EQ(notice.count("\n\n"), 2);  // two paragraphs after the version line
   EXPECT_TRUE(about.txtNotice->isReadOnly());
   // The name and version fit their label whatever face stands in for the design font.
-  EXPECT_LE(QFontMetrics(about.lblProgramVersion->font()).horizontalAdvance(about.lblProgramVersion->text()),
+  EXPECT_LE(QFontMetrics(about.lblProgramVersion->font())
+                .horizontalAdvance(about.lblProgramVersion->text()),
             about.lblProgramVersion->width());
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
     about.show();

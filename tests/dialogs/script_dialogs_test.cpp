@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "desktop_text/qt_text.h"
 #include "dialog_fixture.h"
 #include "dialogs/frm_get.h"
 #include "dialogs/frm_output.h"
@@ -21,7 +22,6 @@
 #include "engine/state.h"
 #include "evaluate/host.h"
 #include "shell/qt_host.h"
-#include "shell/qt_text.h"
 #include "support/accessible_names.h"
 #include "support/drawn_colours.h"
 
@@ -138,10 +138,12 @@ TEST_F(ScriptDialogsTest, PickListAnswers) {
       {"cancel", [](frmPick& p) { p.cmdCancel->click(); }, 0},
       {"esc", [](frmPick& p) { QTest::keyClick(p.lstItems, Qt::Key_Escape); }, 0},
       {"close box", [](frmPick& p) { p.close(); }, 2},
-      {"okay with nothing selected", [](frmPick& p) {
+      {"okay with nothing selected",
+       [](frmPick& p) {
          p.lstItems->clearSelection();
          p.cmdOkay->click();
-       }, 0},
+       },
+       0},
   };
   for (const auto& row : rows) {
     frmPick pick;
@@ -354,7 +356,8 @@ TEST_F(ScriptDialogsTest, TheBusyPointerMakesWayForTheDialogAndComesBack) {
 TEST_F(ScriptDialogsTest, OutputWindowClearsAndKeepsAChosenFontToItself) {
   CurrentSettings().Fonts[2] = {u"Serif", 14.0f, -1, 0};
   QueuedFontChooser fonts;
-  fonts.answers.push_back({FontChooser::Answer::Outcome::Chosen, Font("Monospace", 9, false, true), {}});
+  fonts.answers.push_back(
+      {FontChooser::Answer::Outcome::Chosen, Font("Monospace", 9, false, true), {}});
   QPointer<frmOutput> first = new frmOutput;
   first->show();
   EXPECT_EQ(first->btnClear->text(), "&Clear");

@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,13 +32,13 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/host.h"
 #include "settings/die_value_list.h"
 #include "shell/qt_host.h"
 #include "shell/quit_signals.h"
-#include "shell/qt_text.h"
-#include "shell/script_files.h"
 #include "shell/results_view.h"
+#include "shell/script_files.h"
 #include "support/accessible_names.h"
 #include "support/drawn_colours.h"
 #include "support/fresh_state.h"
@@ -68,9 +68,7 @@ class FakePrompts final : public ShellPrompts {
     return a;
   }
   // Answered from the same queue: Yes is true, anything else (an empty queue too) false.
-  bool AskYesDefaultNo(const QString& text) override {
-    return AskYesNoCancel(text) == Answer::Yes;
-  }
+  bool AskYesDefaultNo(const QString& text) override { return AskYesNoCancel(text) == Answer::Yes; }
   void ShowError(const QString& text) override { log_.errors.append(text); }
   std::optional<QString> OpenFileName(const QString& title, const QString&) override {
     return NextFile(title);
@@ -282,7 +280,8 @@ TEST_F(FrmMainTest, EnterInTheDieValueBoxGivesExactlyOneRoll) {
   Press(w.comboDieValue->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(clipboardChanges_, 1);
   const QString clip = QGuiApplication::clipboard()->text();
-  EXPECT_TRUE(QRegularExpression("^ rolls \\d+ on 3d6\\+2$").match(clip).hasMatch()) << clip.toStdString();
+  EXPECT_TRUE(QRegularExpression("^ rolls \\d+ on 3d6\\+2$").match(clip).hasMatch())
+      << clip.toStdString();
   EXPECT_EQ(w.comboDieValue->lineEdit()->selectedText(), "3d6+2");
   // Enter on the See All box presses Roll too; in the script editor it is a line end.
   Press(w.chkResults, Qt::Key_Return);
@@ -646,7 +645,8 @@ TEST_F(FrmMainTest, TheKeyboardReachesEveryControl) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     if (focus == w.comboDieValue->lineEdit()) focus = w.comboDieValue;
-    visited.append(focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName());
+    visited.append(focus->accessibleName().isEmpty() ? focus->objectName()
+                                                     : focus->accessibleName());
     if (focus == w.txtScript) {
       w.txtScript->setPlainText("a");
       w.txtScript->moveCursor(QTextCursor::End);
@@ -763,15 +763,27 @@ TEST_F(FrmMainTest, TheBoxShowsTheDieValueList) {
     QStringList rolls;
     QStringList expected;
   } cases[] = {
-      {"oldest first, full list drops the oldest", "[Settings]\r\nKeepNum=3\r\n", "",
-       {"1d4", "1d6", "1d8", "1d10", "1d6"}, {"1d8", "1d10", "1d6"}},
-      {"newest first", "[Settings]\r\nKeepNum=3\r\nNewFirst=-1\r\n", "",
-       {"1d4", "1d6", "1d8", "1d10", "1d8"}, {"1d8", "1d10", "1d6"}},
-      {"always add items keep their place", "[Settings]\r\nKeepNum=3\r\nKeepAlways=-1\r\n",
-       "4d6\r\n", {"1d4", "1d6", "1d8", "4D6"}, {"4d6", "1d6", "1d8"}},
+      {"oldest first, full list drops the oldest",
+       "[Settings]\r\nKeepNum=3\r\n",
+       "",
+       {"1d4", "1d6", "1d8", "1d10", "1d6"},
+       {"1d8", "1d10", "1d6"}},
+      {"newest first",
+       "[Settings]\r\nKeepNum=3\r\nNewFirst=-1\r\n",
+       "",
+       {"1d4", "1d6", "1d8", "1d10", "1d8"},
+       {"1d8", "1d10", "1d6"}},
+      {"always add items keep their place",
+       "[Settings]\r\nKeepNum=3\r\nKeepAlways=-1\r\n",
+       "4d6\r\n",
+       {"1d4", "1d6", "1d8", "4D6"},
+       {"4d6", "1d6", "1d8"}},
       {"keep none leaves the box alone", "[Settings]\r\nKeepNum=0\r\n", "", {"1d4", "1d6"}, {}},
-      {"start-up raises KeepNum to the always add items", "[Settings]\r\nKeepNum=1\r\n",
-       "2d4\r\n3d4\r\n", {"1d4"}, {"2d4", "1d4"}},
+      {"start-up raises KeepNum to the always add items",
+       "[Settings]\r\nKeepNum=1\r\n",
+       "2d4\r\n3d4\r\n",
+       {"1d4"},
+       {"2d4", "1d4"}},
   };
   for (const Case& c : cases) {
     QFile::remove(dir_.filePath("zorvane.ini"));
@@ -999,11 +1011,16 @@ TEST_F(FrmMainTest, ReplacingAModifiedScriptAsksFirst) {
     QString question;
     bool replaced;
   } cases[] = {
-      {"load, cancel", "a.die", A::Cancel, "Do you want to save the current script before loading a new one?", false},
-      {"load, no", "a.die", A::No, "Do you want to save the current script before loading a new one?", true},
-      {"clear, cancel", "2d6", A::Cancel, "Do you want to save the current script before clearing it?", false},
-      {"clear, no", "2d6", A::No, "Do you want to save the current script before clearing it?", true},
-      {"close, cancel", nullptr, A::Cancel, "Do you want to save the current script before exiting?", false},
+      {"load, cancel", "a.die", A::Cancel,
+       "Do you want to save the current script before loading a new one?", false},
+      {"load, no", "a.die", A::No,
+       "Do you want to save the current script before loading a new one?", true},
+      {"clear, cancel", "2d6", A::Cancel,
+       "Do you want to save the current script before clearing it?", false},
+      {"clear, no", "2d6", A::No, "Do you want to save the current script before clearing it?",
+       true},
+      {"close, cancel", nullptr, A::Cancel,
+       "Do you want to save the current script before exiting?", false},
       {"close, no", nullptr, A::No, "Do you want to save the current script before exiting?", true},
   };
   for (const Case& c : cases) {
@@ -1084,8 +1101,10 @@ TEST_F(FrmMainTest, ALongRollStaysResponsive) {
   const QString shown = w.txtEachResult->toPlainText();
   EXPECT_LT(shown.size(), 200000);
   EXPECT_TRUE(shown.startsWith("200000d6= +1+2+3+4+5+6+1")) << shown.left(40).toStdString();
-  EXPECT_TRUE(shown.contains(QRegularExpression("\\[\\.\\.\\. [0-9]+ more characters \\.\\.\\.\\]")));
-  EXPECT_TRUE(shown.endsWith("+5+6+1+2= 699996\nCalc: 699996= 699996")) << shown.right(60).toStdString();
+  EXPECT_TRUE(
+      shown.contains(QRegularExpression("\\[\\.\\.\\. [0-9]+ more characters \\.\\.\\.\\]")));
+  EXPECT_TRUE(shown.endsWith("+5+6+1+2= 699996\nCalc: 699996= 699996"))
+      << shown.right(60).toStdString();
   EXPECT_EQ(ResultNumber(w), 699996);
 
   TypeDieValue("100000000d6");
@@ -1112,7 +1131,8 @@ TEST(ShownResultsTest, KeepsTheEndsOfWhatIsTooLongToShow) {
   const QString cut = ShownResults(longLine);
   EXPECT_TRUE(cut.startsWith("ax")) << cut.left(10).toStdString();
   EXPECT_TRUE(cut.endsWith("xz\nend"));
-  EXPECT_TRUE(cut.contains(QStringLiteral(" [... %1 more characters ...] ").arg(kMaxLineLength * 2 + 2)));
+  EXPECT_TRUE(
+      cut.contains(QStringLiteral(" [... %1 more characters ...] ").arg(kMaxLineLength * 2 + 2)));
 
   // Lines of 10 units each with their line ends: half the limit's worth at each end.
   Text many;

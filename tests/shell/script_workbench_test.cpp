@@ -19,12 +19,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "desktop_text/qt_text.h"
 #include "script/line_watch.h"
 #include "script/script.h"
 #include "script/state.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
-#include "shell/qt_text.h"
 #include "shell/script_editor.h"
 #include "shell/script_workbench.h"
 
@@ -145,8 +145,10 @@ TEST_F(Workbench, ColoursEachKindInALightAndADarkPalette) {
     int line, column;
     SpanKind kind;
   };
-  const Row rows[] = {{1, 0, SpanKind::Label},   {2, 4, SpanKind::Quoted},
-                      {2, 11, SpanKind::DiceTerm}, {2, 15, SpanKind::Comment},
+  const Row rows[] = {{1, 0, SpanKind::Label},
+                      {2, 4, SpanKind::Quoted},
+                      {2, 11, SpanKind::DiceTerm},
+                      {2, 15, SpanKind::Comment},
                       {3, 4, SpanKind::Function}};
   for (const QColor& base : {QColor(Qt::white), QColor(30, 30, 30)}) {
     QPalette palette = editor.palette();
@@ -167,7 +169,8 @@ TEST_F(Workbench, ColoursEachKindInALightAndADarkPalette) {
 }
 
 TEST_F(Workbench, AFailedRunMarksItsLineAndPlacesTheCursor) {
-  window_->txtScript->setPlainText(QStringLiteral("var x\nx = 1\nlist w\nx = w(99999)\nresult = x"));
+  window_->txtScript->setPlainText(
+      QStringLiteral("var x\nx = 1\nlist w\nx = w(99999)\nresult = x"));
   window_->comboDieValue->setEditText(QStringLiteral("<current script>"));
   window_->btnRoll->click();
   EXPECT_EQ(Result(), QStringLiteral("<script error>"));
@@ -194,13 +197,17 @@ TEST_F(Workbench, StepsInTheRunnersOrder) {
   window_->btnRoll->click();
   const QString unwatched = Result();
   std::vector<std::int32_t> visited;
-  RunScript(script, [&](ScriptWorkbench& bench) {
-    visited.push_back(bench.PausedLine());
-    bench.Step();
-  }, true);
+  RunScript(
+      script,
+      [&](ScriptWorkbench& bench) {
+        visited.push_back(bench.PausedLine());
+        bench.Step();
+      },
+      true);
   std::vector<std::int32_t> expected = RunnersOrder(script);
   // The split's blank line after the editor's last has no row to stop at.
-  std::erase_if(expected, [&](std::int32_t line) { return line > window_->txtScript->blockCount(); });
+  std::erase_if(expected,
+                [&](std::int32_t line) { return line > window_->txtScript->blockCount(); });
   EXPECT_EQ(visited, expected);
   EXPECT_EQ(Result(), unwatched);
 }
@@ -234,10 +241,13 @@ TEST_F(Workbench, StopsAtBreakpointsAndShowsTheVariables) {
 
 TEST_F(Workbench, EscEndsAPausedRunWithABreak) {
   const QString script = QStringLiteral("breakoff\nvar x\nx = 1\nresult = x");
-  RunScript(script, [&](ScriptWorkbench&) {
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window_->comboDieValue, &esc);
-  }, true);
+  RunScript(
+      script,
+      [&](ScriptWorkbench&) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window_->comboDieValue, &esc);
+      },
+      true);
   EXPECT_EQ(Result(), QStringLiteral("<break>"));
   EXPECT_FALSE(window_->Workbench().Paused());
 }

@@ -102,12 +102,14 @@ std::vector<Clipped> ClippedCaptions(QWidget* window) {
         if (height > label->height())
           note(w, label->text(),
                QStringLiteral("%1 px high in %2").arg(height).arg(label->height()));
-        for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("\\s+")))) {
+        for (const QString& word :
+             label->text().split(QRegularExpression(QStringLiteral("\\s+")))) {
           if (fm.horizontalAdvance(word) > room.width())
-            note(w, label->text(), QStringLiteral("the word '%1' is wider than the label").arg(word));
+            note(w, label->text(),
+                 QStringLiteral("the word '%1' is wider than the label").arg(word));
         }
-      } else if (const int need = fm.horizontalAdvance(label->buddy() ? Shown(label->text())
-                                                                      : label->text());
+      } else if (const int need =
+                     fm.horizontalAdvance(label->buddy() ? Shown(label->text()) : label->text());
                  need > room.width()) {
         note(w, label->text(), QStringLiteral("%1 px in %2").arg(need).arg(room.width()));
       }

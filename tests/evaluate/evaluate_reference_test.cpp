@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <random>
+#include <string>
 
 #include "evaluate/evaluate.h"
 #include "evaluate/failure.h"
@@ -66,7 +66,7 @@ Text NaiveCarried(double v) {
       while (mantissa.back() == '0') mantissa.pop_back();
       if (mantissa.back() == '.') mantissa.pop_back();
     }
-    return T(mantissa + t.substr(e));
+    return FromAscii(mantissa + t.substr(e));
   }
 }
 
@@ -95,8 +95,14 @@ double NaiveCompute(const Text& op, double l, double r) {
     if (r == 0) throw Syntax{};
     return range(l / r);
   }
-  if (op == u"\\") { const auto d = divisor(r); return fit(ToInt32(l) / d); }
-  if (op == u"MOD") { const auto d = divisor(r); return fit(ToInt32(l) % d); }
+  if (op == u"\\") {
+    const auto d = divisor(r);
+    return fit(ToInt32(l) / d);
+  }
+  if (op == u"MOD") {
+    const auto d = divisor(r);
+    return fit(ToInt32(l) % d);
+  }
   if (op == u"+") return range(l + r);
   if (op == u"-") return range(l - r);
   if (op == u">=") return l >= r ? -1 : 0;
@@ -140,7 +146,7 @@ double NaiveInner(const Text& text) {
       {{u">", 0}, {u"<", 0}, {u"=", 0}},
       {{u"|", 0}, {u"&", 0}}};
   for (std::size_t level = 0; level < levels.size(); ++level) {
-    const OperatorClass cls = level == 2   ? OperatorClass::Additive
+    const OperatorClass cls = level == 2  ? OperatorClass::Additive
                               : level < 2 ? OperatorClass::Multiplicative
                                           : OperatorClass::Comparison;
     for (;;) {
@@ -153,8 +159,7 @@ double NaiveInner(const Text& text) {
           op = o;
         }
       }
-      const std::size_t position =
-          best == kNoPos ? (level == 0 ? 0 : s.size() + 1) : best + 1;
+      const std::size_t position = best == kNoPos ? (level == 0 ? 0 : s.size() + 1) : best + 1;
       if ((level != 2 && position == 1) || position == s.size()) throw Syntax{};
       if (best == kNoPos) break;
       Text l = s.substr(0, best), r = s.substr(best + op.size());
@@ -184,17 +189,18 @@ double NaiveEvaluate(Text& text) {
 }
 
 TEST(EvaluateReference, AgreesOnRandomExpressions) {
-  const char* tokens[] = {"0", "1", "2", "3", "7", "9", "12", ".5", "E", "D", "E+", "+", "-",
-                          "*", "/", "\\", "^", "MOD", "mod", "(", ")", "(", ")", "<", ">", "=",
-                          ">=", "<>", "&", "|", " ", "%", "a", "--", "+-", "2147483648", "1E300", "e", "E-", "2.5E-3", "1e3",
-                          "1E+20", "9E+15", "*-", "*+"};
+  const char* tokens[] = {
+      "0",     "1", "2",  "3",      "7",   "9",     "12",    ".5", "E", "D",  "E+", "+",
+      "-",     "*", "/",  "\\",     "^",   "MOD",   "mod",   "(",  ")", "(",  ")",  "<",
+      ">",     "=", ">=", "<>",     "&",   "|",     " ",     "%",  "a", "--", "+-", "2147483648",
+      "1E300", "e", "E-", "2.5E-3", "1e3", "1E+20", "9E+15", "*-", "*+"};
   std::mt19937 random(20261218);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
   std::uniform_int_distribution<int> length(1, 24);
   testing::TestHost host;
   for (int round = 0; round < 60000; ++round) {
     Text text;
-    for (int n = length(random); n > 0; --n) text += T(tokens[pick(random)]);
+    for (int n = length(random); n > 0; --n) text += FromAscii(tokens[pick(random)]);
     Text a = text, b = text;
     host.messages.clear();
     const double expected = NaiveEvaluate(a);

@@ -29,7 +29,7 @@ class EvaluateValues : public ::testing::TestWithParam<Row> {};
 
 TEST_P(EvaluateValues, GivesTheValueAndLeavesTheText) {
   TestHost host;
-  Text text = T(GetParam().expression);
+  Text text = FromAscii(GetParam().expression);
   const Text before = text;
   EXPECT_DOUBLE_EQ(Evaluate(text), GetParam().value);
   EXPECT_EQ(text, before);
@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"plus_minus_fold", "5-+-3", 8}, Row{"minus_minus", "5--3", 8},
         Row{"negated_group", "-(-3)", 3}, Row{"greater", "3>2", -1},
         Row{"greater_equal", "2>=2", -1}, Row{"not_equal", "1<>1", 0},
-        Row{"and_of_comparisons", "1=1&2=2", -1}, Row{"two_char_comparison_binds_tighter", "1=1>=0", 0},
+        Row{"and_of_comparisons", "1=1&2=2", -1},
+        Row{"two_char_comparison_binds_tighter", "1=1>=0", 0},
         Row{"comparisons_left_to_right", "9>8>7", 0}, Row{"bitwise_and", "6&3", 2},
         Row{"bitwise_or", "5|2", 7}, Row{"and_with_zero", "-1&0", 0},
         Row{"letters_end_a_number", "5abc", 5}, Row{"letters_alone", "abc", 0},
@@ -72,9 +73,9 @@ class EvaluateFailures : public ::testing::TestWithParam<FailureRow> {};
 
 TEST_P(EvaluateFailures, MarksTheTextAndShowsTheMessage) {
   TestHost host;
-  Text text = T(GetParam().expression);
+  Text text = FromAscii(GetParam().expression);
   EXPECT_EQ(Evaluate(text), 0);
-  EXPECT_EQ(text, u"%" + T(GetParam().expression));
+  EXPECT_EQ(text, u"%" + FromAscii(GetParam().expression));
   const std::string message = GetParam().message;
   if (message.empty()) {
     EXPECT_TRUE(host.messages.empty());
@@ -163,9 +164,9 @@ TEST(FoldSigns, FoldsPairsPassByPass) {
   const std::pair<const char*, const char*> rows[] = {
       {"5-+-3", "5--3"}, {"++--", "++"}, {"1+-2", "1-2"}, {"---", "-"}, {"a", "a"}, {"", ""}};
   for (auto [in, out] : rows) {
-    Text t = T(in);
+    Text t = FromAscii(in);
     FoldSigns(t);
-    EXPECT_EQ(t, T(out)) << in;
+    EXPECT_EQ(t, FromAscii(out)) << in;
   }
 }
 
@@ -180,13 +181,42 @@ TEST(TextHelpers, ParenOccurrencesAndWhitespace) {
   EXPECT_EQ(RemoveWhitespace(u" 1 +\t2\r\n3 "), u"1+23");
 }
 
+// A statement's arguments cut at their first comma; a comma at the end is a cut with nothing
+// after it, which is not the same as no comma.
+TEST(TextHelpers, SplitAtFirstCutsAtTheFirstSeparatorOnly) {
+  struct SplitRow {
+    TextView text, before, after;
+    bool found;
+  };
+  const SplitRow rows[] = {
+      {u"a, b", u"a", u" b", true}, {u"a,b,c", u"a", u"b,c", true}, {u",b", u"", u"b", true},
+      {u"a,", u"a", u"", true},     {u"a", u"a", u"", false},       {u"", u"", u"", false},
+  };
+  for (const SplitRow& row : rows) {
+    const TextSplit split = SplitAtFirst(row.text, u',');
+    EXPECT_EQ(split.before, row.before) << ToUtf8(row.text);
+    EXPECT_EQ(split.after, row.after) << ToUtf8(row.text);
+    EXPECT_EQ(split.found, row.found) << ToUtf8(row.text);
+  }
+}
+
 TEST(NumberText, CanonicalForms) {
-  const std::pair<double, const char*> rows[] = {
-      {0, "0"},         {-0.0, "0"},          {13, "13"},           {-2, "-2"},
-      {0.5, ".5"},      {-0.25, "-.25"},      {1e15, "1E+15"},      {1.5e20, "1.5E+20"},
-      {1e-5, "1E-05"},  {1e-4, ".0001"},      {123456789012345, "123456789012345"},
-      {0.1 + 0.2, ".3"}, {1.0 / 3, ".333333333333333"}, {-1e300, "-1E+300"},
-      {999999999999999.9, "1E+15"}, {2.5, "2.5"}};
+  const std::pair<double, const char*> rows[] = {{0, "0"},
+                                                 {-0.0, "0"},
+                                                 {13, "13"},
+                                                 {-2, "-2"},
+                                                 {0.5, ".5"},
+                                                 {-0.25, "-.25"},
+                                                 {1e15, "1E+15"},
+                                                 {1.5e20, "1.5E+20"},
+                                                 {1e-5, "1E-05"},
+                                                 {1e-4, ".0001"},
+                                                 {123456789012345, "123456789012345"},
+                                                 {0.1 + 0.2, ".3"},
+                                                 {1.0 / 3, ".333333333333333"},
+                                                 {-1e300, "-1E+300"},
+                                                 {999999999999999.9, "1E+15"},
+                                                 {2.5, "2.5"}};
   for (auto [value, text] : rows) EXPECT_EQ(ToUtf8(NumberText(value)), text) << value;
   EXPECT_EQ(NumberWithBlank(13), u" 13");
   EXPECT_EQ(NumberWithBlank(-2), u"-2");
@@ -196,22 +226,36 @@ TEST(NumberText, CanonicalForms) {
 
 TEST(ReadNumber, LongestNumericPrefix) {
   const std::pair<const char*, double> rows[] = {
-      {"", 0},       {"abc", 0},      {" 2", 2},       {" 1 2", 12},   {"1.5.3", 1.5},
-      {"-.5x", -0.5}, {"1E3", 1000},  {"1d2", 100},    {"2e", 2},      {"+7", 7},
-      {"1E-2", 0.01}, {"\t3\n4", 34}, {"3d6", 3e6},    {"-", 0},       {"12abc", 12},
+      {"", 0},
+      {"abc", 0},
+      {" 2", 2},
+      {" 1 2", 12},
+      {"1.5.3", 1.5},
+      {"-.5x", -0.5},
+      {"1E3", 1000},
+      {"1d2", 100},
+      {"2e", 2},
+      {"+7", 7},
+      {"1E-2", 0.01},
+      {"\t3\n4", 34},
+      {"3d6", 3e6},
+      {"-", 0},
+      {"12abc", 12},
       // more than 15 digits, or a far exponent: the slow path
-      {"12345678901234567890", 1.2345678901234567e19}, {"1.5E-300", 1.5e-300},
-      {"1E-400", 0},  {"-2.5D40", -2.5e40}};
-  for (auto [text, value] : rows) EXPECT_DOUBLE_EQ(ReadNumber(T(text)), value) << text;
+      {"12345678901234567890", 1.2345678901234567e19},
+      {"1.5E-300", 1.5e-300},
+      {"1E-400", 0},
+      {"-2.5D40", -2.5e40}};
+  for (auto [text, value] : rows) EXPECT_DOUBLE_EQ(ReadNumber(FromAscii(text)), value) << text;
   EXPECT_THROW(ReadNumber(u"1E400"), RunTimeError);
-  EXPECT_THROW(ReadNumber(T("1" + std::string(400, '0'))), RunTimeError);
+  EXPECT_THROW(ReadNumber(FromAscii("1" + std::string(400, '0'))), RunTimeError);
 }
 
 // The writers match the C library's "%.15G" and "%.7G" in the C locale (tests never set
 // another), over magnitudes on both sides of every switch to exponent form.
 TEST(NumberText, MatchesTheGeneralFormOfTheCLocale) {
-  const double mantissas[] = {1, 1.5, 2.0 / 3, 9.999999999999999, 9.9999995, 1234567.891,
-                              3.14159265358979, 0.1 + 0.2};
+  const double mantissas[] = {1,         1.5,         2.0 / 3,          9.999999999999999,
+                              9.9999995, 1234567.891, 3.14159265358979, 0.1 + 0.2};
   char expected[64];
   for (int exponent = -8; exponent <= 20; ++exponent) {
     for (double m : mantissas) {
@@ -241,14 +285,15 @@ namespace {
 // blanks inside numbers and signs doubled.
 TEST(Evaluate, SumsOfWholeNumbersAgreeWithTheLevels) {
   TestHost host;
-  const char* numbers[] = {"0", "7", "05", "42", "1 2", "999999999999999", "500000000000000",
-                           "1000000000000000", "3\t"};
+  const char* numbers[] = {
+      "0", "7", "05", "42", "1 2", "999999999999999", "500000000000000", "1000000000000000", "3\t"};
   const char* signs[] = {"+", "-", " + ", "- ", "--", "+-"};
   std::mt19937 random(5);
   for (int round = 0; round < 2000; ++round) {
-    Text sum = T(numbers[random() % std::size(numbers)]);
+    Text sum = FromAscii(numbers[random() % std::size(numbers)]);
     for (int n = static_cast<int>(random() % 5); n > 0; --n)
-      sum += T(signs[random() % std::size(signs)]) + T(numbers[random() % std::size(numbers)]);
+      sum += FromAscii(signs[random() % std::size(signs)]) +
+             FromAscii(numbers[random() % std::size(numbers)]);
     Text text = sum, group = u"(" + sum + u")";
     const double value = Evaluate(text);
     EXPECT_EQ(value, Evaluate(group)) << ToUtf8(sum);

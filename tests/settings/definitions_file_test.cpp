@@ -72,10 +72,9 @@ TEST_F(DefinitionsFileTest, FilesWithoutItemsGiveNothing) {
 }
 
 TEST_F(DefinitionsFileTest, DefineLinesInAnyCaseAndWithCommentsAreDefinitions) {
-  Read(Write("zorvane.def", kHeader +
-                                "Define dF = 1 to -1 ; fudge dice\r\n"
-                                "DEFINE d% = 10, 20, 30;percent\r\n"
-                                "  define D10 = 0 to 9  \r\n"));
+  Read(Write("zorvane.def", kHeader + "Define dF = 1 to -1 ; fudge dice\r\n"
+                                      "DEFINE d% = 10, 20, 30;percent\r\n"
+                                      "  define D10 = 0 to 9  \r\n"));
   const auto& ranges = CurrentDieTables().ranges;
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[0].Name, u"D10");
@@ -93,13 +92,12 @@ TEST_F(DefinitionsFileTest, DefineLinesInAnyCaseAndWithCommentsAreDefinitions) {
 
 TEST_F(DefinitionsFileTest, AlwaysAddItemsKeepTheFirstSpellingOfEqualItems) {
   CurrentSettings().AlwaysAddItems.push_back(u"2d8");  // read earlier, from the legacy file
-  Read(Write("zorvane.def", kHeader +
-                                "3d6\r\n"
-                                "4dF+1 ; with a comment\r\n"
-                                "3D6\r\n"
-                                "  4DF+1\r\n"
-                                "2D8\r\n"
-                                "defined 3d6\r\n"));
+  Read(Write("zorvane.def", kHeader + "3d6\r\n"
+                                      "4dF+1 ; with a comment\r\n"
+                                      "3D6\r\n"
+                                      "  4DF+1\r\n"
+                                      "2D8\r\n"
+                                      "defined 3d6\r\n"));
   // "defined 3d6" begins with "define", so it is a define line, one without "=", which the
   // parser ignores.
   EXPECT_EQ(Items(), (std::vector<Text>{u"2d8", u"3d6", u"4dF+1"}));
@@ -119,11 +117,14 @@ TEST_F(DefinitionsFileTest, TextIsUtf8OrElseWindows1252) {
     std::vector<Text> items;
     const char16_t* dieName;
   } cases[] = {
-      {"valid UTF-8", "define d\xC3\xA9 = 1 to 2\r\n3d6 \xC3\xA9p\xC3\xA9\x65\r\n",
-       {u"3d6 \u00E9p\u00E9e"}, u"d\u00E9"},
+      {"valid UTF-8",
+       "define d\xC3\xA9 = 1 to 2\r\n3d6 \xC3\xA9p\xC3\xA9\x65\r\n",
+       {u"3d6 \u00E9p\u00E9e"},
+       u"d\u00E9"},
       {"one byte that is not UTF-8 makes the whole file Windows-1252",
        "define d\xE9 = 1 to 2\r\n3d6 \xC3\xA9p\xC3\xA9\x65\r\n2d\xFF \x80\r\n",
-       {u"3d6 \u00C3\u00A9p\u00C3\u00A9e", u"2d\u00FF \u20AC"}, u"d\u00E9"},
+       {u"3d6 \u00C3\u00A9p\u00C3\u00A9e", u"2d\u00FF \u20AC"},
+       u"d\u00E9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,8 +146,7 @@ TEST_F(DefinitionsFileTest, AFileThatCannotBeReadIsAFailure) {
 }
 
 TEST_F(DefinitionsFileTest, AnOverflowingDefinitionIsSkippedAndReadingGoesOn) {
-  Read(Write("zorvane.def",
-             "define dX = 1 to 99999999999\r\ndefine dY = 1 to 2\r\n3d6\r\n"));
+  Read(Write("zorvane.def", "define dX = 1 to 99999999999\r\ndefine dY = 1 to 2\r\n3d6\r\n"));
   ASSERT_EQ(CurrentDieTables().ranges.size(), 1u);
   EXPECT_EQ(CurrentDieTables().ranges[0].Name, u"dY");
   EXPECT_EQ(Items(), (std::vector<Text>{u"3d6"}));

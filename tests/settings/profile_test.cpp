@@ -98,7 +98,9 @@ TEST(ProfileDocumentTest, TextIsUtf8BothWays) {
   ProfileDocument document;
   document.Set(u"Fonts", u"ResultsName", u"Gr\u00fc\u00dfe \U0001F3B2");
   const std::string bytes = document.Serialize();
-  EXPECT_EQ(bytes, "[Fonts]\r\nResultsName=Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB2\r\n");
+  EXPECT_EQ(bytes,
+            "[Fonts]\r\nResultsName=Gr\xC3\xBC\xC3\x9F"
+            "e \xF0\x9F\x8E\xB2\r\n");
   EXPECT_EQ(ProfileDocument::Parse(bytes).Get(u"fonts", u"resultsname"),
             Text(u"Gr\u00fc\u00dfe \U0001F3B2"));
 }
@@ -205,9 +207,9 @@ TEST_F(IniTest, ReadIntReadsALeadingDecimalInteger) {
     const char16_t* key;
     int expected;
   } cases[] = {
-      {u"Neg", -1},      {u"Zero", 0},          {u"Plus", 7},
-      {u"Trail", 12},    {u"Word", 0},          {u"Empty", 55},  // empty reads as absent
-      {u"Absent", 55},   {u"Huge", 2147483647}, {u"Tiny", -2147483647 - 1},
+      {u"Neg", -1},    {u"Zero", 0},          {u"Plus", 7},
+      {u"Trail", 12},  {u"Word", 0},          {u"Empty", 55},  // empty reads as absent
+      {u"Absent", 55}, {u"Huge", 2147483647}, {u"Tiny", -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(IniReadInt(c.key, 55), c.expected) << ToUtf8(c.key);
 }

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<Text> Pieces(std::initializer_list<const char*> pieces) {
   std::vector<Text> out;
-  for (const char* p : pieces) out.push_back(T(p));
+  for (const char* p : pieces) out.push_back(FromAscii(p));
   return out;
 }
 

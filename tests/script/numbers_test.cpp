@@ -29,15 +29,13 @@ class Window final : public RollWindow {
  public:
   const Text& DieValueText() override { return dieValue; }
   void SetDieValueText(const Text& text) override { dieValue = text; }
-  void SelectAllDieValue() override {}
-  void SetResultCaption(const Text& caption) override { result = caption; }
-  Text* ResultCaptionBuffer() override { return nullptr; }
-  const Text& ResultCaption() override { return result; }
-  void SetResultsText(const Text& text) override { results = text; }
-  void SetClipboardText(const Text& text) override { clipboard = text; }
-  bool WantsClipboardText() override { return true; }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor; }
+  void ShowOutcome(RollOutcome& outcome) override {
+    result = outcome.caption;
+    results = outcome.results;
+    clipboard = outcome.sentence;
+  }
 
   Text dieValue, result, results, clipboard, editor;
 };
@@ -106,7 +104,7 @@ TEST_F(Numbers, EveryRowGivesTheRightResult) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     host.uniforms.assign(row.uniforms.begin(), row.uniforms.end());
-    EXPECT_EQ(Roll(T(row.typed)), T(row.shown));
+    EXPECT_EQ(Roll(FromAscii(row.typed)), FromAscii(row.shown));
     EXPECT_TRUE(host.uniforms.empty());
     EXPECT_TRUE(host.messages.empty());
   }
@@ -131,12 +129,12 @@ TEST_F(Numbers, SignsRoundingAndTooBig) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    EXPECT_EQ(Roll(T(row.typed)), T(row.shown));
+    EXPECT_EQ(Roll(FromAscii(row.typed)), FromAscii(row.shown));
   }
   for (const char* huge : {"1E400", "1E+400+1", "2*1E+308*10", "10^400"}) {
     SCOPED_TRACE(huge);
     host.messages.clear();
-    EXPECT_EQ(Roll(T(huge)), kCalcErrorMarker);
+    EXPECT_EQ(Roll(FromAscii(huge)), kCalcErrorMarker);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, kTooBigMessage);
   }
@@ -187,19 +185,20 @@ TEST_F(Numbers, TraceMarksKeptDroppedRerolledAndExplodedDice) {
   for (const TraceRow& row : rows) {
     SCOPED_TRACE(row.typed);
     host.uniforms.assign(row.uniforms.begin(), row.uniforms.end());
-    Roll(T(row.typed));
-    EXPECT_TRUE(StartsWith(window.results, T(row.trace) + u"\r\n")) << ToUtf8(window.results);
+    Roll(FromAscii(row.typed));
+    EXPECT_TRUE(StartsWith(window.results, FromAscii(row.trace) + u"\r\n"))
+        << ToUtf8(window.results);
     EXPECT_TRUE(host.uniforms.empty());
     // The sentence shows the box and the result as ever.
-    EXPECT_EQ(window.clipboard, u" rolls " + window.result + u" on " + T(row.typed));
+    EXPECT_EQ(window.clipboard, u" rolls " + window.result + u" on " + FromAscii(row.typed));
   }
 }
 
 // The same notation in script lines and dice functions: a dice function sees the kept dice.
 TEST_F(Numbers, NotationInScriptLinesAndFunctions) {
   window.editor = u"var x\r\nx = 4d6kh3\r\nresult = x + 2d20kl1";
-  host.uniforms = {Uniform(3, 6), Uniform(1, 6), Uniform(5, 6), Uniform(6, 6), Uniform(5, 20),
-                   Uniform(17, 20)};
+  host.uniforms = {Uniform(3, 6), Uniform(1, 6),  Uniform(5, 6),
+                   Uniform(6, 6), Uniform(5, 20), Uniform(17, 20)};
   EXPECT_EQ(Roll(u"<current script>"), u"19");
   EXPECT_TRUE(host.uniforms.empty());
   // @best(1, ...) of the kept dice 5 and 6 of 4d6kh2: the best is 6.
@@ -225,17 +224,13 @@ TEST_F(Numbers, UserDieTypesWinOverTheNotation) {
 TEST_F(Numbers, NeverEndingDiceFailWithTooBig) {
   std::vector<float> sixes(101, Uniform(6, 6));
   const std::pair<const char*, std::vector<float>> rows[] = {
-      {"1d1!", {}},
-      {"2d6r<7", {}},
-      {"dFr<2", {}},
-      {"1d6!", sixes},
-      {"1d6r6", sixes},
+      {"1d1!", {}}, {"2d6r<7", {}}, {"dFr<2", {}}, {"1d6!", sixes}, {"1d6r6", sixes},
   };
   for (const auto& [typed, uniforms] : rows) {
     SCOPED_TRACE(typed);
     host.uniforms.assign(uniforms.begin(), uniforms.end());
     host.messages.clear();
-    EXPECT_EQ(Roll(T(typed)), kCalcErrorMarker);
+    EXPECT_EQ(Roll(FromAscii(typed)), kCalcErrorMarker);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, kTooBigDieMessage);
   }
@@ -346,9 +341,25 @@ class Builder {
   }
 
   Node Number() {
-    static const char* fixed[] = {"0", "1", "7", "12", "250", ".25", "12.5", "2.5E-3", "1e3",
-                                  "1E+20", "7E+15", "3.2e+16", "1e-3", "9E-5", "4E2",
-                                  "1125899906842624", "999999999999999", "1E+300", "1E+400"};
+    static const char* fixed[] = {"0",
+                                  "1",
+                                  "7",
+                                  "12",
+                                  "250",
+                                  ".25",
+                                  "12.5",
+                                  "2.5E-3",
+                                  "1e3",
+                                  "1E+20",
+                                  "7E+15",
+                                  "3.2e+16",
+                                  "1e-3",
+                                  "9E-5",
+                                  "4E2",
+                                  "1125899906842624",
+                                  "999999999999999",
+                                  "1E+300",
+                                  "1E+400"};
     std::string text;
     if (Chance(0.5)) {
       text = fixed[Pick(0, static_cast<int>(std::size(fixed)) - 1)];
@@ -396,8 +407,9 @@ class Builder {
       const int c = Pick(0, 2);
       compare = c == 0 ? '=' : c == 1 ? '<' : '>';
       rerollValue = compare == '<' ? Pick(static_cast<int>(lowest), static_cast<int>(lowest) + 2)
-                  : compare == '>' ? Pick(static_cast<int>(highest) - 2, static_cast<int>(highest))
-                                   : Pick(static_cast<int>(lowest), static_cast<int>(highest));
+                    : compare == '>'
+                        ? Pick(static_cast<int>(highest) - 2, static_cast<int>(highest))
+                        : Pick(static_cast<int>(lowest), static_cast<int>(highest));
       if (sides == 0 && compare != '=' && rerollValue < -1) rerollValue = -1;
       std::string r = once ? "ro" : "r";
       if (compare != '=') r += compare;
@@ -488,7 +500,7 @@ TEST_F(Numbers, RandomExpressionsAgreeWithAPlainEvaluator) {
     SCOPED_TRACE(n.text);
     host.uniforms.assign(builder.uniforms.begin(), builder.uniforms.end());
     host.exhausted = 0;
-    const Text shown = Roll(T(n.text));
+    const Text shown = Roll(FromAscii(n.text));
     if (n.value.failed) {
       ASSERT_EQ(shown, kCalcErrorMarker) << "seed " << seed;
     } else {

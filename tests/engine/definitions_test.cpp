@@ -101,9 +101,10 @@ TEST_F(Definitions, OrderMatchesTheFullExchangeSortAfterEveryDefinition) {
   for (int step = 0; step < 400; ++step) {
     Text name = u"d";
     const int length = std::uniform_int_distribution<int>(0, 3)(random);
-    for (int k = 0; k < length; ++k) name += u"aBc"[std::uniform_int_distribution<int>(0, 2)(random)];
+    for (int k = 0; k < length; ++k)
+      name += u"aBc"[std::uniform_int_distribution<int>(0, 2)(random)];
     if (random() % 4 == 0) name += u"  ";
-    Text value = T(std::to_string(step) + " to 1000");
+    Text value = FromAscii(std::to_string(step) + " to 1000");
     Text spelt = name;
     DefineRange(value, spelt);
 

@@ -58,10 +58,10 @@ TEST_F(Dice, CountAndSidesEdges) {
   };
   for (const Row& row : rows) {
     host.uniforms.assign(row.uniforms.begin(), row.uniforms.end());
-    Text term = T(row.term);
+    Text term = FromAscii(row.term);
     Text detail;
     EXPECT_EQ(GetDieResult(term, detail), row.total) << row.term;
-    EXPECT_EQ(detail, T(row.line)) << row.term;
+    EXPECT_EQ(detail, FromAscii(row.line)) << row.term;
     EXPECT_TRUE(host.uniforms.empty()) << row.term;
   }
 }
@@ -220,17 +220,18 @@ TEST_F(Dice, ARepeatedTextRollsAsReadAfresh) {
   Define("define d% = 10, 20 , x");
   // Tokens hold the cases where a term reads a total written by the one before it ("1d21d2",
   // "d2d"); joined by operators, totals never run into a later token, so counts stay small.
-  const char* tokens[] = {"d", "D", "3d6", "2d", "d%", "dF", "4dFF", "10", "MOD", "MOd6", "(",
-                          ")", "0d6", "1d21d2", "d2d", "7", "x", "2d10", "1.5d4", "7MOD2d6",
-                          "2dd", "dFF3"};
+  const char* tokens[] = {"d",   "D",    "3d6",   "2d",      "d%",  "dF",     "4dFF", "10",
+                          "MOD", "MOd6", "(",     ")",       "0d6", "1d21d2", "d2d",  "7",
+                          "x",   "2d10", "1.5d4", "7MOD2d6", "2dd", "dFF3"};
   const char* joins[] = {"+", "-", " ", "*", "(", ")"};
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
   std::uniform_int_distribution<std::size_t> join(0, std::size(joins) - 1);
   std::uniform_int_distribution<int> length(1, 8);
   for (int round = 0; round < 3000; ++round) {
-    Text text = T(tokens[pick(random)]);
-    for (int n = length(random); n > 1; --n) text += T(joins[join(random)]) + T(tokens[pick(random)]);
+    Text text = FromAscii(tokens[pick(random)]);
+    for (int n = length(random); n > 1; --n)
+      text += FromAscii(joins[join(random)]) + FromAscii(tokens[pick(random)]);
     LongResults(round % 2 == 0);
     std::vector<float> first(4000), second(4000);
     for (float& u : first) u = static_cast<float>(random() % 1000) / 1000.0f;
@@ -309,9 +310,8 @@ class DirectHost final : public testing::TestHost {
 // Dice drawn straight from the generator give the dice, texts and traces of dice drawn through
 // DrawUniform from the same sequence, and leave the sequence at the same place.
 TEST(DiceGenerator, DirectDrawsMatchDrawUniform) {
-  const char* texts[] = {"4d6",     "3d20+1d100", "d1",  "5d0",          "2.5d6",
-                         "3d6.5",   "1000d6",     "7d10", "2d268435456", "2d268435457",
-                         "4d999999", "0d6"};
+  const char* texts[] = {"4d6",    "3d20+1d100", "d1",          "5d0",         "2.5d6",    "3d6.5",
+                         "1000d6", "7d10",       "2d268435456", "2d268435457", "4d999999", "0d6"};
   for (const bool longResults : {false, true}) {
     for (const char* source : texts) {
       Text text[2], trace[2];
@@ -321,7 +321,7 @@ TEST(DiceGenerator, DirectDrawsMatchDrawUniform) {
             direct ? std::make_unique<DirectHost>() : std::make_unique<testing::TestHost>();
         CurrentSettings().LongResults = longResults ? -1 : 0;
         host->generator = Generator(11);
-        text[direct] = T(source);
+        text[direct] = FromAscii(source);
         GenerateAllDice(text[direct], trace[direct]);
         next[direct] = host->generator.Next();
         EXPECT_TRUE(host->messages.empty()) << source;
@@ -377,16 +377,17 @@ TEST_F(Dice, ReplaceDiceLeavesWhatSplittingTermByTermLeaves) {
   Define("define dMO = 1 to 3");
   Define("define dX = 2,4,8");
   const char* const rows[] = {
-      "3d6+2d4", " 2d6 - 1d8 ", "1d6d6", "2d6 d4", "d6dd", "2d6 5 3d4", "1d6MOD2d6", "2d6MOD d4",
-      "3dMOD4", "2dMO Dd6", "2dX3d6", "4dX d6", "+1d6+1d6+1d6+1d6", "7", "", "d", "2d6D6",
-      "1d6+5 2d6d", "  d6  d6  ", "1d2MOD1d2DD",
+      "3d6+2d4",          " 2d6 - 1d8 ", "1d6d6",  "2d6 d4",   "d6dd",   "2d6 5 3d4",
+      "1d6MOD2d6",        "2d6MOD d4",   "3dMOD4", "2dMO Dd6", "2dX3d6", "4dX d6",
+      "+1d6+1d6+1d6+1d6", "7",           "",       "d",        "2d6D6",  "1d6+5 2d6d",
+      "  d6  d6  ",       "1d2MOD1d2DD",
   };
   for (const bool on : {true, false}) {
     LongResults(on);
     for (const char* row : rows) {
       SCOPED_TRACE(std::string(row) + (on ? " trace on" : " trace off"));
       host.generator = Generator{7};
-      Text expected = T(row);
+      Text expected = FromAscii(row);
       Text expectedResults;
       while (HasDice(expected)) {
         Text left, term, right, rolls, detail;
@@ -398,7 +399,7 @@ TEST_F(Dice, ReplaceDiceLeavesWhatSplittingTermByTermLeaves) {
       expected = Trim(expected);
       if (expected.empty() || expected[0] != u'+') expected.insert(0, 1, u'+');
       host.generator = Generator{7};
-      Text text = T(row);
+      Text text = FromAscii(row);
       Text results;
       ReplaceDice(text, results);
       EXPECT_EQ(text, expected);

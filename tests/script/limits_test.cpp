@@ -27,7 +27,7 @@ class Limits : public ::testing::Test {
  protected:
   // Splits, tokenizes and runs; returns the result, or the tokenizer's marker.
   Text Run(const std::string& script) {
-    ScriptLines lines = SplitScriptText(T(script));
+    ScriptLines lines = SplitScriptText(FromAscii(script));
     Text result, log;
     TokenizeScript(lines, result);
     if (!result.empty()) return result;
@@ -133,9 +133,7 @@ TEST_F(Limits, QuotedPartsStopAtABreak) {
   EXPECT_GT(host.yields, 100'000);
 }
 
-TEST_F(Limits, WildOnADieOfOneSideEnds) {
-  EXPECT_NE(Run("result = @wild(1d1)\n"), u"");
-}
+TEST_F(Limits, WildOnADieOfOneSideEnds) { EXPECT_NE(Run("result = @wild(1d1)\n"), u""); }
 
 // A dice function over n dice holds what its trace and its outcome need (a few bytes per die in
 // each), and not a text per die: the bytes held grow per die by less than the bound, measured
@@ -147,18 +145,18 @@ TEST_F(Limits, DiceFunctionsHoldAFewBytesPerDie) {
     const char* call;  // "%" stands for the dice
     double bytesPerDie;
   } cases[] = {
-      {"@best(1,%)", 10},    {"@worst(2,%)", 10},  {"@bestlist(1,s)", 10},
-      {"@cap(2,5,%)", 22},   {"@lcap(3,%)", 22},   {"@ucap(4,%)", 22},
-      {"@wilddice(%)", 22},  {"@swwild(%)", 22},   {"@wild(%)", 2},
+      {"@best(1,%)", 10},   {"@worst(2,%)", 10}, {"@bestlist(1,s)", 10},
+      {"@cap(2,5,%)", 22},  {"@lcap(3,%)", 22},  {"@ucap(4,%)", 22},
+      {"@wilddice(%)", 22}, {"@swwild(%)", 22},  {"@wild(%)", 2},
   };
   CurrentSettings().LongResults = 0;
   const auto peak = [&](const std::string& call, long dice) {
     const std::string term = std::to_string(dice) + "d6";
-    Text line = T(call);
-    if (const std::size_t p = line.find(u'%'); p != kNoPos) line.replace(p, 1, T(term));
+    Text line = FromAscii(call);
+    if (const std::size_t p = line.find(u'%'); p != kNoPos) line.replace(p, 1, FromAscii(term));
     VariableTables tables;
     tables.ListNames = {u"s"};
-    tables.ListItems = {{T("+" + term)}};
+    tables.ListItems = {{FromAscii("+" + term)}};
     Text results;
     const std::size_t bytes = testing::PeakBytesHeld([&] { ProcFunc(line, results, tables); });
     EXPECT_NE(line, kScriptErrorMarker) << call << ToUtf8(results);
@@ -192,7 +190,7 @@ TEST_F(Limits, ManyCallsOnOneLineCopyTheLineOnce) {
 TEST_F(Limits, DiceFunctionsWithTheTraceHoldAFewTimesTheTrace) {
   CurrentSettings().LongResults = -1;
   for (const char* call : {"@best(1,4000d6)", "@cap(2,5,4000d6)", "@wilddice(4000d6)"}) {
-    Text line = T(call), results;
+    Text line = FromAscii(call), results;
     const std::size_t bytes =
         testing::PeakBytesHeld([&] { ProcFunc(line, results, VariableTables{}); });
     EXPECT_GT(results.size(), 16'000u) << call;

@@ -28,7 +28,7 @@ struct Face {
 
 Text Repeat(const std::string& piece, int times) {
   Text out;
-  for (int i = 0; i < times; ++i) out += T(piece);
+  for (int i = 0; i < times; ++i) out += FromAscii(piece);
   return out;
 }
 
@@ -56,7 +56,7 @@ class Functions : public ::testing::Test {
     ProcFunc(rewritten, results, tables);
     return rewritten;
   }
-  Text Run(const std::string& line) { return Run(T(line)); }
+  Text Run(const std::string& line) { return Run(FromAscii(line)); }
 
   TestHost host;
   VariableTables tables;
@@ -75,15 +75,27 @@ const OutcomeCase kOutcomes[] = {
     // Keeping single dice.
     {"best_highest_first", "@best(3,4d6)", {3, 5, 2, 6}, "+6+5+3", "Best(3,+3+5+2+6)=(+6+5+3)\r\n"},
     {"worst_lowest", "@worst(1,2d20)", {{14, 20}, {7, 20}}, "+7", "Worst(1,+14+7)=(+7)\r\n"},
-    {"best_all_unsorted_when_few", "@best(5,3d6)", {4, 1, 6}, "+4+1+6",
+    {"best_all_unsorted_when_few",
+     "@best(5,3d6)",
+     {4, 1, 6},
+     "+4+1+6",
      "Best(5,+4+1+6)=(+4+1+6)\r\n"},
     {"best_number_competes", "@best(2,3d6+4)", {1, 2, 6}, "+6+4", "Best(2,+1+2+6+4)=(+6+4)\r\n"},
-    {"worst_subtracted_die_negative", "10+@worst(1,1d6-1d4)", {2, {3, 4}}, "10+-3",
+    {"worst_subtracted_die_negative",
+     "10+@worst(1,1d6-1d4)",
+     {2, {3, 4}},
+     "10+-3",
      "Worst(1,+2-3)=(-3)\r\n"},
-    {"best_count_rounds_half_even", "@best(2.5,3d6)", {1, 5, 3}, "+5+3",
+    {"best_count_rounds_half_even",
+     "@best(2.5,3d6)",
+     {1, 5, 3},
+     "+5+3",
      "Best(2,+1+5+3)=(+5+3)\r\n"},
     {"best_count_zero_keeps_nothing", "x@best(0,2d6)y", {3, 4}, "xy", "Best(0,+3+4)=()\r\n"},
-    {"worst_count_rounds_half_even", "@worst(3.5,5d6)", {5, 1, 6, 2, 3}, "+1+2+3+5",
+    {"worst_count_rounds_half_even",
+     "@worst(3.5,5d6)",
+     {5, 1, 6, 2, 3},
+     "+1+2+3+5",
      "Worst(4,+5+1+6+2+3)=(+1+2+3+5)\r\n"},
     {"best_variable_without_dice", "@best(3,x)", {}, "+2", "Best(3,+2)=(+2)\r\n"},
     {"best_variable_count", "@best(x,3d6)", {1, 5, 3}, "+5+3", "Best(2,+1+5+3)=(+5+3)\r\n"},
@@ -94,27 +106,57 @@ const OutcomeCase kOutcomes[] = {
     {"ucap", "@ucap(4,3d6)", {6, 2, 5}, "+4+2+4", "UCap(4,+6+2+5)=(+4+2+4)\r\n"},
     // Values of one number but of other texts come in the order the rules' sort leaves them.
     {"best_tie_of_texts_as_sorted", "@best(1,2d6+06)", {6, 3}, "+06", "Best(1,+6+3+06)=(+06)\r\n"},
-    {"worst_tie_of_texts_as_sorted", "@worst(1,2d6+01+3)", {2, 1}, "+01",
+    {"worst_tie_of_texts_as_sorted",
+     "@worst(1,2d6+01+3)",
+     {2, 1},
+     "+01",
      "Worst(1,+2+1+01+3)=(+01)\r\n"},
-    {"best_ties_among_many", "@best(2,6+06+6.0+6+5)", {}, "+06+6",
+    {"best_ties_among_many",
+     "@best(2,6+06+6.0+6+5)",
+     {},
+     "+06+6",
      "Best(2,+6+06+6.0+6+5)=(+06+6)\r\n"},
-    {"best_odd_text_not_kept", "@best(2,3d6+05)", {6, 5, 6}, "+6+6",
+    {"best_odd_text_not_kept",
+     "@best(2,3d6+05)",
+     {6, 5, 6},
+     "+6+6",
      "Best(2,+6+5+6+05)=(+6+6)\r\n"},
-    {"bestlist_items_joined", "@bestlist(2,stats)", {3, {7, 8}, {2, 10}}, "+7+3",
+    {"bestlist_items_joined",
+     "@bestlist(2,stats)",
+     {3, {7, 8}, {2, 10}},
+     "+7+3",
      "Best(2,+3+7+2)=(+7+3)\r\n"},
-    {"bestlist_name_trimmed_any_case", "@bestlist(1, STATS )", {3, {7, 8}, {2, 10}}, "+7",
+    {"bestlist_name_trimmed_any_case",
+     "@bestlist(1, STATS )",
+     {3, {7, 8}, {2, 10}},
+     "+7",
      "Best(1,+3+7+2)=(+7)\r\n"},
-    {"bestlist_unknown_name_is_dice", "@bestlist(2,3d6)", {1, 5, 3}, "+5+3",
+    {"bestlist_unknown_name_is_dice",
+     "@bestlist(2,3d6)",
+     {1, 5, 3},
+     "+5+3",
      "Best(2,+1+5+3)=(+5+3)\r\n"},
     // Where the outcome goes, and which call goes first.
-    {"blanks_around_call_vanish", "2 + @best(1,2d6) * 3", {3, 5}, "2 ++5* 3",
+    {"blanks_around_call_vanish",
+     "2 + @best(1,2d6) * 3",
+     {3, 5},
+     "2 ++5* 3",
      "Best(1,+3+5)=(+5)\r\n"},
-    {"nested_call_first", "@best(1,@worst(2,3d6)+1d6)", {5, 2, 4, 6}, "+6",
+    {"nested_call_first",
+     "@best(1,@worst(2,3d6)+1d6)",
+     {5, 2, 4, 6},
+     "+6",
      "Worst(2,+5+2+4)=(+2+4)\r\nBest(1,+2+4+6)=(+6)\r\n"},
-    {"calls_left_to_right", "@best(1,2d6)+@worst(1,2d6)", {3, 5, 4, 1}, "+5++1",
+    {"calls_left_to_right",
+     "@best(1,2d6)+@worst(1,2d6)",
+     {3, 5, 4, 1},
+     "+5++1",
      "Best(1,+3+5)=(+5)\r\nWorst(1,+4+1)=(+1)\r\n"},
     {"name_any_case_blank_before_paren", "@Best (1,2d6)", {2, 3}, "+3", "Best(1,+2+3)=(+3)\r\n"},
-    {"wild_and_wilddice_apart", "@wild(1d6)+@wilddice(1d6)", {2, 3}, "+2++3",
+    {"wild_and_wilddice_apart",
+     "@wild(1d6)+@wilddice(1d6)",
+     {2, 3},
+     "+2++3",
      "Wild(1d6)=(+2)\r\nWildDice(1d6)=(+3)\r\n"},
     // Limiting the total.
     {"limit_high", "@limit(5,10,3d6)", {6, 5, 3}, "10", "Limit(5, 10, 14)=10\r\n"},
@@ -123,25 +165,42 @@ const OutcomeCase kOutcomes[] = {
     {"limit_within", "@limit(2,12,2d6)", {3, 4}, "7", "Limit(2, 12, 7)=7\r\n"},
     // Wild dice.
     {"wild_again_on_maximum", "@wild(1d6)", {6, 6, 2}, "+6+6+2", "Wild(1d6)=(+6+6+2)\r\n"},
-    {"wild_totals", "10+@wild(2d6)", {6, 6, 6, 6, 2, 3}, "10++12+12+5",
-     "Wild(2d6)=(+12+12+5)\r\n"},
-    {"wild_subtracted_counts_minimum", "@wild(2d6-1d4)", {6, 6, {1, 4}, 3, 4, {2, 4}}, "+11+5",
+    {"wild_totals", "10+@wild(2d6)", {6, 6, 6, 6, 2, 3}, "10++12+12+5", "Wild(2d6)=(+12+12+5)\r\n"},
+    {"wild_subtracted_counts_minimum",
+     "@wild(2d6-1d4)",
+     {6, 6, {1, 4}, 3, 4, {2, 4}},
+     "+11+5",
      "Wild(2d6-1d4)=(+11+5)\r\n"},
     {"wild_mod_is_no_dice", "@wild(1d6 MOD 4)", {6, 3}, "+2+3", "Wild(1d6 MOD 4)=(+2+3)\r\n"},
     {"wild_bare_d_expanded", "@wild(d)", {5}, "+5", "Wild(d6)=(+5)\r\n"},
-    {"swwild_maximum_explodes", "@swwild(3d6)", {4, 2, 6, 6, 3}, "+4+2+6+6+3",
+    {"swwild_maximum_explodes",
+     "@swwild(3d6)",
+     {4, 2, 6, 6, 3},
+     "+4+2+6+6+3",
      "SWWild(3d6)=(+4+2+6+6+3)\r\n"},
-    {"swwild_minimum_zeroes_highest", "@swwild(3d6)", {5, 4, 1}, "+0+4+0",
+    {"swwild_minimum_zeroes_highest",
+     "@swwild(3d6)",
+     {5, 4, 1},
+     "+0+4+0",
      "SWWild(3d6)=(+0+4+0)\r\n"},
-    {"swwild_minimum_last_of_equals", "@swwild(3d6)", {5, 5, 1}, "+5+0+0",
+    {"swwild_minimum_last_of_equals",
+     "@swwild(3d6)",
+     {5, 5, 1},
+     "+5+0+0",
      "SWWild(3d6)=(+5+0+0)\r\n"},
     {"swwild_single_die_minimum", "@swwild(1d6)", {1}, "0+0", "SWWild(1d6)=(0+0)\r\n"},
     {"swwild_first_term_only", "@swwild(2d6+2)", {3, 4}, "+3+4", "SWWild(2d6+2)=(+3+4)\r\n"},
-    {"swwild_die_type", "@swwild(1dF)", {{3, 3}, {3, 3}, {2, 3}}, "+1+1+0",
+    {"swwild_die_type",
+     "@swwild(1dF)",
+     {{3, 3}, {3, 3}, {2, 3}},
+     "+1+1+0",
      "SWWild(1dF)=(+1+1+0)\r\n"},
     {"wilddice_each_die", "@wilddice(2d6)", {6, 3, 2}, "+6+2+3", "WildDice(2d6)=(+6+2+3)\r\n"},
     {"wilddice_chain", "@wilddice(1d6)", {6, 6, 1}, "+6+6+1", "WildDice(1d6)=(+6+6+1)\r\n"},
-    {"wilddice_die_type", "@wilddice(2dF)", {{3, 3}, {1, 3}, {2, 3}}, "+1+0+-1",
+    {"wilddice_die_type",
+     "@wilddice(2dF)",
+     {{3, 3}, {1, 3}, {2, 3}},
+     "+1+0+-1",
      "WildDice(2dF)=(+1+0+-1)\r\n"},
 };
 
@@ -152,8 +211,8 @@ class FunctionOutcomes : public Functions, public ::testing::WithParamInterface<
 TEST_P(FunctionOutcomes, ReplaceCallsAndTrace) {
   const OutcomeCase& c = GetParam();
   Queue(c.faces);
-  EXPECT_EQ(Run(c.line), T(c.outcome));
-  EXPECT_EQ(results, T(c.trace));
+  EXPECT_EQ(Run(c.line), FromAscii(c.outcome));
+  EXPECT_EQ(results, FromAscii(c.trace));
   EXPECT_TRUE(host.uniforms.empty()) << "fewer dice rolled than queued";
   EXPECT_EQ(host.exhausted, 0) << "more dice rolled than queued";
   EXPECT_TRUE(host.messages.empty());
@@ -173,12 +232,18 @@ struct LongCase {
 
 const LongCase kLongTraces[] = {
     {"best", "@best(3,4d6)", {3, 5, 2, 6}, "4d6= +3+5+2+6= 16\r\n  Best(3,+3+5+2+6)=(+6+5+3)\r\n"},
-    {"limit_closes_calc_line", "@limit(5,10,3d6)", {6, 5, 3},
+    {"limit_closes_calc_line",
+     "@limit(5,10,3d6)",
+     {6, 5, 3},
      "3d6= +6+5+3= 14\r\nCalc: +6+5+3= 14\r\n  Limit(5, 10, 14)=10\r\n"},
     {"wild_every_roll", "@wild(1d6)", {6, 2}, "1d6= +6= 6\r\n1d6= +2= 2\r\n  Wild(1d6)=(+6+2)\r\n"},
-    {"swwild_rerolls_untraced", "@swwild(2d6)", {3, 6, 4},
+    {"swwild_rerolls_untraced",
+     "@swwild(2d6)",
+     {3, 6, 4},
      "  2d6= +3+6= 9\r\n  SWWild(2d6)=(+3+6+4)\r\n"},
-    {"wilddice_rerolls_untraced", "@wilddice(1d6)", {6, 2},
+    {"wilddice_rerolls_untraced",
+     "@wilddice(1d6)",
+     {6, 2},
      "  1d6= +6= 6\r\n  WildDice(1d6)=(+6+2)\r\n"},
 };
 
@@ -192,7 +257,7 @@ TEST_P(FunctionLongTraces, DiceLinesThenMarginedLine) {
   ScriptMargin().width = 2;
   Queue(c.faces);
   Run(c.line);
-  EXPECT_EQ(results, T(c.trace));
+  EXPECT_EQ(results, FromAscii(c.trace));
   EXPECT_TRUE(host.uniforms.empty());
   EXPECT_EQ(host.exhausted, 0);
 }
@@ -244,7 +309,7 @@ TEST_P(FunctionErrors, MarkLineAndReplaceResults) {
   const ErrorCase& c = GetParam();
   results = u"earlier trace\r\n";
   EXPECT_EQ(Run(c.line), kScriptErrorMarker);
-  EXPECT_EQ(results, T(c.message));
+  EXPECT_EQ(results, FromAscii(c.message));
   EXPECT_EQ(host.exhausted, 0) << "no die is rolled before these failures";
 }
 
@@ -280,8 +345,8 @@ TEST_F(Functions, EndlessWildRollsStopAtTheBound) {
     results.clear();
     host.exhausted = 0;
     EXPECT_EQ(Run(c.line), c.outcome);
-    EXPECT_EQ(results, c.trace + u"\r\n" +
-                           Repeat("Wild dice stopped after 1000 re-rolls\r\n", c.stops));
+    EXPECT_EQ(results,
+              c.trace + u"\r\n" + Repeat("Wild dice stopped after 1000 re-rolls\r\n", c.stops));
     EXPECT_EQ(host.exhausted, c.dice);
   }
 }
@@ -404,10 +469,10 @@ TEST(BreakOutArgs, SplitsAroundTheFirstCall) {
   for (const BreakOutCase& c : cases) {
     SCOPED_TRACE(c.line);
     Text left, args, right;
-    BreakOutArgs(T(c.line), T(c.name), left, args, right);
-    EXPECT_EQ(left, T(c.left));
-    EXPECT_EQ(args, T(c.args));
-    EXPECT_EQ(right, T(c.right));
+    BreakOutArgs(FromAscii(c.line), FromAscii(c.name), left, args, right);
+    EXPECT_EQ(left, FromAscii(c.left));
+    EXPECT_EQ(args, FromAscii(c.args));
+    EXPECT_EQ(right, FromAscii(c.right));
   }
 }
 
@@ -416,13 +481,14 @@ TEST(BreakOutArgs, FailsWithoutAClosedCall) {
     const char* line;
     const char* name;
   } cases[] = {
-      {"@best(1,(2d6)", "@best"},         // no closing parenthesis
-      {"@wilddice(2d6)", "@wild"},        // the name is not followed by "("
+      {"@best(1,(2d6)", "@best"},   // no closing parenthesis
+      {"@wilddice(2d6)", "@wild"},  // the name is not followed by "("
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Text left, args, right;
-    EXPECT_THROW(BreakOutArgs(T(c.line), T(c.name), left, args, right), RunTimeError);
+    EXPECT_THROW(BreakOutArgs(FromAscii(c.line), FromAscii(c.name), left, args, right),
+                 RunTimeError);
   }
 }
 

@@ -45,17 +45,18 @@ TEST_F(CalcPipeline, FailuresBecomeCalcError) {
     const char* expression;
     std::size_t messages;
   };
-  const Row rows[] = {{"2+", 0}, {"1d99999999999999999999999999999999999999999999999999999999999"
-                                  "9999999999999999999999999999999999999999999999999999999999999"
-                                  "9999999999999999999999999999999999999999999999999999999999999"
-                                  "9999999999999999999999999999999999999999999999999999999999999"
-                                  "9999999999999999999999999999999999999999999999999999999999999"
-                                  "99999999999999999999999",
-                                  1},
+  const Row rows[] = {{"2+", 0},
+                      {"1d99999999999999999999999999999999999999999999999999999999999"
+                       "9999999999999999999999999999999999999999999999999999999999999"
+                       "9999999999999999999999999999999999999999999999999999999999999"
+                       "9999999999999999999999999999999999999999999999999999999999999"
+                       "9999999999999999999999999999999999999999999999999999999999999"
+                       "99999999999999999999999",
+                       1},
                       {"1E300*1E300", 1}};
   for (const Row& row : rows) {
     host.messages.clear();
-    Text expression = T(row.expression);
+    Text expression = FromAscii(row.expression);
     Text results;
     EXPECT_EQ(Calc(expression, results), 0);
     EXPECT_EQ(expression, u"<calc error>");
@@ -136,19 +137,29 @@ TEST_F(CalcPipeline, ExpandDiceGivesBareDTheDefaultType) {
     const char* after;
   };
   const Row rows[] = {
-      {"6", "d", "d6"},          {"6", "2d", "2d6"},       {"6", "2d8", "2d8"},
-      {"6", "3d+d", "3d6+d6"},   {"d10", "3d", "3d10"},    {"6", "4dX", "4d6X"},
-      {"6", "7 MOD 3", "7 MOD 3"}, {"6", "3mod2", "3mod2"}, {"6", "3MODd", "3MODd6"},
-      {"6", "D", "d6"},          {"6", "", ""},
+      {"6", "d", "d6"},
+      {"6", "2d", "2d6"},
+      {"6", "2d8", "2d8"},
+      {"6", "3d+d", "3d6+d6"},
+      {"d10", "3d", "3d10"},
+      {"6", "4dX", "4d6X"},
+      {"6", "7 MOD 3", "7 MOD 3"},
+      {"6", "3mod2", "3mod2"},
+      {"6", "3MODd", "3MODd6"},
+      {"6", "D", "d6"},
+      {"6", "", ""},
       // Notation is read whole: Fudge and percentile sides, and the "d" of a drop.
-      {"6", "4dF", "4dF"},       {"6", "d%", "d%"},        {"6", "4d6dl1", "4d6dl1"},
-      {"6", "3dkh1", "3d6kh1"},  {"8", "2d!+d", "2d8!+d8"},
+      {"6", "4dF", "4dF"},
+      {"6", "d%", "d%"},
+      {"6", "4d6dl1", "4d6dl1"},
+      {"6", "3dkh1", "3d6kh1"},
+      {"8", "2d!+d", "2d8!+d8"},
   };
   for (const Row& row : rows) {
-    CurrentSettings().DieType = T(row.dieType);
-    Text text = T(row.before);
+    CurrentSettings().DieType = FromAscii(row.dieType);
+    Text text = FromAscii(row.before);
     ExpandDice(text);
-    EXPECT_EQ(text, T(row.after)) << row.before;
+    EXPECT_EQ(text, FromAscii(row.after)) << row.before;
   }
 }
 
@@ -173,13 +184,13 @@ TEST_F(CalcPipeline, ExpandDiceGoesOnBehindADieTypeName) {
   Define("define dFudge = -1 to 1");
   Define("define dd = 5 to 5");
   const std::pair<const char*, const char*> rows[] = {
-      {"4dFudge", "4dFudge"}, {"3dd", "3dd"},     {"2DFUDGE+d", "2DFUDGE+d6"},
+      {"4dFudge", "4dFudge"}, {"3dd", "3dd"},  {"2DFUDGE+d", "2DFUDGE+d6"},
       {"dd+3d", "dd+3d6"},    {"ddd", "ddd6"},  // "dd", then a bare "d"
   };
   for (auto [before, after] : rows) {
-    Text text = T(before);
+    Text text = FromAscii(before);
     ExpandDice(text);
-    EXPECT_EQ(text, T(after)) << before;
+    EXPECT_EQ(text, FromAscii(after)) << before;
   }
 }
 
@@ -202,15 +213,22 @@ VariableTables Tables() {
 TEST_F(CalcPipeline, ReplaceVarsVariablesThenLists) {
   const VariableTables tables = Tables();
   const std::pair<const char*, const char*> rows[] = {
-      {"x+stats(2)", "3+12"}, {"stats(9)", "14"},    {"stats(0)", "10"},
-      {"STATS(x)", "14"},     {"y = stats(2", "y = stats(2"}, {"X*x", "3*3"},
-      {"stats((2)", "12"},    {"x+x-x", "3+3-3"},   {"stats(1)*stats(3)", "10*14"},
-      {"stats(2)+stats(3", "12+stats(3"}, {"stats(1 stats(2", "stats(1 stats(2"},
+      {"x+stats(2)", "3+12"},
+      {"stats(9)", "14"},
+      {"stats(0)", "10"},
+      {"STATS(x)", "14"},
+      {"y = stats(2", "y = stats(2"},
+      {"X*x", "3*3"},
+      {"stats((2)", "12"},
+      {"x+x-x", "3+3-3"},
+      {"stats(1)*stats(3)", "10*14"},
+      {"stats(2)+stats(3", "12+stats(3"},
+      {"stats(1 stats(2", "stats(1 stats(2"},
   };
   for (auto [before, after] : rows) {
-    Text text = T(before);
+    Text text = FromAscii(before);
     ReplaceVars(text, tables);
-    EXPECT_EQ(text, T(after)) << before;
+    EXPECT_EQ(text, FromAscii(after)) << before;
   }
 }
 
@@ -221,38 +239,42 @@ TEST_F(CalcPipeline, ReplaceVarsValueTexts) {
   const std::pair<const char*, const char*> rows[] = {
       {"x*2", "-1.5*2"}, {"e+1", "1E+20+1"}, {"ab+1", "7b+1"}};
   for (auto [before, after] : rows) {
-    Text text = T(before);
+    Text text = FromAscii(before);
     ReplaceVars(text, t);
-    EXPECT_EQ(text, T(after)) << before;
+    EXPECT_EQ(text, FromAscii(after)) << before;
   }
   VariableTables big = Tables();
   Text text = u"stats(40000)";
   EXPECT_THROW(ReplaceVars(text, big), RunTimeError);
 }
 
-// Looking for thousands of names in one line is long work: it lets events through as it goes,
-// about once per kScanPerYield characters looked at, so a break reaches it and a host that
-// counts its yields (the fuzz host's budget) counts the work. A table of a few names does not.
-TEST_F(CalcPipeline, ReplaceVarsYieldsWhileItLooksForManyNames) {
+// A line's cost is its length and the names it holds, not the size of the tables: a short line
+// among 10,000 variables and 10,000 lists does a few steps and no yield. A line that holds many
+// names is long work: it lets events through as it goes, about once per kScanPerYield steps, so
+// a break reaches it and a host that counts its yields (the fuzz host's budget) counts the work.
+TEST_F(CalcPipeline, ReplaceVarsYieldsAsItWorks) {
   VariableTables tables;
   for (int i = 0; i < 10'000; ++i) {
-    tables.VarNames.push_back(T("v" + std::to_string(i)));
-    tables.TmpVal.push_back(0);
-    tables.ListNames.push_back(T("l" + std::to_string(i)));
-    tables.ListItems.push_back(ItemList{u"1"});
+    tables.VarNames.push_back(FromAscii("v" + std::to_string(i) + "_"));
+    tables.TmpVal.push_back(i);
+    tables.ListNames.push_back(FromAscii("l" + std::to_string(i)));
+    tables.ListItems.push_back(ItemList{FromAscii(std::to_string(i))});
   }
-  Text text = u"x(1) + 2";  // 8 characters, and a "(" that sends it through the lists
+  Text text = u"v17_ + l9999(1) + x(1)";
   host.yields = 0;
   ReplaceVars(text, tables);
-  const long scanned = 2 * 10'000 * (8 + 1);
-  // A count that passes the step starts afresh, so a yield comes per step or a little more.
-  EXPECT_GE(host.yields, scanned / static_cast<long>(2 * kScanPerYield));
-  EXPECT_LE(host.yields, scanned / static_cast<long>(kScanPerYield));
-
-  host.yields = 0;
-  Text small = u"x(1) + 2";
-  ReplaceVars(small, Tables());
+  EXPECT_EQ(text, u"17 + 9999 + x(1)");
   EXPECT_EQ(host.yields, 0);
+
+  std::string line;
+  for (int i = 0; i < 400; ++i) line += "v" + std::to_string(i * 7) + "_+";
+  text = FromAscii(line + "0");
+  host.yields = 0;
+  ReplaceVars(text, tables);
+  // 400 names, each a pass over the line of about 2,500 characters.
+  const long work = 400L * static_cast<long>(line.size());
+  EXPECT_GE(host.yields, work / static_cast<long>(kScanPerYield));
+  EXPECT_LE(host.yields, 2 * work / static_cast<long>(kScanPerYield));
 }
 
 TEST_F(CalcPipeline, CalcAroundQuotesKeepsQuotedParts) {
