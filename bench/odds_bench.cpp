@@ -20,9 +20,12 @@ namespace {
 // The targets: sums, keep-k, success counts (dS: a die type of 0s and 1s), fate dice,
 // products and comparisons; then readings with a threshold, which are checked on more rolls.
 const char* const kDieValues[] = {
-    "@best(3,4d6)", "@best(3,9d6)",   "@best(50,100d6)", "10000d6",     "1000d6",
-    "@best(3,10d6)", "@best(3,100d6)", "@best(10,50d10)", "20dS",        "50dF",
-    "10d6*10d6",    "@best(100,1000d6)", "3d6>10",        "10d6>10d8"};
+    "@best(3,4d6)", "@best(3,9d6)", "@best(50,100d6)", "10000d6", "1000d6", "@best(3,10d6)",
+    "@best(3,100d6)", "@best(10,50d10)", "20dS", "50dF", "10d6*10d6", "@best(100,1000d6)", "3d6>10",
+    "10d6>10d8",
+    // Keeping many of many, pools of two kinds, and a division that fails on a sixth of the rolls.
+    "@best(500,1000d20)", "@worst(200,400d100)", "@swwild(1000d6)", "@best(3,100d6+100d8)",
+    "10/(1d6-1)"};
 constexpr int kCases = static_cast<int>(std::size(kDieValues));
 
 // The die types the cases use, defined in the installed state.
@@ -79,7 +82,7 @@ void BM_OddsEstimate(benchmark::State& state) {
   state.SetLabel(limits.workers == 0 ? std::to_string(DefaultWorkers()) + " workers (every core)"
                                      : "1 worker");
   for (auto _ : state) {
-    Estimator estimator(kCurrentScriptName, script, T("a script"), 1, limits);
+    Estimator estimator(kCurrentScriptName, script, u"a script", 1, limits);
     estimator.Wait();
     const Odds odds = estimator.Result();
     if (odds.rolls != limits.rolls || odds.failedRolls != 0) state.SkipWithError("rolls failed");

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -47,46 +48,84 @@ void Fft(std::vector<Complex>& a, bool inverse) {
     for (Complex& x : a) x /= static_cast<double>(n);
 }
 
-std::vector<double> Convolve(const std::vector<double>& a, const std::vector<double>& b) {
-  std::vector<double> out(a.size() + b.size() - 1, 0.0);
-  if (static_cast<double>(a.size()) * static_cast<double>(b.size()) <= kDirectLimit) {
+// A dense distribution: the probability at each index, and the natural logarithms of the
+// outcomes whose probability is below DBL_MIN (the probability 0 there; -infinity where there
+// is no outcome; empty where there are none at all).
+struct DenseProbs {
+  std::vector<double> p;
+  std::vector<double> tinyLog;
+  double LogAt(std::size_t j) const {
+    if (p[j] > 0) return std::log(p[j]);
+    return tinyLog.empty() ? -std::numeric_limits<double>::infinity() : tinyLog[j];
+  }
+};
+
+// 2^-k for k below kPowers: a term that far below the peak is negligible.
+constexpr int kPowers = 72;
+const auto kHalfPowers = [] {
+  std::array<double, kPowers> powers{};
+  double p = 1;
+  for (double& x : powers) {
+    x = p;
+    p /= 2;
+  }
+  return powers;
+}();
+
+DenseProbs Convolve(const DenseProbs& da, const DenseProbs& db) {
+  const std::vector<double>& a = da.p;
+  const std::vector<double>& b = db.p;
+  DenseProbs result;
+  std::vector<double>& out = result.p;
+  out.assign(a.size() + b.size() - 1, 0.0);
+  // Products that may fall below a double's range are taken in logarithms below.
+  auto least = [](const std::vector<double>& v) {
+    double m = std::numeric_limits<double>::infinity();
+    for (const double x : v)
+      if (x > 0) m = std::min(m, x);
+    return m;
+  };
+  const bool anyTiny = !da.tinyLog.empty() || !db.tinyLog.empty() ||
+                       least(a) * least(b) < std::numeric_limits<double>::min() * 1e20;
+  const bool small = static_cast<double>(a.size()) * static_cast<double>(b.size()) <= kDirectLimit;
+  if (small && !anyTiny) {
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i] == 0) continue;
       for (std::size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
     }
-    return out;
+    return result;
   }
-  std::size_t n = 1;
-  while (n < out.size()) n <<= 1;
-  std::vector<Complex> fa(a.begin(), a.end()), fb(b.begin(), b.end());
-  fa.resize(n);
-  fb.resize(n);
-  Fft(fa, false);
-  Fft(fb, false);
-  for (std::size_t i = 0; i < n; ++i) fa[i] *= fb[i];
-  Fft(fa, true);
-  // The transform's rounding error in each output is about eps log2(n) |a|2 |b|2 (the
-  // Euclidean norms of the inputs); outputs below a few times that are noise, not outcomes,
-  // and are cut off, so that no outcome gets a negative or a spurious probability.
-  auto norm = [](const std::vector<double>& v) {
-    return std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
-  };
-  const double floorNoise =
-      8 * std::numeric_limits<double>::epsilon() * std::log2(static_cast<double>(n)) * norm(a) *
-      norm(b);
-  // An output is taken from the transform where it is well above that noise (relative error
-  // below 1e-9); the tails beyond are summed directly, outward from there, each output a sum
-  // of products of positive numbers that keeps its relative precision however small it is,
-  // until the outputs underflow (for a run longer than any gap of the inputs: a sum's tails
-  // fall off once they start to).
-  const double trusted = floorNoise * 1e9;
   std::size_t first = out.size(), last = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double p = fa[i].real();
-    out[i] = p > trusted ? p : 0.0;
-    if (out[i] > 0) {
-      first = std::min(first, i);
-      last = i;
+  if (!small) {
+    std::size_t n = 1;
+    while (n < out.size()) n <<= 1;
+    std::vector<Complex> fa(a.begin(), a.end()), fb(b.begin(), b.end());
+    fa.resize(n);
+    fb.resize(n);
+    Fft(fa, false);
+    Fft(fb, false);
+    for (std::size_t i = 0; i < n; ++i) fa[i] *= fb[i];
+    Fft(fa, true);
+    // The transform's rounding error in each output is about eps log2(n) |a|2 |b|2 (the
+    // Euclidean norms of the inputs); outputs below a few times that are noise, not outcomes,
+    // and are cut off, so that no outcome gets a negative or a spurious probability.
+    auto norm = [](const std::vector<double>& v) {
+      return std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+    };
+    const double floorNoise = 8 * std::numeric_limits<double>::epsilon() *
+                              std::log2(static_cast<double>(n)) * norm(a) * norm(b);
+    // An output is taken from the transform where it is well above that noise (relative
+    // error below 1e-9); the tails beyond are summed directly, outward from there, each output
+    // a sum of products of positive numbers that keeps its relative precision however small
+    // it is.
+    const double trusted = floorNoise * 1e9;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const double p = fa[i].real();
+      out[i] = p > trusted ? p : 0.0;
+      if (out[i] > 0) {
+        first = std::min(first, i);
+        last = i;
+      }
     }
   }
   auto gap = [](const std::vector<double>& v) {
@@ -101,21 +140,34 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
   // Where both inputs are log-concave (every sum of dice of a standard or range die type is),
   // the terms a[j] b[i-j] of one output rise to one peak and fall away from it: the peak is
   // found in logarithms and the sum taken from it outward until the terms are below 1e-20 of
-  // it.
-  auto logConcave = [](const std::vector<double>& v) {
-    for (std::size_t j = 0; j < v.size(); ++j) {
-      if (!(v[j] > 0)) return false;
-      if (j > 0 && j + 1 < v.size() && v[j] * v[j] < v[j - 1] * v[j + 1] * (1 - 1e-9)) return false;
+  // it, in logarithms relative to the peak, so that an output below a double's range is
+  // still its logarithm. Such a sum has an outcome at every index, to both ends.
+  std::vector<double> la(a.size()), lb(b.size());
+  for (std::size_t j = 0; j < a.size(); ++j) la[j] = da.LogAt(j);
+  for (std::size_t j = 0; j < b.size(); ++j) lb[j] = db.LogAt(j);
+  auto logConcave = [](const std::vector<double>& l) {
+    for (std::size_t j = 0; j < l.size(); ++j) {
+      if (!std::isfinite(l[j])) return false;
+      if (j > 0 && j + 1 < l.size() && 2 * l[j] < l[j - 1] + l[j + 1] - 1e-9) return false;
     }
     return true;
   };
-  const bool concave = logConcave(a) && logConcave(b);
-  std::vector<double> la, lb;
+  const bool concave = logConcave(la) && logConcave(lb);
+  // The inputs as mantissa times a power of two, for the sums below a double's range.
+  std::vector<double> ma, mb;
+  std::vector<int> ea, eb;
   if (concave) {
-    la.resize(a.size());
-    lb.resize(b.size());
-    for (std::size_t j = 0; j < a.size(); ++j) la[j] = std::log(a[j]);
-    for (std::size_t j = 0; j < b.size(); ++j) lb[j] = std::log(b[j]);
+    auto split = [](const std::vector<double>& logs, std::vector<double>& m, std::vector<int>& e) {
+      m.resize(logs.size());
+      e.resize(logs.size());
+      for (std::size_t j = 0; j < logs.size(); ++j) {
+        const double power = std::floor(logs[j] / std::log(2.0));
+        e[j] = static_cast<int>(power);
+        m[j] = std::exp(logs[j] - power * std::log(2.0));
+      }
+    };
+    split(la, ma, ea);
+    split(lb, mb, eb);
   }
   auto direct = [&](std::size_t i) {
     const std::size_t jLo = i + 1 > b.size() ? i + 1 - b.size() : 0;
@@ -123,46 +175,78 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
     if (!concave) {
       double sum = 0;
       for (std::size_t j = jLo; j <= jHi; ++j) sum += a[j] * b[i - j];
-      return sum;
+      out[i] = sum;
+      return;
     }
     auto term = [&](std::size_t j) { return la[j] + lb[i - j]; };
     std::size_t lo = jLo, hi = jHi;  // the peak lies in [lo, hi]
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      if (term(mid) < term(mid + 1)) lo = mid + 1; else hi = mid;
+      if (term(mid) < term(mid + 1)) lo = mid + 1;
+      else hi = mid;
     }
-    // The terms themselves from the peak outward (a peak that underflows leaves 0).
-    const double negligible = a[lo] * b[i - lo] * 1e-20;
+    const double peak = term(lo);
+    constexpr double kNegligible = -46.0517;  // ln 1e-20
+    if (peak > kTinyLog - kNegligible) {
+      // Every term that counts is a product of doubles (one with a tiny factor is below 1e-20
+      // of the peak), which costs no logarithm.
+      const double negligible = a[lo] * b[i - lo] * 1e-20;
+      double sum = 0;
+      for (std::size_t j = lo; j <= jHi; ++j) {
+        const double t = a[j] * b[i - j];
+        if (t < negligible || t == 0) break;
+        sum += t;
+      }
+      for (std::size_t j = lo; j-- > jLo;) {
+        const double t = a[j] * b[i - j];
+        if (t < negligible || t == 0) break;
+        sum += t;
+      }
+      out[i] = sum;
+      return;
+    }
+    // Below a double's range each input is a mantissa in [1, 2) times a power of two: a term
+    // relative to the peak's power is the mantissas' product times a power of two from a table.
+    const int top = ea[lo] + eb[i - lo];
     double sum = 0;
-    for (std::size_t j = lo; j <= jHi; ++j) {
-      const double t = a[j] * b[i - j];
-      if (t < negligible || t == 0) break;
+    auto add = [&](std::size_t j) {
+      const int down = top + 1 - (ea[j] + eb[i - j]);  // at least 0: no term is above the peak
+      if (down >= kPowers) return false;
+      const double t = ma[j] * mb[i - j] * kHalfPowers[static_cast<std::size_t>(down)];
+      if (t < 4 * 0.5e-20) return false;  // below 1e-20 of the peak (its mantissas < 4)
       sum += t;
+      return true;
+    };
+    for (std::size_t j = lo; j <= jHi && add(j);) ++j;
+    for (std::size_t j = lo; j-- > jLo && add(j);) {
     }
-    for (std::size_t j = lo; j-- > jLo;) {
-      const double t = a[j] * b[i - j];
-      if (t < negligible || t == 0) break;
-      sum += t;
+    const double logSum = std::log(sum) + (top + 1) * std::log(2.0);
+    if (logSum >= kTinyLog) {
+      out[i] = std::exp(logSum);
+    } else {
+      if (result.tinyLog.empty())
+        result.tinyLog.assign(out.size(), -std::numeric_limits<double>::infinity());
+      out[i] = 0;
+      result.tinyLog[i] = logSum;
     }
-    return sum;
   };
   if (first > last) {  // nothing trusted: the whole result directly
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = direct(i);
-    return out;
+    for (std::size_t i = 0; i < out.size(); ++i) direct(i);
+    return result;
   }
   for (std::size_t i = first; i < last; ++i)  // a valley between trusted outputs
-    if (out[i] == 0) out[i] = direct(i);
-  for (std::size_t i = first, zeros = 0; i-- > 0 && zeros < patience;) {
+    if (out[i] == 0) direct(i);
+  for (std::size_t i = first, zeros = 0; i-- > 0 && (concave || zeros < patience);) {
     CheckCancel();
-    out[i] = direct(i);
+    direct(i);
     zeros = out[i] == 0 ? zeros + 1 : 0;
   }
-  for (std::size_t i = last + 1, zeros = 0; i < out.size() && zeros < patience; ++i) {
+  for (std::size_t i = last + 1, zeros = 0; i < out.size() && (concave || zeros < patience); ++i) {
     CheckCancel();
-    out[i] = direct(i);
+    direct(i);
     zeros = out[i] == 0 ? zeros + 1 : 0;
   }
-  return out;
+  return result;
 }
 
 // A lattice: every value is origin + i * step, with whole-numbered origin and step.
@@ -171,27 +255,64 @@ struct Lattice {
   std::int64_t step;
 };
 
-std::optional<Lattice> LatticeOf(const Distribution& d) {
-  if (d.empty()) return std::nullopt;
-  std::int64_t g = 0;
-  for (double v : d.values) {
-    if (v != std::floor(v) || std::fabs(v) > 1e15) return std::nullopt;
-    g = std::gcd(g, static_cast<std::int64_t>(v - d.values.front()));
-  }
-  return Lattice{d.values.front(), g == 0 ? 1 : g};
+// The least and greatest value, the tiny outcomes' among them.
+double FirstValue(const Distribution& d) {
+  return d.tiny.empty() ? d.values.front() : std::min(d.values.front(), d.tiny.front().first);
+}
+double LastValue(const Distribution& d) {
+  return d.tiny.empty() ? d.values.back() : std::max(d.values.back(), d.tiny.back().first);
 }
 
-std::vector<double> Dense(const Distribution& d, const Lattice& lattice) {
-  const auto span = static_cast<std::size_t>((d.values.back() - lattice.origin) /
-                                             static_cast<double>(lattice.step));
-  std::vector<double> dense(span + 1, 0.0);
-  for (std::size_t i = 0; i < d.size(); ++i)
-    dense[static_cast<std::size_t>((d.values[i] - lattice.origin) /
-                                   static_cast<double>(lattice.step))] = d.probs[i];
+std::optional<Lattice> LatticeOf(const Distribution& d) {
+  if (d.empty()) return std::nullopt;
+  const double origin = FirstValue(d);
+  std::int64_t g = 0;
+  auto take = [&](double v) {
+    if (v != std::floor(v) || std::fabs(v) > 1e15) return false;
+    g = std::gcd(g, static_cast<std::int64_t>(v - origin));
+    return true;
+  };
+  for (double v : d.values)
+    if (!take(v)) return std::nullopt;
+  for (const auto& [v, logProb] : d.tiny)
+    if (!take(v)) return std::nullopt;
+  return Lattice{origin, g == 0 ? 1 : g};
+}
+
+DenseProbs Dense(const Distribution& d, const Lattice& lattice) {
+  auto index = [&](double v) {
+    return static_cast<std::size_t>((v - lattice.origin) / static_cast<double>(lattice.step));
+  };
+  DenseProbs dense;
+  dense.p.assign(index(LastValue(d)) + 1, 0.0);
+  for (std::size_t i = 0; i < d.size(); ++i) dense.p[index(d.values[i])] = d.probs[i];
+  if (!d.tiny.empty()) {
+    dense.tinyLog.assign(dense.p.size(), -std::numeric_limits<double>::infinity());
+    for (const auto& [v, logProb] : d.tiny) dense.tinyLog[index(v)] = logProb;
+  }
   return dense;
 }
 
 }  // namespace
+
+double AddLogs(double x, double y) {
+  if (x < y) std::swap(x, y);
+  if (y == -std::numeric_limits<double>::infinity()) return x;
+  return x + std::log1p(std::exp(y - x));
+}
+
+void SetTiny(Distribution& d, std::vector<std::pair<double, double>> tiny) {
+  std::sort(tiny.begin(), tiny.end());
+  d.tiny.clear();
+  for (const auto& [v, logProb] : tiny) {
+    if (std::binary_search(d.values.begin(), d.values.end(), v)) continue;
+    if (!d.tiny.empty() && d.tiny.back().first == v) {
+      d.tiny.back().second = AddLogs(d.tiny.back().second, logProb);
+    } else {
+      d.tiny.emplace_back(v, logProb);
+    }
+  }
+}
 
 double Distribution::Mass() const { return std::accumulate(probs.begin(), probs.end(), 0.0); }
 
@@ -205,7 +326,8 @@ double Distribution::Mean() const {
 double Distribution::Variance() const {
   const double mean = Mean();
   double sum = 0;
-  for (std::size_t i = 0; i < size(); ++i) sum += (values[i] - mean) * (values[i] - mean) * probs[i];
+  for (std::size_t i = 0; i < size(); ++i)
+    sum += (values[i] - mean) * (values[i] - mean) * probs[i];
   return sum / Mass();
 }
 
@@ -244,29 +366,42 @@ Distribution Normalise(std::vector<double> values, std::vector<double> probs) {
 
 std::optional<Distribution> Sum(const Distribution& a, const Distribution& b) {
   if (a.empty() || b.empty()) return Distribution{};
-  if (a.size() == 1) return MapValues(b, [&](double v) { return v + a.values[0]; });
-  if (b.size() == 1) return MapValues(a, [&](double v) { return v + b.values[0]; });
+  auto shifted = [](const Distribution& d, const Distribution& point) {
+    Distribution out = MapValues(d, [&](double v) { return v + point.values[0]; });
+    out.failed = 0;
+    if (point.probs[0] != 1) {
+      for (double& p : out.probs) p *= point.probs[0];
+      for (auto& [v, logProb] : out.tiny) logProb += std::log(point.probs[0]);
+    }
+    return out;
+  };
+  if (a.size() == 1 && a.tiny.empty()) return shifted(b, a);
+  if (b.size() == 1 && b.tiny.empty()) return shifted(a, b);
   const std::optional<Lattice> la = LatticeOf(a), lb = LatticeOf(b);
   if (la && lb) {
     const std::int64_t step = std::gcd(la->step, lb->step);
     const Lattice ka{la->origin, step}, kb{lb->origin, step};
-    const double spanA = (a.values.back() - a.values.front()) / static_cast<double>(step);
-    const double spanB = (b.values.back() - b.values.front()) / static_cast<double>(step);
+    const double spanA = (LastValue(a) - la->origin) / static_cast<double>(step);
+    const double spanB = (LastValue(b) - lb->origin) / static_cast<double>(step);
     if (spanA + spanB < static_cast<double>(kMaxDenseSpan)) {
-      const std::vector<double> out = Convolve(Dense(a, ka), Dense(b, kb));
+      const DenseProbs out = Convolve(Dense(a, ka), Dense(b, kb));
       Distribution d;
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == 0) continue;
-        d.values.push_back(ka.origin + kb.origin +
-                           static_cast<double>(i) * static_cast<double>(step));
-        d.probs.push_back(out[i]);
+      std::vector<std::pair<double, double>> tiny;
+      for (std::size_t i = 0; i < out.p.size(); ++i) {
+        const double v = ka.origin + kb.origin + static_cast<double>(i) * static_cast<double>(step);
+        if (out.p[i] > 0) {
+          d.values.push_back(v);
+          d.probs.push_back(out.p[i]);
+        } else if (!out.tinyLog.empty() && std::isfinite(out.tinyLog[i])) {
+          d.tiny.emplace_back(v, out.tinyLog[i]);
+        }
       }
       return d;
     }
   }
-  bool failed = false;
-  return Combine(a, b, [](double x, double y) { return std::optional<double>(x + y); }, kMaxPairs,
-                 failed);
+  double failed = 0;
+  return Combine(
+      a, b, [](double x, double y) { return std::optional<double>(x + y); }, kMaxPairs, failed);
 }
 
 namespace {

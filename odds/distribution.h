@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zorvane::odds {
@@ -17,8 +18,22 @@ namespace zorvane::odds {
 struct Distribution {
   std::vector<double> values;
   std::vector<double> probs;
+  // The share of rolls that fail in the program and so give no outcome; the outcomes' mass and
+  // it add up to 1 (less what the rules leave out). Only a die value's expression parts set it.
+  double failed = 0;
+  // Outcomes whose probability is below the smallest normal double (DBL_MIN, about 2.2e-308):
+  // each value with the natural logarithm of its probability, in ascending order of value, none
+  // of them among `values`. Sums keep them (their far tails); other operations leave them out,
+  // which changes no probability a double holds.
+  std::vector<std::pair<double, double>> tiny;
 
-  static Distribution Point(double value) { return {{value}, {1.0}}; }
+  static Distribution Point(double value) { return Of({value}, {1.0}); }
+  static Distribution Of(std::vector<double> values, std::vector<double> probs) {
+    Distribution d;
+    d.values = std::move(values);
+    d.probs = std::move(probs);
+    return d;
+  }
   std::size_t size() const { return values.size(); }
   bool empty() const { return values.empty(); }
   double Mass() const;
@@ -44,19 +59,34 @@ std::int64_t FirstStepOfSlot(std::int64_t i, std::int64_t n);
 // Sorts by value and merges equal values; drops outcomes of probability 0.
 Distribution Normalise(std::vector<double> values, std::vector<double> probs);
 
+// Sets `d.tiny` to `tiny` (any order), equal values merged and those among `d.values` left out.
+void SetTiny(Distribution& d, std::vector<std::pair<double, double>> tiny);
+// ln(exp(x) + exp(y)), exact where one of them is -infinity.
+double AddLogs(double x, double y);
+// The logarithm below which a probability is kept as a logarithm (that of DBL_MIN).
+inline constexpr double kTinyLog = -708.3964185322641;
+
 // Every outcome's value through `map` (equal results merged).
 template <class Map>
 Distribution MapValues(const Distribution& d, Map map) {
   std::vector<double> values(d.values.size());
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = map(d.values[i]);
-  return Normalise(std::move(values), d.probs);
+  Distribution out = Normalise(std::move(values), d.probs);
+  out.failed = d.failed;
+  if (!d.tiny.empty()) {
+    std::vector<std::pair<double, double>> tiny = d.tiny;
+    for (auto& [v, logProb] : tiny) v = map(v);
+    SetTiny(out, std::move(tiny));
+  }
+  return out;
 }
 
 // The distribution of op(a, b) for independent a and b; nullopt when the pairs would exceed
-// `maxPairs`. `op` returns nullopt when the pair cannot be computed (it fails in the program).
+// `maxPairs`. `op` returns nullopt when the pair cannot be computed (it fails in the program):
+// the pair's probability is added to `failedMass`.
 template <class Op>
 std::optional<Distribution> Combine(const Distribution& a, const Distribution& b, Op op,
-                                    std::size_t maxPairs, bool& failed) {
+                                    std::size_t maxPairs, double& failedMass) {
   if (a.size() * b.size() > maxPairs) return std::nullopt;
   std::vector<double> values, probs;
   values.reserve(a.size() * b.size());
@@ -65,7 +95,7 @@ std::optional<Distribution> Combine(const Distribution& a, const Distribution& b
     for (std::size_t j = 0; j < b.size(); ++j) {
       const std::optional<double> v = op(a.values[i], b.values[j]);
       if (!v) {
-        failed = true;
+        failedMass += a.probs[i] * b.probs[j];
         continue;
       }
       values.push_back(*v);
@@ -74,8 +104,9 @@ std::optional<Distribution> Combine(const Distribution& a, const Distribution& b
   return Normalise(std::move(values), std::move(probs));
 }
 
-// The distribution of a + b for independent a and b. Whole-numbered outcomes on a common
-// step are convolved densely (by FFT when large); others pairwise. nullopt when too large.
+// The distribution of a + b for independent a and b (their outcomes' probabilities multiplied:
+// either may have a mass below 1). Whole-numbered outcomes on a common step are convolved
+// densely (by FFT when large); others pairwise. nullopt when too large. `failed` is left 0.
 std::optional<Distribution> Sum(const Distribution& a, const Distribution& b);
 
 // The sum of `count` independent draws of `d`, by repeated squaring.

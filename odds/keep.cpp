@@ -4,108 +4,216 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace zorvane::odds {
 namespace {
 
-constexpr double kMaxWork = 2.0e9;
+// Multiply-adds a keep computation may take (about a second).
+constexpr double kMaxWork = 4.0e8;
 
-double LogChoose(int n, int c) {
-  return std::lgamma(n + 1.0) - std::lgamma(c + 1.0) - std::lgamma(n - c + 1.0);
+// The sum of a dense distribution (index i: value base + i) and one more die whose values
+// above the kept threshold are `cond` (dense, index j: value low + j). Where every such value
+// is equally likely the sum over a window of `cond.size()` neighbours is taken by blocks of
+// that length (a suffix of one block plus a prefix of the next), which adds only positive
+// numbers: each output keeps its relative precision however small it is.
+void AddDie(const std::vector<double>& in, const std::vector<double>& cond, bool uniform,
+            std::vector<double>& out, std::vector<double>& scratch) {
+  const std::size_t f = cond.size();
+  out.assign(in.size() + f - 1, 0.0);
+  if (!uniform) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == 0) continue;
+      for (std::size_t j = 0; j < f; ++j) out[i + j] += in[i] * cond[j];
+    }
+    return;
+  }
+  // padded[x] = in[x - (f - 1)]; out[i] = c * (padded[i] + ... + padded[i + f - 1]), where
+  // the window is the suffix of i's block from i plus the prefix of the next block up to
+  // i + f - 1. scratch: the padded input, then each block's suffix sums, then its prefix sums
+  // (a block's two running sums are taken in one loop, so that neither waits on the other).
+  const std::size_t length = in.size() + 2 * (f - 1);
+  const std::size_t blocks = (length + f - 1) / f;
+  const std::size_t full = blocks * f;
+  scratch.assign(3 * full, 0.0);
+  double* padded = scratch.data();
+  double* suffix = padded + full;
+  double* prefix = suffix + full;
+  std::copy(in.begin(), in.end(), padded + (f - 1));
+  for (std::size_t start = 0; start < full; start += f) {
+    double up = 0, down = 0;
+    for (std::size_t j = 0; j < f; ++j) {
+      prefix[start + j] = up += padded[start + j];
+      suffix[start + f - 1 - j] = down += padded[start + f - 1 - j];
+    }
+  }
+  const double c = cond[0];
+  for (std::size_t start = 0; start < out.size(); start += f) {
+    out[start] = c * suffix[start];
+    const std::size_t end = std::min(out.size(), start + f);
+    for (std::size_t i = start + 1; i < end; ++i) out[i] = c * (suffix[i] + prefix[i + f - 1]);
+  }
+}
+
+// The binomial probabilities of 0..m successes, each trial a success with weight `up` and a
+// failure with weight `down` (the chances up / (up + down) and down / (up + down), given apart
+// so that a chance of exactly 0 or 1 stays exact): from the most likely count outward by the
+// ratio of neighbours, then divided by their sum, which keeps each to a few units in the last
+// place (terms that underflow are 0).
+std::vector<double> Binomial(int m, double up, double down) {
+  std::vector<double> out(static_cast<std::size_t>(m) + 1, 0.0);
+  if (up <= 0 || down <= 0) {
+    out[up <= 0 ? 0 : static_cast<std::size_t>(m)] = 1;
+    return out;
+  }
+  const int mode = std::min(m, static_cast<int>(std::floor((m + 1) * (up / (up + down)))));
+  const double odds = up / down;
+  out[static_cast<std::size_t>(mode)] = 1;
+  for (int j = mode; j < m && out[static_cast<std::size_t>(j)] > 0; ++j)
+    out[static_cast<std::size_t>(j) + 1] =
+        out[static_cast<std::size_t>(j)] * (m - j) / (j + 1.0) * odds;
+  for (int j = mode; j > 0 && out[static_cast<std::size_t>(j)] > 0; --j)
+    out[static_cast<std::size_t>(j) - 1] =
+        out[static_cast<std::size_t>(j)] * j / (m - j + 1.0) / odds;
+  double sum = 0;
+  for (const double x : out) sum += x;
+  for (double& x : out) x /= sum;
+  return out;
 }
 
 }  // namespace
 
 std::optional<Distribution> KeepHighest(const Distribution& face, int n,
                                         const std::vector<double>& constants, int k) {
+  return KeepHighest(std::vector<DiceKind>{{face, n}}, constants, k);
+}
+
+namespace {
+
+// The k-th highest value of a roll, t, splits the rolls: every value above t is kept (a of
+// them from the dice, those of the constants above t), and k - a - (constants above t) values
+// equal to t fill the rest. So the kept sum's distribution is, over every t and every a with
+// fewer than k values above t,
+//   P(a dice above t) * P(at least the missing values among the other n - a dice show t, given
+//   that none is above) * (the sum of a dice conditioned above t), moved by the constants above
+//   t and the rest of the kept values at t.
+// The events for different (t, a) exclude each other, and every weight is a product of
+// positive numbers.
+// Cost: per t, the sums of 0..k-1 conditioned dice (each one pass over its span).
+std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n,
+                                                 const std::vector<double>& constants, int k) {
   if (k <= 0 || n < 0) return std::nullopt;
+  if (static_cast<std::size_t>(k) >= static_cast<std::size_t>(n) + constants.size()) {
+    // Every value is kept.
+    std::optional<Distribution> all = SumOf(face, static_cast<std::uint64_t>(n));
+    if (!all) return all;
+    double shift = 0;
+    for (double c : constants) shift += c;
+    return MapValues(*all, [&](double v) { return v + shift; });
+  }
   // Every distinct value, highest first, with its face probability and its constants.
   std::map<double, std::pair<double, int>, std::greater<>> levels;
   for (std::size_t i = 0; i < face.size(); ++i) levels[face.values[i]].first += face.probs[i];
   for (double c : constants) levels[c].second += 1;
   double lo = 0, hi = 0;
+  bool first = true;
   for (const auto& [v, level] : levels) {
     if (v != std::floor(v) || std::fabs(v) > 1e9) return std::nullopt;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+    lo = first ? v : std::min(lo, v);
+    hi = first ? v : std::max(hi, v);
+    first = false;
   }
-  // Kept sums lie in [k lo, k hi]; the dense index is sum - k lo.
   const double span = static_cast<double>(k) * (hi - lo) + 1;
-  // States short of k kept values, each with at most k choices before the rest is kept whole.
-  const double kk = std::min<double>(k, n) + 1;
-  if (static_cast<double>(levels.size()) * kk * kk * span > kMaxWork || span > 1e7)
-    return std::nullopt;
+  if (span > 1e7) return std::nullopt;
   const auto width = static_cast<std::size_t>(span);
   const double base = static_cast<double>(k) * lo;
 
-  // dp[j]: dice placed so far (all at the values seen), by kept sum. The weight of placing c
-  // of the r unplaced dice at value v is C(r, c) p^c: the product over the values is the
-  // multinomial probability of the whole assignment.
-  std::vector<std::vector<double>> dp(static_cast<std::size_t>(n) + 1);
-  dp[0].assign(width, 0.0);
-  dp[0][static_cast<std::size_t>(-base)] = 1.0;
+  // The faces in ascending order, to take the part above each threshold.
+  std::vector<std::pair<double, double>> faces;  // value, probability
+  for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+    if (it->second.first > 0) faces.emplace_back(it->first, it->second.first);
+
   std::vector<double> result(width, 0.0);
-  // The probability of a die showing less than each value, summed from the lowest value up
-  // (so that it is exactly 0 below the lowest face, with no rounding left from 1 - p - ...).
-  std::vector<double> belowOf(levels.size(), 0.0);
+  // The chance of a die below each face, summed from the bottom (exactly 0 below the lowest).
+  std::vector<double> belowOf(faces.size() + 1, 0.0);
   {
     double sum = 0;
-    std::size_t i = levels.size();
-    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-      belowOf[--i] = sum;
-      sum += it->second.first;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      belowOf[i] = sum;
+      sum += faces[i].second;
     }
+    belowOf[faces.size()] = sum;
   }
-  int constantsPlaced = 0;
-  std::size_t levelIndex = 0;
-  for (const auto& [v, level] : levels) {
+  double work = 0;
+  std::vector<double> sumAbove, next, scratch;
+  int constantsAbove = 0;
+  double constantSumAbove = 0;
+  for (const auto& [t, level] : levels) {
     CheckCancel();
     const double p = level.first;
     const int cv = level.second;
-    const double below = belowOf[levelIndex++];
-    std::vector<std::vector<double>> next(dp.size());
-    for (int j = 0; j <= n; ++j) {
-      const std::vector<double>& from = dp[static_cast<std::size_t>(j)];
-      if (from.empty()) continue;
-      const int keptBefore = std::min(k, j + constantsPlaced);
-      const int maxC = p > 0 ? n - j : 0;
-      for (int c = 0; c <= maxC; ++c) {
-        const int newlyKept = std::min(k - keptBefore, c + cv);
-        const auto shift = static_cast<std::ptrdiff_t>(newlyKept * v);
-        const int jj = j + c;
-        const bool done = keptBefore + newlyKept >= k;
-        // Once k values are kept the rest only has to lie below: weight below^(unplaced). Every
-        // larger c keeps the same values, so their weights (a binomial tail) are added at once.
-        double scale = 0;
-        if (!done) {
-          scale = c == 0 ? 1.0 : std::exp(LogChoose(n - j, c) + c * std::log(p));
-        } else {
-          const int m = n - j;
-          for (int cc = c; cc <= maxC; ++cc) {
-            if (below == 0 && cc < m) continue;
-            scale += std::exp(LogChoose(m, cc) + (cc == 0 ? 0.0 : cc * std::log(p)) +
-                              (cc == m ? 0.0 : (m - cc) * std::log(below)));
-          }
-        }
-        std::vector<double>& to = done ? result : next[static_cast<std::size_t>(jj)];
-        if (to.empty()) to.assign(width, 0.0);
-        if (scale != 0)
-          for (std::size_t s = 0; s < width; ++s) {
-            if (from[s] == 0) continue;
-            const auto t = static_cast<std::ptrdiff_t>(s) + shift;
-            to[static_cast<std::size_t>(t)] += from[s] * scale;
-          }
-        if (done) break;
-      }
+    // The faces above t: faces[firstAbove..].
+    const std::size_t firstAbove = static_cast<std::size_t>(
+        std::upper_bound(faces.begin(), faces.end(), t,
+                         [](double v, const auto& f) { return v < f.first; }) -
+        faces.begin());
+    const std::size_t atT = p > 0 ? firstAbove - 1 : firstAbove;
+    const double r = belowOf[atT];
+    double q = 0;
+    for (std::size_t i = firstAbove; i < faces.size(); ++i) q += faces[i].second;
+    // The die conditioned above t, dense from the lowest face above.
+    std::vector<double> cond;
+    bool uniform = true;
+    double low = 0;
+    if (firstAbove < faces.size()) {
+      low = faces[firstAbove].first;
+      cond.assign(static_cast<std::size_t>(faces.back().first - low) + 1, 0.0);
+      for (std::size_t i = firstAbove; i < faces.size(); ++i)
+        cond[static_cast<std::size_t>(faces[i].first - low)] = faces[i].second / q;
+      for (const double c : cond) uniform = uniform && c == cond[0];
     }
-    constantsPlaced += cv;
-    dp.swap(next);
+    const int maxA = std::min(n, k - 1 - constantsAbove);
+    // Dice above t (against at or below t, p + r summed from the bottom).
+    const std::vector<double> above = Binomial(n, q, p + r);
+    // The weight of each count a of dice above t; the sums are built only as far as the
+    // last count with a weight a double holds.
+    std::vector<double> weights(static_cast<std::size_t>(std::max(maxA + 1, 0)), 0.0);
+    int lastA = -1;
+    for (int a = 0; a <= maxA; ++a) {
+      if (above[static_cast<std::size_t>(a)] == 0 || (a > 0 && cond.empty())) continue;
+      const int need = k - a - constantsAbove - cv;  // dice at t still to fill the k
+      double fill = 1;
+      if (need > 0) {
+        if (need > n - a) continue;
+        const std::vector<double> at = Binomial(n - a, p, r);  // at t, given not above
+        fill = 0;
+        for (std::size_t b = at.size(); b-- > static_cast<std::size_t>(need);) fill += at[b];
+      }
+      weights[static_cast<std::size_t>(a)] = above[static_cast<std::size_t>(a)] * fill;
+      if (weights[static_cast<std::size_t>(a)] > 0) lastA = a;
+    }
+    sumAbove.assign(1, 1.0);  // a dice above t, by sum - a low
+    for (int a = 0; a <= lastA; ++a) {
+      if (a > 0) {
+        work += static_cast<double>(sumAbove.size()) *
+                (uniform ? 4.0 : static_cast<double>(cond.size()) + 1.0);
+        if (work > kMaxWork) return std::nullopt;
+        AddDie(sumAbove, cond, uniform, next, scratch);
+        sumAbove.swap(next);
+      }
+      const double w = weights[static_cast<std::size_t>(a)];
+      if (w == 0) continue;
+      const double fixed = constantSumAbove + static_cast<double>(k - a - constantsAbove) * t +
+                           static_cast<double>(a) * low;
+      const auto offset = static_cast<std::ptrdiff_t>(fixed - base);
+      double* to = result.data() + offset;
+      for (std::size_t s = 0; s < sumAbove.size(); ++s) to[s] += w * sumAbove[s];
+    }
+    constantsAbove += cv;
+    constantSumAbove += cv * t;
+    if (constantsAbove >= k) break;  // every later threshold has k values above it
   }
-  // A state still short of k values with every die placed keeps all of them; states with
-  // dice left unplaced stand for no roll.
-  if (const std::vector<double>& all = dp[static_cast<std::size_t>(n)]; !all.empty())
-    for (std::size_t s = 0; s < width; ++s) result[s] += all[s];
   Distribution d;
   for (std::size_t s = 0; s < width; ++s)
     if (result[s] > 0) {
@@ -115,15 +223,202 @@ std::optional<Distribution> KeepHighest(const Distribution& face, int n,
   return d;
 }
 
-std::optional<Distribution> KeepLowest(const Distribution& face, int n,
+// Several kinds of dice: the same split at the k-th highest value t, with the dice above t and
+// at t counted kind by kind. The state after some kinds is (dice above t, dice at t, capped at
+// the most that can be needed), each with the distribution of the sum of the dice above; a kind
+// of n dice moves a state by a above and b at t with the multinomial weight
+// P(a above) P(b at t | not above), and its a dice's sum convolved in.
+std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kinds,
+                                               const std::vector<double>& constants, int k) {
+  struct Faces {
+    std::vector<std::pair<double, double>> ascending;  // value, probability
+    std::vector<double> belowOf;  // the chance below each face, summed from the bottom
+    int n;
+  };
+  std::vector<Faces> faces;
+  std::map<double, int, std::greater<>> levels;  // every value, with its constants
+  double lo = 0, hi = 0;
+  bool first = true;
+  auto note = [&](double v) {
+    lo = first ? v : std::min(lo, v);
+    hi = first ? v : std::max(hi, v);
+    first = false;
+    return v == std::floor(v) && std::fabs(v) <= 1e9;
+  };
+  for (const DiceKind& kind : kinds) {
+    Faces f{{}, {}, kind.count};
+    for (std::size_t i = 0; i < kind.face.size(); ++i) {
+      if (kind.face.probs[i] <= 0) continue;
+      if (!note(kind.face.values[i])) return std::nullopt;
+      f.ascending.emplace_back(kind.face.values[i], kind.face.probs[i]);
+      levels.emplace(kind.face.values[i], 0);
+    }
+    double sum = 0;
+    for (const auto& [v, prob] : f.ascending) {
+      f.belowOf.push_back(sum);
+      sum += prob;
+    }
+    f.belowOf.push_back(sum);
+    faces.push_back(std::move(f));
+  }
+  for (double c : constants) {
+    if (!note(c)) return std::nullopt;
+    levels[c] += 1;
+  }
+  const double span = static_cast<double>(k) * (hi - lo) + 1;
+  if (span > 1e7) return std::nullopt;
+  const double base = static_cast<double>(k) * lo;
+  std::vector<double> result(static_cast<std::size_t>(span), 0.0);
+  double work = 0;
+  std::vector<double> next, scratch;
+  int constantsAbove = 0;
+  double constantSumAbove = 0;
+  for (const auto& [t, cv] : levels) {
+    CheckCancel();
+    const int needed = k - constantsAbove;  // values still to keep, from the dice or at t
+    const int maxA = needed - 1;
+    const int capB = std::max(needed - cv, 0);  // dice at t needed at most (with none above)
+    // The lowest value above t of any kind: the dense sums of A dice start at A * low.
+    double low = 0;
+    bool any = false;
+    for (const Faces& f : faces)
+      for (const auto& [v, prob] : f.ascending)
+        if (v > t) {
+          low = any ? std::min(low, v) : v;
+          any = true;
+        }
+    const std::size_t stride = static_cast<std::size_t>(capB) + 1;
+    // states[A * stride + B]: by the sum of the dice above, dense from A * low.
+    std::vector<std::vector<double>> states(static_cast<std::size_t>(maxA + 1) * stride);
+    auto state = [&](std::vector<std::vector<double>> & of, int above, int at) -> auto& {
+      return of[static_cast<std::size_t>(above) * stride + static_cast<std::size_t>(at)];
+    };
+    states[0] = {1.0};
+    for (const Faces& f : faces) {
+      const auto firstAbove = static_cast<std::size_t>(
+          std::upper_bound(f.ascending.begin(), f.ascending.end(), t,
+                           [](double v, const auto& face) { return v < face.first; }) -
+          f.ascending.begin());
+      const bool hasT = firstAbove > 0 && f.ascending[firstAbove - 1].first == t;
+      const double p = hasT ? f.ascending[firstAbove - 1].second : 0.0;
+      const double r = f.belowOf[hasT ? firstAbove - 1 : firstAbove];
+      double q = 0;
+      for (std::size_t i = firstAbove; i < f.ascending.size(); ++i) q += f.ascending[i].second;
+      // This kind's die conditioned above t, dense from `low`, and its sums of a dice.
+      std::vector<double> cond;
+      bool uniform = true;
+      if (firstAbove < f.ascending.size()) {
+        cond.assign(static_cast<std::size_t>(f.ascending.back().first - low) + 1, 0.0);
+        for (std::size_t i = firstAbove; i < f.ascending.size(); ++i)
+          cond[static_cast<std::size_t>(f.ascending[i].first - low)] = f.ascending[i].second / q;
+        // The window sum needs the values from `low` on; a kind starting higher sums directly.
+        for (const double c : cond) uniform = uniform && c == cond[0];
+      }
+      const int maxHere = std::min(f.n, maxA);
+      std::vector<std::vector<double>> powers{{1.0}};
+      for (int a = 1; a <= maxHere && !cond.empty(); ++a) {
+        work += static_cast<double>(powers.back().size()) *
+                (uniform ? 4.0 : static_cast<double>(cond.size()) + 1.0);
+        if (work > kMaxWork) return std::nullopt;
+        AddDie(powers.back(), cond, uniform, next, scratch);
+        powers.push_back(next);
+      }
+      const std::vector<double> aboveOf = Binomial(f.n, q, p + r);
+      std::vector<std::vector<double>> moved(states.size());
+      for (int A = 0; A <= maxA; ++A)
+        for (int B = 0; B <= capB; ++B) {
+          const std::vector<double>& from = state(states, A, B);
+          if (from.empty()) continue;
+          const int lastA = std::min({maxHere, maxA - A, static_cast<int>(powers.size()) - 1});
+          for (int a = 0; a <= lastA; ++a) {
+            const double pa = aboveOf[static_cast<std::size_t>(a)];
+            if (pa == 0) continue;
+            const std::vector<double>& pw = powers[static_cast<std::size_t>(a)];
+            work += static_cast<double>(from.size()) * static_cast<double>(pw.size());
+            if (work > kMaxWork) return std::nullopt;
+            std::vector<double> conv(from.size() + pw.size() - 1, 0.0);
+            for (std::size_t i = 0; i < from.size(); ++i) {
+              if (from[i] == 0) continue;
+              for (std::size_t j = 0; j < pw.size(); ++j) conv[i + j] += from[i] * pw[j];
+            }
+            // b dice at t, those beyond what can be needed counted as the cap.
+            const std::vector<double> atOf = Binomial(f.n - a, p, r);
+            std::vector<double> byB(static_cast<std::size_t>(capB) + 1, 0.0);
+            for (std::size_t b = atOf.size(); b-- > 0;)
+              byB[std::min<std::size_t>(static_cast<std::size_t>(capB - B), b)] += atOf[b];
+            for (int b = 0; b + B <= capB; ++b) {
+              const double w = pa * byB[static_cast<std::size_t>(b)];
+              if (w == 0) continue;
+              std::vector<double>& to = state(moved, A + a, B + b);
+              if (to.size() < conv.size()) to.resize(conv.size(), 0.0);
+              for (std::size_t i = 0; i < conv.size(); ++i) to[i] += w * conv[i];
+            }
+          }
+        }
+      states.swap(moved);
+    }
+    for (int A = 0; A <= maxA; ++A)
+      for (int B = std::max(capB - A, 0); B <= capB; ++B) {
+        const std::vector<double>& sums = state(states, A, B);
+        if (sums.empty()) continue;
+        const double fixed =
+            constantSumAbove + static_cast<double>(needed - A) * t + static_cast<double>(A) * low;
+        double* to = result.data() + static_cast<std::ptrdiff_t>(fixed - base);
+        for (std::size_t i = 0; i < sums.size(); ++i) to[i] += sums[i];
+      }
+    constantsAbove += cv;
+    constantSumAbove += cv * t;
+    if (constantsAbove >= k) break;
+  }
+  Distribution d;
+  for (std::size_t s = 0; s < result.size(); ++s)
+    if (result[s] > 0) {
+      d.values.push_back(base + static_cast<double>(s));
+      d.probs.push_back(result[s]);
+    }
+  return d;
+}
+
+}  // namespace
+
+std::optional<Distribution> KeepHighest(const std::vector<DiceKind>& kinds,
+                                        const std::vector<double>& constants, int k) {
+  if (k <= 0) return std::nullopt;
+  std::size_t values = constants.size();
+  for (const DiceKind& kind : kinds) {
+    if (kind.count < 0) return std::nullopt;
+    values += static_cast<std::size_t>(kind.count);
+  }
+  if (kinds.size() == 1) return KeepHighestOfOneKind(kinds[0].face, kinds[0].count, constants, k);
+  if (static_cast<std::size_t>(k) >= values) {  // every value is kept
+    std::optional<Distribution> all = Distribution::Point(0);
+    for (const DiceKind& kind : kinds) {
+      std::optional<Distribution> part = SumOf(kind.face, static_cast<std::uint64_t>(kind.count));
+      if (!part || !(all = Sum(*all, *part))) return std::nullopt;
+    }
+    double shift = 0;
+    for (double c : constants) shift += c;
+    return MapValues(*all, [&](double v) { return v + shift; });
+  }
+  return KeepHighestOfKinds(kinds, constants, k);
+}
+
+std::optional<Distribution> KeepLowest(const std::vector<DiceKind>& kinds,
                                        const std::vector<double>& constants, int k) {
-  const Distribution negated = MapValues(face, [](double v) { return -v; });
+  std::vector<DiceKind> negated;
+  for (const DiceKind& kind : kinds)
+    negated.push_back({MapValues(kind.face, [](double v) { return -v; }), kind.count});
   std::vector<double> negConstants(constants.size());
   std::transform(constants.begin(), constants.end(), negConstants.begin(),
                  [](double v) { return -v; });
-  std::optional<Distribution> high = KeepHighest(negated, n, negConstants, k);
+  std::optional<Distribution> high = KeepHighest(negated, negConstants, k);
   if (!high) return std::nullopt;
   return MapValues(*high, [](double v) { return v == 0 ? 0.0 : -v; });
+}
+
+std::optional<Distribution> KeepLowest(const Distribution& face, int n,
+                                       const std::vector<double>& constants, int k) {
+  return KeepLowest(std::vector<DiceKind>{{face, n}}, constants, k);
 }
 
 }  // namespace zorvane::odds

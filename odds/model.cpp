@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-#include "engine/state.h"
 #include "odds/model.h"
+#include "engine/state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,8 @@ std::optional<Extent> Whole(Extent e) {
 
 struct Die {
   enum class Kind { Standard, Range, List } kind = Kind::Standard;
-  std::int64_t slots = 0;  // faces, range width or list length; 0: a die without sides
-  double lo = 0;           // range die types: Lo
+  std::int64_t slots = 0;      // faces, range width or list length; 0: a die without sides
+  double lo = 0;               // range die types: Lo
   std::vector<double> values;  // list die types
   double top = 0, bottom = 0;  // the highest and lowest total of one die, as the roller says
 
@@ -127,16 +127,15 @@ std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
   DiceNotation notation;
   if (!range && !list) end = ReadDiceNotation(text, pos, notation);
   if (notation.Modified() && !notationAllowed) {
-    why = T("keep, drop, exploding or re-rolled dice inside a dice function");
+    why = u"keep, drop, exploding or re-rolled dice inside a dice function";
     return std::nullopt;
   }
   FoundTerm found{start, end, {}};
   found.term.notation = notation;
-  const double count = ReadNumber(text.substr(start, pos - start).empty()
-                                      ? TextView(u"1")
-                                      : text.substr(start, pos - start));
+  const double count = ReadNumber(
+      text.substr(start, pos - start).empty() ? TextView(u"1") : text.substr(start, pos - start));
   if (count > 1e12) {
-    why = T("too many dice");
+    why = u"too many dice";
     return std::nullopt;
   }
   found.term.count = static_cast<std::uint64_t>(count);
@@ -154,7 +153,7 @@ std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
     const std::vector<Text> items = SplitText(list->Dice, u',');
     die.slots = static_cast<std::int64_t>(items.size());
     if (die.slots > 32767) {
-      why = T("a die type list too long to roll");
+      why = u"a die type list too long to roll";
       return std::nullopt;
     }
     for (const Text& item : items) die.values.push_back(ReadNumber(item));
@@ -178,7 +177,7 @@ std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
     const TextView sides = text.substr(pos + 1, digits - pos - 1);
     const double s = sides.empty() ? 0 : ReadNumber(sides);
     if (s > static_cast<double>(kMaxFaces)) {
-      why = T("a die with more than ") + NumberText(static_cast<double>(kMaxFaces)) + T(" faces");
+      why = u"a die with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" faces";
       return std::nullopt;
     }
     die.slots = static_cast<std::int64_t>(s);
@@ -186,8 +185,7 @@ std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
     die.bottom = 1;
   }
   if (die.slots > kMaxFaces) {
-    why = T("a die type with more than ") + NumberText(static_cast<double>(kMaxFaces)) +
-          T(" values");
+    why = u"a die type with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" values";
     return std::nullopt;
   }
   return found;
@@ -227,8 +225,8 @@ class TermPart final : public Part {
   DiceTerm term_;
 };
 
-Distribution Explode(const Distribution& first, const Distribution& again, double top,
-                     int limit, double& beyond);
+Distribution Explode(const Distribution& first, const Distribution& again, double top, int limit,
+                     double& beyond);
 
 // A term of standard dice with keep/drop, exploding or re-rolling, read and rolled as the
 // roller does (RollNotatedDice in the engine): one uniform value per roll; a roll meeting the
@@ -287,7 +285,8 @@ class NotatedTermPart final : public Part {
       dice.push_back(die);
     }
     const std::size_t kept = static_cast<std::size_t>(KeptCount(dice.size()));
-    if (n.keep == DiceNotation::Keep::Highest) std::sort(dice.begin(), dice.end(), std::greater<>());
+    if (n.keep == DiceNotation::Keep::Highest)
+      std::sort(dice.begin(), dice.end(), std::greater<>());
     if (n.keep == DiceNotation::Keep::Lowest) std::sort(dice.begin(), dice.end());
     double total = 0;
     for (std::size_t i = 0; i < dice.size(); ++i)
@@ -441,11 +440,22 @@ class NegatePart final : public Part {
     if (!e) return e;
     return Extent{e->hi == 0 ? 0.0 : -e->hi, e->lo == 0 ? 0.0 : -e->lo};
   }
+  std::optional<double> Least() const override {
+    const std::optional<double> v = inner_->Greatest();
+    return v && *v != 0 ? std::optional<double>(-*v) : v;
+  }
+  std::optional<double> Greatest() const override {
+    const std::optional<double> v = inner_->Least();
+    return v && *v != 0 ? std::optional<double>(-*v) : v;
+  }
   bool Plain() const override { return inner_->Plain(); }
 
  private:
   std::unique_ptr<Part> inner_;
 };
+
+// The share of rolls that fail where either of two independent parts fails.
+double EitherFails(double a, double b) { return a + b * (1 - a); }
 
 // Raised where an operand's canonical text has the exponent form (1E+15, 5E-06): the evaluator
 // would read the exponent's sign as an operator, so the tree no longer reads as it does.
@@ -465,7 +475,9 @@ bool WrittenExtent(const std::optional<Extent>& e) {
 class BinaryPart final : public Part {
  public:
   BinaryPart(BinaryOp op, std::unique_ptr<Part> l, std::unique_ptr<Part> r)
-      : op_(op), l_(std::move(l)), r_(std::move(r)),
+      : op_(op),
+        l_(std::move(l)),
+        r_(std::move(r)),
         checkWritten_(!WrittenExtent(l_->Range()) || !WrittenExtent(r_->Range())) {}
   std::optional<Distribution> Exact(double& beyond) const override {
     const std::optional<Distribution> a = l_->Exact(beyond);
@@ -475,12 +487,17 @@ class BinaryPart final : public Part {
     if (checkWritten_)
       for (const Distribution* d : {&*a, &*b})
         if (!std::all_of(d->values.begin(), d->values.end(), Written)) throw NotWritten{};
-    if (op_ == OpPlus) return CanonicalValues(Sum(*a, *b));
-    if (op_ == OpMinus)
-      return CanonicalValues(Sum(*a, MapValues(*b, [](double v) { return v == 0 ? 0.0 : -v; })));
-    bool failed = false;
-    std::optional<Distribution> d = Combine(*a, *b, op_, kMaxPairs, failed);
-    if (failed) return std::nullopt;
+    // A roll fails where either operand fails, or the operator on their values.
+    double failed = EitherFails(a->failed, b->failed);
+    std::optional<Distribution> d;
+    if (op_ == OpPlus) {
+      d = CanonicalValues(Sum(*a, *b));
+    } else if (op_ == OpMinus) {
+      d = CanonicalValues(Sum(*a, MapValues(*b, [](double v) { return v == 0 ? 0.0 : -v; })));
+    } else {
+      d = Combine(*a, *b, op_, kMaxPairs, failed);
+    }
+    if (d) d->failed = failed;
     return d;
   }
   std::optional<double> Sample(UniformStream& stream) const override {
@@ -539,6 +556,8 @@ class LeafRef final : public Part {
   std::optional<Distribution> Exact(double& beyond) const override { return leaf_->Exact(beyond); }
   std::optional<double> Sample(UniformStream&) const override { return value; }
   std::optional<Extent> Range() const override { return leaf_->Range(); }
+  std::optional<double> Least() const override { return leaf_->Least(); }
+  std::optional<double> Greatest() const override { return leaf_->Greatest(); }
   bool Plain() const override { return leaf_->Plain(); }
   std::optional<double> value;
 
@@ -563,6 +582,8 @@ class SlotPart final : public Part {
   }
   std::optional<double> Sample(UniformStream&) const override { return value; }
   std::optional<Extent> Range() const override { return source_->Range(); }
+  std::optional<double> Least() const override { return source_->Least(); }
+  std::optional<double> Greatest() const override { return source_->Greatest(); }
   bool Plain() const override { return source_->Plain(); }
   std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
     return asText_ ? source_->Texts() : std::nullopt;
@@ -602,7 +623,7 @@ const std::vector<std::vector<std::pair<TextView, BinaryOp>>> kLevels = {
 
 bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
   static const TextView kOps[] = {u">=", u"<=", u"<>", u"MOD", u"+", u"-", u"*", u"/",
-                                  u"\\", u"^", u">", u"<", u"=", u"|", u"&"};
+                                  u"\\", u"^",  u">",  u"<",   u"=", u"|", u"&"};
   for (std::size_t i = 0; i < s.size();) {
     const char16_t c = s[i];
     if (IsDigit(c) || c == u'.') {
@@ -613,7 +634,7 @@ bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
         ++j;
       }
       if (j < s.size() && (IsDigit(s[j]) || s[j] == u'.' || IsLeaf(s[j]) || s[j] == u'(')) {
-        why = T("numbers written together");
+        why = u"numbers written together";
         return false;
       }
       tokens.push_back({Token::Kind::Number, ReadNumber(s.substr(i, j - i)), 0, {}});
@@ -621,9 +642,9 @@ bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
       continue;
     }
     if (IsLeaf(c)) {
-      if (i + 1 < s.size() && (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) ||
-                               s[i + 1] == u'(')) {
-        why = T("dice written against a number");
+      if (i + 1 < s.size() &&
+          (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) || s[i + 1] == u'(')) {
+        why = u"dice written against a number";
         return false;
       }
       tokens.push_back({Token::Kind::Leaf, 0, static_cast<std::size_t>(c - kLeafBase), {}});
@@ -633,7 +654,7 @@ bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
     if (c == u'(' || c == u')') {
       if (c == u')' && i + 1 < s.size() &&
           (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) || s[i + 1] == u'(')) {
-        why = T("a group written against a number");
+        why = u"a group written against a number";
         return false;
       }
       tokens.push_back({c == u'(' ? Token::Kind::Open : Token::Kind::Close, 0, 0, {}});
@@ -649,7 +670,7 @@ bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
         break;
       }
     if (!matched) {
-      why = T("the character '") + Text(1, c) + T("'");
+      why = u"the character '" + Text(1, c) + u"'";
       return false;
     }
   }
@@ -684,7 +705,7 @@ class Parser {
   std::unique_ptr<Part> Parse(Text& why) {
     std::unique_ptr<Part> e = Group();
     if (!e || at_ != tokens_.size()) {
-      why = refusal_.empty() ? T("an expression the exact engine does not read") : refusal_;
+      why = refusal_.empty() ? u"an expression the exact engine does not read" : refusal_;
       return nullptr;
     }
     return e;
@@ -695,7 +716,7 @@ class Parser {
     return at_ < tokens_.size() && tokens_[at_].kind == Token::Kind::Op && tokens_[at_].op == op;
   }
   std::unique_ptr<Part> Refuse(const char* reason) {
-    if (refusal_.empty()) refusal_ = T(reason);
+    if (refusal_.empty()) refusal_ = FromAscii(reason);
     return nullptr;
   }
 
@@ -779,8 +800,8 @@ class Parser {
   const std::vector<std::unique_ptr<Part>>& leaves_;
   std::vector<LeafRef*>& refs_;
   std::size_t at_ = 0;
-  std::size_t start_ = 0;   // the first token of the text or group being read
-  int comparisons_ = 0;     // comparison and logical operators of that text or group
+  std::size_t start_ = 0;  // the first token of the text or group being read
+  int comparisons_ = 0;    // comparison and logical operators of that text or group
   Text refusal_;
 };
 
@@ -793,16 +814,16 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
     std::optional<FoundTerm> found = ReadTerm(text, pos, why, true);
     if (!found) return false;
     if (NotatedTermPart::NeverEnds(found->term)) {
-      why = T("dice that never stop rolling, or too many to keep apart");
+      why = u"dice that never stop rolling, or too many to keep apart";
       return false;
     }
     // A count right behind the previous term's total would read that total as its own.
     if (found->start > 0 && IsLeaf(text[found->start - 1])) {
-      why = T("dice terms written together");
+      why = u"dice terms written together";
       return false;
     }
     if (leaves.size() >= 0x1000) {
-      why = T("too many dice terms");
+      why = u"too many dice terms";
       return false;
     }
     if (terms) terms->push_back(found->term);
@@ -828,9 +849,11 @@ constexpr std::size_t kMaxEvaluations = std::size_t{1} << 20;
 // text with each leaf's outcome written in, as a roll writes a dice total.
 class ExpressionPart final : public Part {
  public:
-  ExpressionPart(Text text, std::vector<std::unique_ptr<Part>> leaves,
-                 std::unique_ptr<Part> tree, std::vector<LeafRef*> refs)
-      : text_(std::move(text)), leaves_(std::move(leaves)), tree_(std::move(tree)),
+  ExpressionPart(Text text, std::vector<std::unique_ptr<Part>> leaves, std::unique_ptr<Part> tree,
+                 std::vector<LeafRef*> refs)
+      : text_(std::move(text)),
+        leaves_(std::move(leaves)),
+        tree_(std::move(tree)),
         refs_(std::move(refs)) {}
 
   std::optional<Distribution> Exact(double& beyond) const override {
@@ -852,28 +875,26 @@ class ExpressionPart final : public Part {
       const Text* written = leaf->WrittenText();
       texts.push_back(written ? *written : NumberText(*v));
     }
-    const std::optional<double> evaluated = EvaluateWith(texts);
-    if (!tree_) return evaluated;
+    if (!tree_) return EvaluateWith(texts);
     for (std::size_t i = 0; i < refs_.size(); ++i)
       if (refs_[i]) refs_[i]->value = values[i];
-    // The tree and the evaluator must agree on every roll; where they do not, the roll is
-    // taken for a failure, which the check against the roller then reports.
+    // The tree's value, which the check sets beside the roller's on the same stream; where an
+    // operand takes the exponent form the expression is the evaluator's, as in Exact.
     try {
-      const std::optional<double> read = tree_->Sample(stream);
-      if (read && evaluated && NumberText(*read) == NumberText(*evaluated)) return read;
+      return tree_->Sample(stream);
     } catch (const NotWritten&) {
-      return evaluated;
+      return EvaluateWith(texts);
     }
-    return std::nullopt;
   }
   // The tree's ends (told only where the tree reads every outcome); the evaluator's are not.
-  std::optional<Extent> Range() const override {
-    return tree_ ? tree_->Range() : std::nullopt;
+  std::optional<Extent> Range() const override { return tree_ ? tree_->Range() : std::nullopt; }
+  std::optional<double> Least() const override { return tree_ ? tree_->Least() : std::nullopt; }
+  std::optional<double> Greatest() const override {
+    return tree_ ? tree_->Greatest() : std::nullopt;
   }
   bool Plain() const override { return tree_ && tree_->Plain(); }
 
  private:
-
   // The evaluator on the text with `texts` in place of the leaves; nullopt where it fails.
   std::optional<double> EvaluateWith(const std::vector<Text>& texts) const {
     Text s;
@@ -904,7 +925,7 @@ class ExpressionPart final : public Part {
         outcomes = std::move(*texts);
       } else {
         std::optional<Distribution> d = leaf->Exact(beyond);
-        if (!d) return std::nullopt;
+        if (!d || d->failed > 0) return std::nullopt;
         for (std::size_t i = 0; i < d->size(); ++i)
           outcomes.emplace_back(NumberText(d->values[i]), d->probs[i]);
       }
@@ -916,6 +937,7 @@ class ExpressionPart final : public Part {
     std::vector<std::size_t> at(ds.size(), 0);
     std::vector<Text> texts(ds.size());
     std::vector<double> outcomes, probs;
+    double failed = 0;
     for (;;) {
       CheckCancel();
       double p = 1;
@@ -923,15 +945,19 @@ class ExpressionPart final : public Part {
         texts[i] = ds[i][at[i]].first;
         p *= ds[i][at[i]].second;
       }
-      const std::optional<double> v = EvaluateWith(texts);
-      if (!v) return std::nullopt;
-      outcomes.push_back(*v);
-      probs.push_back(p);
+      if (const std::optional<double> v = EvaluateWith(texts)) {
+        outcomes.push_back(*v);
+        probs.push_back(p);
+      } else {
+        failed += p;
+      }
       std::size_t i = 0;
       while (i < at.size() && ++at[i] == ds[i].size()) at[i++] = 0;
       if (i == at.size()) break;
     }
-    return Normalise(std::move(outcomes), std::move(probs));
+    Distribution d = Normalise(std::move(outcomes), std::move(probs));
+    d.failed = failed;
+    return d;
   }
 
   Text text_;  // without whitespace; leaves as placeholders
@@ -947,7 +973,7 @@ std::unique_ptr<Part> ParseExpression(Text text, std::vector<std::unique_ptr<Par
   if (!PlaceTerms(text, leaves, nullptr, nullptr, why)) return nullptr;
   Text s = RemoveWhitespace(text);
   if (s.empty()) {
-    why = T("an empty expression");
+    why = u"an empty expression";
     return nullptr;
   }
   // The signs as the evaluator folds them first: leaves are unsigned numbers there.
@@ -999,7 +1025,7 @@ bool ReadItems(Text dice, std::vector<Item>& items, Text& why) {
     if (d == kNoPos) {
       for (char16_t c : piece)
         if (!IsDigit(c) && c != u'.') {
-          why = T("a dice function argument the exact engine does not read");
+          why = u"a dice function argument the exact engine does not read";
           return false;
         }
       item.constant = ReadNumber(piece);
@@ -1008,7 +1034,7 @@ bool ReadItems(Text dice, std::vector<Item>& items, Text& why) {
       std::optional<FoundTerm> found = ReadTerm(piece, d, why);
       if (!found) return false;
       if (found->start != 0 || found->end + 1 != piece.size()) {
-        why = T("a dice function argument the exact engine does not read");
+        why = u"a dice function argument the exact engine does not read";
         return false;
       }
       item.isTerm = true;
@@ -1017,11 +1043,11 @@ bool ReadItems(Text dice, std::vector<Item>& items, Text& why) {
       // A subtracted die below 0 folds into a stray sign ('-+-1' stays '--1').
       if (item.term.count == 0 || (item.negatedFirst && item.term.die.bottom < 0) ||
           (item.term.die.kind == Die::Kind::Standard && item.term.die.slots == 0)) {
-        why = T("a dice function argument the exact engine does not read");
+        why = u"a dice function argument the exact engine does not read";
         return false;
       }
       if (item.term.count > 100000) {
-        why = T("too many single dice");
+        why = u"too many single dice";
         return false;
       }
     }
@@ -1029,7 +1055,7 @@ bool ReadItems(Text dice, std::vector<Item>& items, Text& why) {
     i = end;
   }
   if (items.empty()) {
-    why = T("a dice function without values");
+    why = u"a dice function without values";
     return false;
   }
   return true;
@@ -1109,8 +1135,17 @@ class KeepPart final : public Part {
 
   std::optional<Distribution> Exact(double&) const override {
     std::size_t n = 0;
-    const Die* die = nullptr;
     std::vector<double> constants;
+    // The dice by kind: a term's dice, a subtracted term's first die (negated) apart.
+    std::vector<DiceKind> kinds;
+    auto add = [&](const Distribution& face, std::uint64_t count) {
+      for (DiceKind& kind : kinds)
+        if (kind.face.values == face.values && kind.face.probs == face.probs) {
+          kind.count += static_cast<int>(count);
+          return;
+        }
+      kinds.push_back({face, static_cast<int>(count)});
+    };
     for (const Item& item : items_) {
       if (!item.isTerm) {
         constants.push_back(item.constant);
@@ -1118,16 +1153,20 @@ class KeepPart final : public Part {
         continue;
       }
       n += item.term.count;
-      // The keep computation takes one kind of die; other pools, when small, roll by roll.
-      if ((die && !(*die == item.term.die)) || item.negatedFirst) return EveryRoll();
-      die = &item.term.die;
+      const Distribution face = item.term.die.Faces();
+      std::uint64_t plain = item.term.count;
+      if (item.negatedFirst) {
+        add(MapValues(face, [](double v) { return -v; }), 1);
+        --plain;
+      }
+      if (plain > 0) add(face, plain);
     }
     if (n <= static_cast<std::size_t>(count_))
       return SumOfItems(items_, [](double v) { return v; });
-    const int dice = static_cast<int>(n - constants.size());
-    const Distribution face = die ? die->Faces() : Distribution::Point(0);
-    return highest_ ? KeepHighest(face, dice, constants, count_)
-                    : KeepLowest(face, dice, constants, count_);
+    std::optional<Distribution> kept =
+        highest_ ? KeepHighest(kinds, constants, count_) : KeepLowest(kinds, constants, count_);
+    // Pools beyond the keep computation (values that are not whole), when small, roll by roll.
+    return kept ? kept : EveryRoll();
   }
 
   std::optional<double> Sample(UniformStream& stream) const override {
@@ -1210,8 +1249,8 @@ class KeepPart final : public Part {
   }
   // The kept sum grows with every value, so its ends are those of all values at their ends.
   std::optional<Extent> Range() const override {
-    return Whole({SumInOrder(Kept(ItemsAtEnd(items_, false))),
-                  SumInOrder(Kept(ItemsAtEnd(items_, true)))});
+    return Whole(
+        {SumInOrder(Kept(ItemsAtEnd(items_, false))), SumInOrder(Kept(ItemsAtEnd(items_, true)))});
   }
   bool Plain() const override {
     for (const Item& item : items_)
@@ -1300,8 +1339,8 @@ class BoundPart final : public Part {
 // A run of explosions: a first value drawn from `first`; while the last value equals `top`
 // another is drawn from `again`, at most `limit` times. Returns the sum of all values and
 // adds the mass no longer followed to `beyond`.
-Distribution Explode(const Distribution& first, const Distribution& again, double top,
-                     int limit, double& beyond) {
+Distribution Explode(const Distribution& first, const Distribution& again, double top, int limit,
+                     double& beyond) {
   std::vector<Distribution> parts;
   double pTopFirst = 0;
   Distribution stopFirst;
@@ -1329,7 +1368,7 @@ Distribution Explode(const Distribution& first, const Distribution& again, doubl
   double shown = Canonical(top);
   for (int m = 1; w > 0; ++m) {
     if (m > limit) {  // the bound: the run stops with every value at top
-      parts.push_back({{shown}, {w}});
+      parts.push_back(Distribution::Of({shown}, {w}));
       break;
     }
     if (w < kFollowLimit) {
@@ -1352,7 +1391,7 @@ class WildPart final : public Part {
       : roll_(std::move(roll)), highest_(highest) {}
   std::optional<Distribution> Exact(double& beyond) const override {
     const std::optional<Distribution> once = roll_->Exact(beyond);
-    if (!once) return once;
+    if (!once || once->failed > 0) return std::nullopt;
     return Explode(*once, *once, highest_, kWildRerollLimit, beyond);
   }
   std::optional<double> Sample(UniformStream& stream) const override {
@@ -1367,6 +1406,13 @@ class WildPart final : public Part {
   }
   // Runs longer than the followed ones are left out of the outcomes and reported beside them.
   std::optional<Extent> Range() const override { return std::nullopt; }
+  // A roll below the highest total stands; a run after the highest only adds to it while the
+  // highest is not negative, and ends on some roll at least the least.
+  std::optional<double> Least() const override {
+    const std::optional<double> least = roll_->Least();
+    if (!least || highest_ < 0 || *least >= highest_) return std::nullopt;
+    return least;
+  }
   bool Plain() const override { return false; }
 
  private:
@@ -1398,6 +1444,12 @@ class WildDicePart final : public Part {
     return SumInOrder(values);
   }
   std::optional<Extent> Range() const override { return std::nullopt; }
+  // A die below its maximum stands; an explosion adds a positive maximum and then another roll.
+  std::optional<double> Least() const override {
+    const Die& die = term_.die;
+    if (die.top <= 0 || die.top == die.bottom) return std::nullopt;
+    return static_cast<double>(term_.count) * die.bottom;
+  }
   bool Plain() const override { return false; }
 
  private:
@@ -1445,8 +1497,9 @@ class SWWildPart final : public Part {
     if (pBottom > 0) {
       // The others without their highest: their lowest others - 1.
       std::optional<Distribution> low =
-          others <= 1 ? std::optional<Distribution>(Distribution::Point(0))
-                      : KeepLowest(face, static_cast<int>(others), {}, static_cast<int>(others - 1));
+          others <= 1
+              ? std::optional<Distribution>(Distribution::Point(0))
+              : KeepLowest(face, static_cast<int>(others), {}, static_cast<int>(others - 1));
       if (!low) return low;
       for (double& p : low->probs) p *= pBottom;
       parts.push_back(*low);
@@ -1472,6 +1525,25 @@ class SWWildPart final : public Part {
     return SumInOrder(values);
   }
   std::optional<Extent> Range() const override { return std::nullopt; }
+  // The least of the wild die's three cases, the others at their least face: on its maximum
+  // the wild die explodes, adding a positive maximum and then at least the least face; on
+  // another face it stands; on its minimum it and the highest other count 0.
+  std::optional<double> Least() const override {
+    const Die& die = term_.die;
+    if (die.top <= 0 || die.top == die.bottom) return std::nullopt;
+    const double others = static_cast<double>(term_.count - 1);
+    const Distribution face = die.Faces();
+    std::optional<double> least;
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      if (face.probs[i] <= 0) continue;
+      const double v = face.values[i];
+      const double total = v == die.top      ? others * die.bottom + die.top + die.bottom
+                           : v == die.bottom ? (others > 0 ? (others - 1) * die.bottom : 0.0)
+                                             : others * die.bottom + v;
+      least = least ? std::min(*least, total) : total;
+    }
+    return least;
+  }
   bool Plain() const override { return false; }
 
  private:
@@ -1480,8 +1552,20 @@ class SWWildPart final : public Part {
 
 // ---- Reading function calls ----
 
-enum class FunctionKind { LCap, UCap, Cap, Wild, SWWild, WildDice, Best, Worst, LLimit, ULimit,
-                          Limit, BestList };
+enum class FunctionKind {
+  LCap,
+  UCap,
+  Cap,
+  Wild,
+  SWWild,
+  WildDice,
+  Best,
+  Worst,
+  LLimit,
+  ULimit,
+  Limit,
+  BestList
+};
 
 const std::pair<TextView, FunctionKind> kFunctionNames[] = {
     {u"@lcap", FunctionKind::LCap},     {u"@ucap", FunctionKind::UCap},
@@ -1500,8 +1584,7 @@ bool HasLetters(TextView text) {
       i += 2;
       continue;
     }
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'"' || c == u'@')
-      return true;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'"' || c == u'@') return true;
   }
   return false;
 }
@@ -1517,7 +1600,7 @@ bool OnlyDiceLetters(const Text& text) {
 
 std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
   auto refuse = [&](const char* reason) {
-    why = T(reason);
+    why = FromAscii(reason);
     return nullptr;
   };
   if (Contains(args, u'@')) return refuse("a call inside a call");
@@ -1625,15 +1708,15 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
     return zero;
   }
   if (Contains(Lower(value), u".die") || value == u"<current script>") {
-    why = T("a script");
+    why = u"a script";
     return std::nullopt;
   }
   if (TablesAmbiguous()) {
-    why = T("die type names that start alike");
+    why = u"die type names that start alike";
     return std::nullopt;
   }
   if (Contains(value, u'"')) {
-    why = T("quoted text");
+    why = u"quoted text";
     return std::nullopt;
   }
   if (value[0] == u'@') value.insert(0, u"=");
@@ -1652,19 +1735,19 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
       for (std::size_t at = Find(expression, u'@'); at != kNoPos; at = Find(expression, u'@')) {
         const std::size_t paren = Find(expression, u'(', at);
         if (paren == kNoPos) {
-          why = T("a dice function call that fails");
+          why = u"a dice function call that fails";
           return std::nullopt;
         }
         const Text name = Lower(Trim(TextView(expression).substr(at, paren - at)));
         const auto known = std::find_if(std::begin(kFunctionNames), std::end(kFunctionNames),
                                         [&](const auto& entry) { return entry.first == name; });
         if (known == std::end(kFunctionNames)) {
-          why = T("a dice function call that fails");
+          why = u"a dice function call that fails";
           return std::nullopt;
         }
         const std::size_t close = FindClosingParen(TextView(expression).substr(paren));
         if (close == kNoPos) {
-          why = T("a dice function call that fails");
+          why = u"a dice function call that fails";
           return std::nullopt;
         }
         const Text args = Trim(TextView(expression).substr(paren + 1, close - 1));
@@ -1680,11 +1763,11 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         // line with the outcome's text in place.
         const bool asText = !leftOpen || !rightOpen;
         if (asText && !call->Texts()) {
-          why = T("a dice function's outcome inside other arithmetic");
+          why = u"a dice function's outcome inside other arithmetic";
           return std::nullopt;
         }
         if (leaves.size() >= 0x1000) {
-          why = T("too many calls");
+          why = u"too many calls";
           return std::nullopt;
         }
         auto slot = std::make_unique<SlotPart>(call.get(), asText);
@@ -1700,7 +1783,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
       std::vector<std::unique_ptr<Part>> scratch(leaves.size());
       if (!PlaceTerms(rest, scratch, nullptr, nullptr, why)) return std::nullopt;
       if (HasLetters(rest)) {
-        why = T("variables or text");
+        why = u"variables or text";
         return std::nullopt;
       }
     }
@@ -1731,6 +1814,8 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
         return root->Sample(stream);
       }
       std::optional<Extent> Range() const override { return root->Range(); }
+      std::optional<double> Least() const override { return root->Least(); }
+      std::optional<double> Greatest() const override { return root->Greatest(); }
       bool Plain() const override {
         return root->Plain() && std::all_of(calls.begin(), calls.end(),
                                             [](const auto& call) { return call->Plain(); });
@@ -1742,7 +1827,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
     line->slots = std::move(slots);
     model.root = std::move(line);
   } catch (const RunTimeError&) {
-    why = T("a die value that fails");
+    why = u"a die value that fails";
     return std::nullopt;
   }
   return model;

@@ -44,6 +44,16 @@ class Part {
   // The true least and greatest value; nullopt where the part cannot tell them without its
   // distribution (whose surviving outcomes then stand for them).
   virtual std::optional<Extent> Range() const = 0;
+  // The true least and greatest value where the part can tell one without the other (a part
+  // that explodes may know its least value and not its greatest); Range's ends by default.
+  virtual std::optional<double> Least() const {
+    const std::optional<Extent> e = Range();
+    return e ? std::optional<double>(e->lo) : std::nullopt;
+  }
+  virtual std::optional<double> Greatest() const {
+    const std::optional<Extent> e = Range();
+    return e ? std::optional<double>(e->hi) : std::nullopt;
+  }
   // True for a part whose every outcome changes with every one of its dice, with no branch
   // that only some rolls take (a threshold, a bound, an explosion, a failure at 0): a misread
   // of such a part shows on nearly every roll.
@@ -72,7 +82,6 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why);
 
 // One roll of the whole die value.
 std::optional<double> SampleModel(const Model& model, UniformStream& stream);
-
 
 // 15 significant digits, as every value the roller writes back into a text.
 double Canonical(double value);

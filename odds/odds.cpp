@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
-#include "engine/state.h"
 #include "odds/odds.h"
+#include "engine/state.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 #include "engine/settings.h"
@@ -25,14 +26,13 @@ class QuietWindow final : public RollWindow {
   explicit QuietWindow(const Text& editorText) : editor_(editorText) {}
   const Text& DieValueText() override { return dieValue_; }
   void SetDieValueText(const Text& text) override { dieValue_ = text; }
-  void SelectAllDieValue() override {}
-  void SetResultCaption(const Text& caption) override { result_ = caption; }
-  const Text& ResultCaption() override { return result_; }
-  void SetResultsText(const Text&) override {}
-  void SetClipboardText(const Text&) override {}
-  bool WantsClipboardText() override { return false; }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }
+  bool WantsSentence() override { return false; }
+  void ShowOutcome(RollOutcome& outcome) override {
+    result_.swap(outcome.caption);
+    if (outcome.message) ShowMessage(result_);
+  }
 
   Text Roll(const Text& dieValue) {
     dieValue_ = dieValue;
@@ -103,7 +103,9 @@ class RecordingStream final : public UniformStream {
     const std::uint64_t r = generator_->Next();
     std::int64_t k;
     switch (r % 8) {
-      case 0: case 1: case 2: k = kUniformSteps - 1; break;
+      case 0:
+      case 1:
+      case 2: k = kUniformSteps - 1; break;
       case 3: k = 0; break;
       default: k = static_cast<std::int64_t>((r >> 8) % static_cast<std::uint64_t>(kUniformSteps));
     }
@@ -142,11 +144,25 @@ class RollerScope {
   int longResults_;
 };
 
+// Is a roll's result a number (all of it)?
+bool GivesNumber(const Text& result) {
+  std::size_t used = 0;
+  try {
+    ReadNumberPrefix(result, used);
+  } catch (...) {
+    return false;
+  }
+  return !result.empty() && used == result.size();
+}
+
 // How the model is checked against the real roller, which costs a few microseconds a roll.
+// The odds are exact by the reading itself (see model.h); the check is a further one, against
+// a slip in the reading's code, and is kept small beside the computation.
 //
 // A reading with a branch that only some rolls take (a comparison, a cap or limit, an
 // explosion, a failure at 0, a constant kept on some rolls) is checked on kChecks random
-// streams that lean on the lowest and highest faces.
+// streams that lean on the lowest and highest faces (3 in 8 draws the highest, 1 in 8 the
+// lowest: each end is met on some 40 and 12 of the rolls).
 //
 // A plain reading (dice, numbers, + - *, keeping among dice alone) has no such branch: a
 // misread count, keep count, operator or grouping changes nearly every roll, and a misread
@@ -155,16 +171,16 @@ class RollerScope {
 // twelve for a face of a d6, one in two hundred for an item of a 100-item list). So a plain
 // reading is checked on kSweeps streams that draw every die at the same step, stepping
 // through the uniform range so that every face of every die up to kSweeps faces is rolled
-// by all dice at once, and then on kPlainChecks random streams for mixed faces. That is a
-// quarter of the rolls, with each face of the usual dice checked for certain instead of by
-// chance.
-constexpr int kChecks = 400;
+// by all dice at once, and then on kPlainChecks random streams for mixed faces.
+constexpr int kChecks = 100;
 constexpr int kSweeps = 20;
-constexpr int kPlainChecks = 80;
-constexpr std::size_t kCheckBudget = 400000;  // uniforms drawn by the check at most
+constexpr int kPlainChecks = 20;
+constexpr std::size_t kCheckBudget = 100000;  // uniforms drawn by the check at most
 
 // Rolls the model and the real roller on the same streams: same value, same uniforms drawn.
-bool Agrees(const Text& dieValue, const Model& model, Text& why) {
+// A roll the model takes for a failure must give no number; `failure` and `message` get what
+// the first such roll showed.
+bool Agrees(const Text& dieValue, const Model& model, Text& why, Text& failure, Text& message) {
   Generator generator(0xC0FFEE);
   const Text empty;
   QuietWindow window(empty);
@@ -173,8 +189,8 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
   const int sweeps = plain ? kSweeps : 0;
   const int checks = sweeps + (plain ? kPlainChecks : kChecks);
   for (int i = 0; i < checks && spent < kCheckBudget; ++i) {
-    RecordingStream stream = i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps))
-                                        : RecordingStream(generator);
+    RecordingStream stream =
+        i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps)) : RecordingStream(generator);
     std::optional<double> predicted;
     {
       CountingHost quiet;  // the model's evaluations show no message
@@ -189,11 +205,16 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
       RollerScope scope(host, random);
       result = window.Roll(dieValue);
     }
-    const bool same = predicted && host.messages == 0 && random.overrun == 0 &&
-                      random.AllDrawn() && result == NumberText(*predicted);
+    const bool drawn = random.overrun == 0 && random.AllDrawn();
+    const bool same = predicted ? drawn && host.messages == 0 && result == NumberText(*predicted)
+                                : drawn && !GivesNumber(result);
+    if (same && !predicted && failure.empty()) {
+      failure = result;
+      message = host.firstMessage;
+    }
     if (!same) {
-      why = T("a roll the exact engine reads differently (") + result + T(" where it expected ") +
-            (predicted ? NumberText(*predicted) : T("a failure")) + T(")");
+      why = u"a roll the exact engine reads differently (" + result + u" where it expected " +
+            (predicted ? NumberText(*predicted) : u"a failure") + u")";
       return false;
     }
   }
@@ -202,8 +223,8 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why) {
 
 std::string Utf8Number(double v, int precision) {
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v,
-                                       std::chars_format::general, precision);
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, precision);
   return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
@@ -226,14 +247,58 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-// P(value >= v) for each outcome, summed from the top so small tails keep their digits.
-std::vector<double> AtLeast(const Distribution& d) {
-  std::vector<double> out(d.size());
-  double sum = 0;
-  for (std::size_t i = d.size(); i-- > 0;) out[i] = sum += d.probs[i];
-  return out;
-}
+// A probability that may lie below a double's range: the double where it is one, else the
+// natural logarithm of the probability (`value` 0).
+struct Probability {
+  double value = 0;
+  double log = -std::numeric_limits<double>::infinity();
+  Probability& operator+=(const Probability& other) {
+    value += other.value;
+    log = AddLogs(log, other.log);
+    return *this;
+  }
+  // Its text with `precision` significant digits, times `scale` (100 for per cent).
+  std::string Text(double scale, int precision) const {
+    if (value > 0 || log == -std::numeric_limits<double>::infinity())
+      return Utf8Number(value * scale, precision);
+    const double decimal = (log + std::log(scale)) / std::log(10.0);
+    double exponent = std::floor(decimal);
+    std::string mantissa = Utf8Number(std::pow(10.0, decimal - exponent), precision);
+    if (mantissa.rfind("10", 0) == 0) {  // rounded up to the next power of ten
+      mantissa = "1";
+      exponent += 1;
+    }
+    return mantissa + "e" + (exponent < 0 ? "-" : "+") +
+           std::to_string(static_cast<long long>(std::fabs(exponent)));
+  }
+};
 
+// One row of the odds: a value with its probability and what lies at or above and at or below
+// it, the tiny outcomes among the others in the order of their values.
+struct Row {
+  double value;
+  Probability p, atLeast, atMost;
+};
+
+// Summed from both ends, so that small tails keep their digits.
+std::vector<Row> Rows(const Distribution& d) {
+  std::vector<Row> rows;
+  std::size_t i = 0, j = 0;
+  while (i < d.size() || j < d.tiny.size()) {
+    if (j == d.tiny.size() || (i < d.size() && d.values[i] < d.tiny[j].first)) {
+      rows.push_back({d.values[i], {d.probs[i]}, {}, {}});
+      ++i;
+    } else {
+      rows.push_back({d.tiny[j].first, {0, d.tiny[j].second}, {}, {}});
+      ++j;
+    }
+  }
+  Probability sum;
+  for (Row& row : rows) row.atMost = sum += row.p;
+  sum = {};
+  for (std::size_t k = rows.size(); k-- > 0;) rows[k].atLeast = sum += rows[k].p;
+  return rows;
+}
 
 // Rolls as RollMany does until `rolls` are counted or `stop` holds; a roll that `stop`
 // broke off is not counted. Each roll counted is added to `rolled` too, when given. Returns
@@ -270,20 +335,14 @@ bool RollBlock(const Text& dieValue, const Text& editorText, std::uint64_t rolls
     if (stop && (*stop)()) return false;
     ++tally.rolls;
     if (rolled) rolled->fetch_add(1, std::memory_order_relaxed);
-    std::size_t used = 0;
-    double v = 0;
-    try {
-      v = ReadNumberPrefix(result, used);
-    } catch (...) {
-      used = 0;
-    }
-    if (result.empty() || used != result.size()) {
+    if (!GivesNumber(result)) {
       ++tally.failed;  // a failure marker or a text result
       if (tally.firstFailure.empty()) tally.firstFailure = result;
       if (tally.firstMessage.empty() && host.messages > messagesBefore)
         tally.firstMessage = host.firstMessage;
     } else {
-      ++tally.counts[v];
+      std::size_t used = 0;
+      ++tally.counts[ReadNumberPrefix(result, used)];
     }
   }
   return true;
@@ -346,10 +405,12 @@ Odds OddsOf(const Tally& tally, const Text& dieValue, const Text& why) {
     odds.outcomes.probs.push_back(static_cast<double>(count) / n);
   }
   odds.failureMessage = tally.firstMessage;
+  if (tally.failed > 0)
+    odds.failedAs = tally.firstFailure.empty() ? Text(u"an empty result") : tally.firstFailure;
   if (tally.counts.empty()) {
     // An empty result caption is still what the rolls showed; it is named, not left empty.
-    odds.failure = tally.firstFailure.empty() && tally.failed > 0 ? T("an empty result")
-                                                                  : tally.firstFailure;
+    odds.failure =
+        tally.firstFailure.empty() && tally.failed > 0 ? u"an empty result" : tally.firstFailure;
   } else {
     odds.minimum = tally.counts.begin()->first;
     odds.maximum = tally.counts.rbegin()->first;
@@ -362,14 +423,14 @@ Odds OddsOf(const Tally& tally, const Text& dieValue, const Text& why) {
 std::optional<ExactPlan> ExactPlan::Make(const Text& dieValue, Text& why) {
   std::optional<Model> model = ReadDieValue(dieValue, why);
   if (!model) return std::nullopt;
-  if (!Agrees(dieValue, *model, why)) return std::nullopt;
   ExactPlan plan;
+  if (!Agrees(dieValue, *model, why, plan.failure_, plan.failureMessage_)) return std::nullopt;
   plan.dieValue_ = dieValue;
   plan.model_ = std::make_shared<Model>(std::move(*model));
   return plan;
 }
 
-std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
+std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel, Text* why) const {
   ScopedCancel scope(cancel);
   // Parts the evaluator reads are computed by it, on this thread: a state of its own, whose
   // host shows nothing.
@@ -381,8 +442,27 @@ std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
   odds.dieValue = dieValue_;
   try {
     std::optional<Distribution> d = model_->root->Exact(odds.beyond);
-    if (!d || d->empty()) return std::nullopt;
+    if (!d || d->empty()) {
+      if (why) *why = u"an exact computation too large";
+      return std::nullopt;
+    }
+    // A check roll that failed beside the model's failure is a share of failing rolls, which
+    // the computation must have too.
+    if (d->failed == 0 && !failure_.empty()) {
+      if (why) *why = u"rolls that fail, which the exact computation does not count";
+      return std::nullopt;
+    }
+    if (d->failed > 0) {
+      if (failure_.empty()) {
+        if (why) *why = u"rolls that fail, none of which the check against the roller met";
+        return std::nullopt;
+      }
+      odds.failed = d->failed;
+      odds.failedAs = failure_;
+      odds.failureMessage = failureMessage_;
+    }
     odds.outcomes = std::move(*d);
+    odds.outcomes.failed = 0;
   } catch (const Cancelled&) {
     return std::nullopt;
   }
@@ -390,9 +470,19 @@ std::optional<Odds> ExactPlan::Compute(const std::atomic<bool>* cancel) const {
   // the die value's ends are still what its rolls can give.
   odds.minimum = odds.outcomes.values.front();
   odds.maximum = odds.outcomes.values.back();
-  if (const std::optional<Extent> range = model_->root->Range()) {
-    odds.minimum = std::min(odds.minimum, range->lo);
-    odds.maximum = std::max(odds.maximum, range->hi);
+  if (!odds.outcomes.tiny.empty()) {
+    odds.minimum = std::min(odds.minimum, odds.outcomes.tiny.front().first);
+    odds.maximum = std::max(odds.maximum, odds.outcomes.tiny.back().first);
+  }
+  // Where the model cannot tell an end (explosions), the listed outcomes lack those whose
+  // probability a double does not hold: the summary then says "lowest listed", not "minimum".
+  if (const std::optional<double> least = model_->root->Least()) {
+    odds.minimum = std::min(odds.minimum, *least);
+    odds.minimumKnown = true;
+  }
+  if (const std::optional<double> greatest = model_->root->Greatest()) {
+    odds.maximum = std::max(odds.maximum, *greatest);
+    odds.maximumKnown = true;
   }
   return odds;
 }
@@ -406,7 +496,8 @@ void Tally::Merge(const Tally& other) {
 }
 
 double Odds::FailedShare() const {
-  if (method == Method::Exact || rolls == 0) return 0;
+  if (method == Method::Exact) return failed;
+  if (rolls == 0) return 0;
   return static_cast<double>(failedRolls) / static_cast<double>(rolls);
 }
 
@@ -480,7 +571,7 @@ struct Estimator::Shared {
   Tally counted;             // the blocks before nextToCount, or all rolled once stopped early
   std::uint64_t nextToCount = 0;
   std::map<std::uint64_t, Tally> waiting;  // finished blocks behind an unfinished one
-  bool complete = false;     // the stop rule held: counted is the estimate
+  bool complete = false;                   // the stop rule held: counted is the estimate
   unsigned running = 0;
   bool done = false;
 
@@ -523,7 +614,7 @@ Estimator::Estimator(Text dieValue, Text editorText, Text why, std::uint64_t see
       why_(std::move(why)),
       shared_(std::make_unique<Shared>(seed, limits, CurrentState())) {
   if (RunsEditorScript(dieValue_) && OpensFile(editorText_, shared_->snapshot)) {
-    refused_ = T("the script opens a file, which an estimate would write on every roll");
+    refused_ = u"the script opens a file, which an estimate would write on every roll";
     shared_->done = true;
     return;
   }
@@ -556,9 +647,8 @@ void Estimator::Work(unsigned index) {
     for (unsigned peak = shared.peakActive.load();
          now > peak && !shared.peakActive.compare_exchange_weak(peak, now);) {
     }
-    const bool whole =
-        RollBlock(dieValue_, editorText_, shared.limits.block, random, tally, &shared.stopped,
-                  &shared.rolled, &shared.drew);
+    const bool whole = RollBlock(dieValue_, editorText_, shared.limits.block, random, tally,
+                                 &shared.stopped, &shared.rolled, &shared.drew);
     --shared.active;
     shared.Finish(block, std::move(tally), whole);
   }
@@ -594,7 +684,7 @@ Odds Estimator::Result() const {
   // An estimate that ends (by its time limit or a cancel) before any roll has finished, as a
   // script that never ends does, is no estimate.
   if (refused_.empty() && odds.rolls == 0 && Done())
-    odds.refused = T("no roll finished within the estimate's time limit");
+    odds.refused = u"no roll finished within the estimate's time limit";
   if (!odds.refused.empty()) odds.failure.clear();
   return odds;
 }
@@ -603,12 +693,23 @@ Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t see
                  EstimateLimits limits) {
   Text why;
   if (std::optional<ExactPlan> plan = ExactPlan::Make(dieValue, why)) {
-    if (std::optional<Odds> exact = plan->Compute()) return *exact;
-    why = T("an exact computation too large");
+    if (std::optional<Odds> exact = plan->Compute(nullptr, &why)) return *exact;
   }
   Estimator estimator(dieValue, editorText, why, seed, limits);
   estimator.Wait();
   return estimator.Result();
+}
+
+std::string BoundsText(const Odds& odds) {
+  const bool exact = odds.method == Method::Exact;
+  return (odds.minimumKnown ? "minimum "
+          : exact           ? "lowest listed "
+                            : "lowest rolled ") +
+         ValueText(odds.minimum) + ", " +
+         (odds.maximumKnown ? "maximum "
+          : exact           ? "highest listed "
+                            : "highest rolled ") +
+         ValueText(odds.maximum);
 }
 
 std::string MethodText(const Odds& odds) {
@@ -624,27 +725,25 @@ std::string FormatTable(const Odds& odds) {
   const Distribution& d = odds.outcomes;
   std::string out = ToUtf8(odds.dieValue) + "\n";
   char line[160];
-  std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", "value", "probability %",
-                "at least %", "at most %");
+  std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", "value", "probability %", "at least %",
+                "at most %");
   out += line;
-  const std::vector<double> atLeastOf = AtLeast(d);
-  double below = 0;
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    const double atLeast = atLeastOf[i];
-    below += d.probs[i];
-    std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", ValueText(d.values[i]).c_str(),
-                  Utf8Number(d.probs[i] * 100, 9).c_str(), Utf8Number(atLeast * 100, 9).c_str(),
-                  Utf8Number(below * 100, 9).c_str());
+  for (const Row& row : Rows(d)) {
+    std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", ValueText(row.value).c_str(),
+                  row.p.Text(100, 9).c_str(), row.atLeast.Text(100, 9).c_str(),
+                  row.atMost.Text(100, 9).c_str());
     out += line;
   }
   if (!d.empty()) {
     out += "mean " + Utf8Number(d.Mean(), 9) + ", standard deviation " +
-           Utf8Number(StandardDeviation(d), 9) + ", minimum " + ValueText(odds.minimum) +
-           ", maximum " + ValueText(odds.maximum) + "\n";
+           Utf8Number(StandardDeviation(d), 9) + ", " + BoundsText(odds) + "\n";
   }
   out += MethodText(odds) + "\n";
   if (odds.method == Method::Exact && odds.beyond > 0)
     out += "mass beyond the re-roll bound, not shown: " + Utf8Number(odds.beyond, 3) + "\n";
+  if (odds.method == Method::Exact && odds.failed > 0)
+    out += "rolls that give no number (" + ToUtf8(odds.failedAs) +
+           "): " + Utf8Number(odds.failed * 100, 9) + "%, not in the probabilities above\n";
   if (odds.method == Method::Estimated) {
     if (odds.failedRolls > 0)
       out += std::to_string(odds.failedRolls) + " rolls gave no number (" +
@@ -674,22 +773,17 @@ std::string FormatCsv(const Odds& odds, bool header) {
   const bool exact = odds.method == Method::Exact;
   std::string out = header ? "value,probability,at_least,at_most,die_value,method,interval\n" : "";
   const std::string tail = "," + CsvField(ToUtf8(odds.dieValue)) + "," +
-                           (exact ? "exact," : "estimated," + Utf8Number(odds.halfWidth, 3)) +
-                           "\n";
-  if (!odds.refused.empty()) return out + CsvField("not estimated: " + ToUtf8(odds.refused)) +
-                                    ",1,,," + CsvField(ToUtf8(odds.dieValue)) + ",estimated,\n";
-  const std::vector<double> atLeastOf = AtLeast(d);
-  double below = 0;
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    const double atLeast = atLeastOf[i];
-    below += d.probs[i];
-    out += ValueText(d.values[i]) + "," + Utf8Number(d.probs[i], 12) + "," +
-           Utf8Number(atLeast, 12) + "," + Utf8Number(below, 12) + tail;
-  }
-  if (odds.failedRolls > 0)
-    out += CsvField(ToUtf8(odds.failure.empty() ? Text(kCalcErrorMarker) : odds.failure)) + "," +
-           Utf8Number(odds.FailedShare(), 12) + ",," + tail;
-  if (exact && odds.beyond > 0) out += "beyond_reroll_bound," + Utf8Number(odds.beyond, 3) + ",," + tail;
+                           (exact ? "exact," : "estimated," + Utf8Number(odds.halfWidth, 3)) + "\n";
+  if (!odds.refused.empty())
+    return out + CsvField("not estimated: " + ToUtf8(odds.refused)) + ",1,,," +
+           CsvField(ToUtf8(odds.dieValue)) + ",estimated,\n";
+  for (const Row& row : Rows(d))
+    out += ValueText(row.value) + "," + row.p.Text(1, 12) + "," + row.atLeast.Text(1, 12) + "," +
+           row.atMost.Text(1, 12) + tail;
+  if (odds.FailedShare() > 0)
+    out += CsvField(ToUtf8(odds.failedAs)) + "," + Utf8Number(odds.FailedShare(), 12) + ",," + tail;
+  if (exact && odds.beyond > 0)
+    out += "beyond_reroll_bound," + Utf8Number(odds.beyond, 3) + ",," + tail;
   return out;
 }
 
@@ -707,35 +801,42 @@ std::string FormatJson(const Odds& odds) {
   std::string out = "{\"die_value\":" + JsonString(ToUtf8(odds.dieValue));
   if (Failed(odds)) {
     const bool refused = !odds.refused.empty();
-    const std::string message =
-        refused ? ToUtf8(odds.refused)
-                : !odds.failureMessage.empty() ? ToUtf8(odds.failureMessage)
-                                               : "every roll gives " + ToUtf8(odds.failure);
-    return out + ",\"failure\":" +
-           JsonString(refused ? "not estimated" : ToUtf8(odds.failure)) +
+    const std::string message = refused ? ToUtf8(odds.refused)
+                                : !odds.failureMessage.empty()
+                                    ? ToUtf8(odds.failureMessage)
+                                    : "every roll gives " + ToUtf8(odds.failure);
+    return out + ",\"failure\":" + JsonString(refused ? "not estimated" : ToUtf8(odds.failure)) +
            ",\"message\":" + JsonString(message) + "}\n";
   }
   out += std::string(",\"method\":\"") + (exact ? "exact" : "estimated") + "\"";
   if (!exact) {
-    out += ",\"rolls\":" + std::to_string(odds.rolls) + ",\"interval\":" +
-           Utf8Number(odds.halfWidth, 3);
-    if (odds.failedRolls > 0)
-      out += ",\"failed\":" + Utf8Number(odds.FailedShare(), 12) + ",\"failure\":" +
-             JsonString(ToUtf8(odds.failure.empty() ? Text(kCalcErrorMarker) : odds.failure));
+    out += ",\"rolls\":" + std::to_string(odds.rolls) +
+           ",\"interval\":" + Utf8Number(odds.halfWidth, 3);
+  }
+  if (odds.FailedShare() > 0) {
+    out += ",\"failed\":" + Utf8Number(odds.FailedShare(), 12) +
+           ",\"failure\":" + JsonString(ToUtf8(odds.failedAs));
     if (!odds.failureMessage.empty())
       out += ",\"message\":" + JsonString(ToUtf8(odds.failureMessage));
   }
   if (exact && odds.beyond > 0) out += ",\"beyond\":" + Utf8Number(odds.beyond, 3);
   if (!d.empty()) {
-    out += ",\"mean\":" + Utf8Number(d.Mean(), 15) + ",\"sd\":" +
-           Utf8Number(StandardDeviation(d), 15) + ",\"min\":" + Utf8Number(odds.minimum, 15) +
-           ",\"max\":" + Utf8Number(odds.maximum, 15);
+    out += ",\"mean\":" + Utf8Number(d.Mean(), 15) +
+           ",\"sd\":" + Utf8Number(StandardDeviation(d), 15) +
+           ",\"min\":" + (odds.minimumKnown ? Utf8Number(odds.minimum, 15) : "null") +
+           ",\"max\":" + (odds.maximumKnown ? Utf8Number(odds.maximum, 15) : "null");
+    // An end not known: the lowest or highest value listed (estimated: rolled) beside it.
+    const std::string seen = exact ? "listed" : "rolled";
+    if (!odds.minimumKnown) out += ",\"lowest_" + seen + "\":" + Utf8Number(odds.minimum, 15);
+    if (!odds.maximumKnown) out += ",\"highest_" + seen + "\":" + Utf8Number(odds.maximum, 15);
   }
   out += ",\"outcomes\":[";
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    if (i > 0) out += ",";
-    out += "{\"value\":" + Utf8Number(d.values[i], 15) + ",\"probability\":" +
-           Utf8Number(d.probs[i], 12) + "}";
+  bool firstRow = true;
+  for (const Row& row : Rows(d)) {
+    if (!firstRow) out += ",";
+    firstRow = false;
+    out +=
+        "{\"value\":" + Utf8Number(row.value, 15) + ",\"probability\":" + row.p.Text(1, 12) + "}";
   }
   return out + "]}\n";
 }

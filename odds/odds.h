@@ -26,17 +26,22 @@ enum class Method { Exact, Estimated };
 struct Odds {
   Text dieValue;
   Method method = Method::Exact;
-  Distribution outcomes;       // probabilities of all rolls; failed rolls are not outcomes
-  double minimum = 0, maximum = 0;  // the least and greatest value the die value gives
-                                    // (estimated: that its rolls gave); 0 without outcomes
-  double beyond = 0;           // exact: mass beyond the re-roll bounds, not in `outcomes`
-  std::uint64_t rolls = 0;     // estimated: rolls made
+  Distribution outcomes;            // probabilities of all rolls; failed rolls are not outcomes
+  double minimum = 0, maximum = 0;  // the least and greatest value the die value gives where
+                                    // `minimumKnown`/`maximumKnown`, else the lowest and highest
+                                    // listed (estimated: that its rolls gave); 0 without outcomes
+  bool minimumKnown = false, maximumKnown = false;  // the ends are the die value's own
+  double beyond = 0;              // exact: mass beyond the re-roll bounds, not in `outcomes`
+  double failed = 0;              // exact: the share of rolls that give no number
+  Text failedAs;                  // what rolls that give no number show (the first seen), where
+                                  // others give a number
+  std::uint64_t rolls = 0;        // estimated: rolls made
   std::uint64_t failedRolls = 0;  // estimated: rolls that gave a failure marker
-  double halfWidth = 0;        // estimated: the largest 95% half-width of a probability
-  Text why;                    // estimated: what the exact engine does not cover
-  Text failure;                // estimated, no roll a number: what the first roll showed
-  Text failureMessage;         // estimated: the first message a failing roll showed, if any
-  Text refused;                // not rolled at all, or no roll finished: why
+  double halfWidth = 0;           // estimated: the largest 95% half-width of a probability
+  Text why;                       // estimated: what the exact engine does not cover
+  Text failure;                   // estimated, no roll a number: what the first roll showed
+  Text failureMessage;            // estimated: the first message a failing roll showed, if any
+  Text refused;                   // not rolled at all, or no roll finished: why
   // The share of rolls that give no number (estimated: of the rolls made).
   double FailedShare() const;
 };
@@ -49,11 +54,13 @@ class ExactPlan {
   // nullopt, with the reason in `why`, when the die value is not covered or the check found
   // the model and the roller to disagree.
   static std::optional<ExactPlan> Make(const Text& dieValue, Text& why);
-  // nullopt when the computation is too large or `cancel` was set.
-  std::optional<Odds> Compute(const std::atomic<bool>* cancel = nullptr) const;
+  // nullopt when the computation is too large, `cancel` was set, or some rolls fail but the
+  // check saw none of them fail (so what they show is not known); `why` then says which.
+  std::optional<Odds> Compute(const std::atomic<bool>* cancel = nullptr, Text* why = nullptr) const;
 
  private:
   Text dieValue_;
+  Text failure_, failureMessage_;  // what the check's first failing roll showed
   std::shared_ptr<Model> model_;
 };
 
@@ -75,14 +82,14 @@ void RollMany(const Text& dieValue, const Text& editorText, std::uint64_t rolls,
               RandomSource& random, Tally& tally);
 
 struct EstimateLimits {
-  std::uint64_t rolls = 100000;     // at least this many
-  double halfWidth = 0.005;         // then until every 95% half-width is within this
+  std::uint64_t rolls = 100000;           // at least this many
+  double halfWidth = 0.005;               // then until every 95% half-width is within this
   std::chrono::milliseconds time{10000};  // or until this much time has passed
   // Rolls are made in blocks of this many, each from its own seed and its own copy of the
   // caller's roller state, and counted in block order: the same seed gives the same estimate
   // on any number of workers (unless the time limit ends it).
   std::uint64_t block = 1000;
-  unsigned workers = 0;             // threads rolling; 0: one per core
+  unsigned workers = 0;  // threads rolling; 0: one per core
   // The uniforms that all workers' rolls under way may draw together: a roll's memory grows
   // with its dice (some 25 bytes a die for a dice function's pool), so rolls that draw many of
   // them run on fewer workers, at least one: 2^22 uniforms keep the estimate near 100 MB.
@@ -152,6 +159,9 @@ std::string FormatJson(const Odds& odds);
 std::string FormatOdds(const Odds& odds, const std::string& format, bool header = true);
 // True where the odds are no answer: no roll gave a number, or none was made.
 bool Failed(const Odds& odds);
+// The summary's ends: "minimum 2, maximum 12", or "lowest listed 1589" / "highest rolled 17"
+// where the die value's own end is not known.
+std::string BoundsText(const Odds& odds);
 // "exact", or "estimated from N rolls (95% interval within ±X percentage points)".
 std::string MethodText(const Odds& odds);
 

@@ -283,8 +283,8 @@ std::string FormatTime(std::int64_t time) {
 
 std::optional<std::int64_t> ParseTime(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SSZ
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || text[19] != 'Z') {
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
     return std::nullopt;
   }
   auto number = [&](std::size_t at, std::size_t length, int& value) {
@@ -320,7 +320,8 @@ bool IsNumberText(std::string_view field) {
 void AppendCsvField(std::string& out, std::string_view field) {
   // A field a spreadsheet would take for a formula ("=2+3", "-1+d6") is kept as text by a
   // leading apostrophe; numbers stay numbers.
-  const bool formula = !field.empty() && std::string_view("=+-@").find(field[0]) != std::string_view::npos &&
+  const bool formula = !field.empty() &&
+                       std::string_view("=+-@").find(field[0]) != std::string_view::npos &&
                        !IsNumberText(field);
   std::string text = formula ? "'" + std::string(field) : std::string(field);
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -361,8 +362,7 @@ bool RunsScript(std::string_view dieValue) {
 
 std::string DefaultLogPath() { return (fs::path(UserStateDirectory()) / "rolls").string(); }
 
-RollLog::RollLog(std::string path, LogLimits limits)
-    : path_(std::move(path)), limits_(limits) {}
+RollLog::RollLog(std::string path, LogLimits limits) : path_(std::move(path)), limits_(limits) {}
 
 std::string RollLog::Append(const RollRecord& record) {
   std::error_code ec;
@@ -509,8 +509,7 @@ std::vector<RollRecord> RollLog::Read(std::string& error, std::size_t* skipped) 
     }
   }
   if (records.size() > limits_.maxRecords)
-    records.erase(records.begin(),
-                  records.end() - static_cast<std::ptrdiff_t>(limits_.maxRecords));
+    records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(limits_.maxRecords));
   if (skipped) *skipped = bad;
   return records;
 }

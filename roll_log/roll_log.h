@@ -15,12 +15,12 @@
 namespace zorvane::rolllog {
 
 struct RollRecord {
-  std::int64_t time = 0;   // seconds since 1970-01-01 00:00 UTC
-  std::string dieValue;    // UTF-8, as the box held it after the roll
-  std::string result;      // UTF-8, the result label's text (a number or a failure marker)
-  std::string trace;       // UTF-8, the long results text with LF line ends
-  bool script = false;     // the die value ran a script (one-line or the editor's)
-  bool traceCut = false;   // the trace was longer than the log keeps and was cut at its end
+  std::int64_t time = 0;  // seconds since 1970-01-01 00:00 UTC
+  std::string dieValue;   // UTF-8, as the box held it after the roll
+  std::string result;     // UTF-8, the result label's text (a number or a failure marker)
+  std::string trace;      // UTF-8, the long results text with LF line ends
+  bool script = false;    // the die value ran a script (one-line or the editor's)
+  bool traceCut = false;  // the trace was longer than the log keeps and was cut at its end
 };
 
 // The limits of the log. The newest `maxRecords` rolls are what the log holds; the file may

@@ -33,7 +33,8 @@ bool SameValue(double a, double b) {
 }
 
 bool InSupport(const odds::Distribution& d, double value) {
-  const auto at = std::lower_bound(d.values.begin(), d.values.end(), value - 1e-13 * std::max(1.0, std::fabs(value)));
+  const auto at = std::lower_bound(d.values.begin(), d.values.end(),
+                                   value - 1e-13 * std::max(1.0, std::fabs(value)));
   return at != d.values.end() && SameValue(*at, value);
 }
 
@@ -150,7 +151,8 @@ HotOrCold JudgeRolls(const std::string& dieValue, const std::vector<RollRecord>&
     const double z = (corrected - n * h.meanExpected) / sd;
     h.tail = 0.5 * std::erfc((h.low ? z : -z) / std::sqrt(2.0));
   }
-  h.verdict = against + (h.low ? ": as low as this or lower in " : ": as high as this or higher in ") +
+  h.verdict = against +
+              (h.low ? ": as low as this or lower in " : ": as high as this or higher in ") +
               (h.method == HotOrCold::Method::Normal ? "about " : "") + FormatPercent(h.tail) +
               " of evenings";
   return h;

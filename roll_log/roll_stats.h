@@ -19,18 +19,18 @@ struct HotOrCold {
     Exact,   // the tail of the exact distribution of the sum of the rolls
     Normal,  // the sum's distribution was too large: the normal approximation of its tail
   };
-  std::string dieValue;                // UTF-8
-  std::size_t rolls = 0;               // the records whose result is a number
-  std::size_t notNumbers = 0;          // the records of the die value whose result is none
+  std::string dieValue;                  // UTF-8
+  std::size_t rolls = 0;                 // the records whose result is a number
+  std::size_t notNumbers = 0;            // the records of the die value whose result is none
   std::map<double, std::size_t> counts;  // each result rolled, with how often
   double meanRolled = 0;
-  odds::Distribution one;              // the exact odds of one roll; empty without odds
+  odds::Distribution one;  // the exact odds of one roll; empty without odds
   double meanExpected = 0;
   Method method = Method::None;
   // The probability of a sum as far from the expected one as the rolled sum, on its side: as
   // low or lower when the mean rolled is below the expected one, as high or higher otherwise.
   double tail = 0;
-  bool low = false;  // the mean rolled is below the expected one
+  bool low = false;     // the mean rolled is below the expected one
   std::string verdict;  // plain words, UTF-8
   std::string why;      // Method::None: why there is no probability
 };

@@ -4,9 +4,12 @@
 // chi-square of a million real rolls on the others, and the outputs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
@@ -108,6 +111,11 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
   PrefixRandom random;
   SetRandom(&random);
   TerminalWindow window;
+  struct Caption final : OutcomePresenter {
+    void Present(const RollOutcome& outcome) override { text = outcome.caption; }
+    Text text;
+  } shown;
+  window.PresentTo(&shown);
   std::vector<std::int64_t> prefix;
   auto walk = [&](auto& self, double weight) -> void {
     if (weight < 1e-15) {
@@ -120,7 +128,7 @@ Enumerated EnumerateRolls(const Text& dieValue, const std::vector<std::int64_t>&
     window.TypeDieValue(dieValue);
     RollDieValue(window);
     if (!random.wantedMore) {
-      out.byResult[window.result()] += weight;
+      out.byResult[shown.text] += weight;
       return;
     }
     for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
@@ -194,6 +202,16 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"@best(2,1d6+1d8)", {6, 8}},
       {"@best(2,3d6-1d4)", {6, 4}},
       {"@worst(2,2d4+3+1d6)", {4, 6}},
+      // Keeping many of few, and pools whose faces are not equally likely.
+      {"@best(5,7d6)", {6}},
+      {"@worst(4,6d4)", {4}},
+      {"@swwild(5d4)", {4}},
+      // Rolls that fail are a share of their own beside the outcomes of the others.
+      {"10/(1d6-1)", {6}},
+      {"2d6 MOD (1d3-1)", {6, 3}},
+      {"(1d2+2147483646)\\1", {2}},
+      {"(10/(1d4-2))^(1d2-1)", {4, 2}},
+      {"=10/(1d4-1)+@best(1,2d6)", {4, 6}},
   };
   for (const BruteCase& c : cases) {
     const Text dieValue = FromUtf8(c.dieValue);
@@ -203,6 +221,7 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
     std::map<Text, double> fromExact;
     for (std::size_t i = 0; i < exact.outcomes.size(); ++i)
       fromExact[NumberText(exact.outcomes.values[i])] = exact.outcomes.probs[i];
+    if (exact.failed > 0) fromExact[exact.failedAs] += exact.failed;
     const double tolerance = 1e-12 + all.leftOut + exact.beyond;
     std::set<Text> results;
     for (const auto& [r, p] : all.byResult) results.insert(r);
@@ -279,7 +298,8 @@ TEST_F(OddsTest, OddsAreThoseOfFairDiceCountedExactly) {
   const std::string table = FormatTable(Exact(u"3d6"));
   EXPECT_NE(table.find("\n             3    0.462962963"), std::string::npos) << table;
   EXPECT_NE(table.find("\n            10           12.5           62.5             50\n"),
-            std::string::npos) << table;
+            std::string::npos)
+      << table;
   EXPECT_NE(table.find("mean 10.5, "), std::string::npos) << table;
 }
 
@@ -297,8 +317,7 @@ std::pair<double, double> ChiSquare(const Tally& tally, const Distribution& d) {
   const double n = static_cast<double>(tally.rolls);
   double stat = 0, dof = -1, expected = 0, observed = 0;
   for (const auto& [v, count] : tally.counts)
-    if (!std::binary_search(d.values.begin(), d.values.end(), v))
-      return {INFINITY, 1};
+    if (!std::binary_search(d.values.begin(), d.values.end(), v)) return {INFINITY, 1};
   for (std::size_t i = 0; i < d.size(); ++i) {
     expected += d.probs[i] * n;
     const auto found = tally.counts.find(d.values[i]);
@@ -339,8 +358,8 @@ TEST_P(AgreementTest, MillionRealRollsFitTheExactDistribution) {
 INSTANTIATE_TEST_SUITE_P(DieValues, AgreementTest,
                          ::testing::Values("4d6", "@best(3,4d6)", "@worst(1,2d20)", "2d6-1d4",
                                            "@wild(2d6)", "@wilddice(3d6)", "@cap(2,5,4d6)",
-                                           "@limit(5,10,3d6)", "3d6>10", "4dF", "3d4",
-                                           "4d6kh3", "3d6!", "4d6r1dl1"));
+                                           "@limit(5,10,3d6)", "3d6>10", "4dF", "3d4", "4d6kh3",
+                                           "3d6!", "4d6r1dl1"));
 
 // The keep DP against a direct count over all face tuples, on pools with constants.
 TEST(KeepTest, MatchesCountingEveryTuple) {
@@ -359,8 +378,10 @@ TEST(KeepTest, MatchesCountingEveryTuple) {
         }
         std::sort(values.begin(), values.end());
         const auto kk = std::min<std::size_t>(static_cast<std::size_t>(k), values.size());
-        highest[std::accumulate(values.end() - static_cast<std::ptrdiff_t>(kk), values.end(), 0.0)] += p;
-        lowest[std::accumulate(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(kk), 0.0)] += p;
+        highest[std::accumulate(values.end() - static_cast<std::ptrdiff_t>(kk), values.end(),
+                                0.0)] += p;
+        lowest[std::accumulate(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(kk),
+                               0.0)] += p;
         std::size_t j = 0;
         while (j < idx.size() && ++idx[j] == 4) idx[j++] = 0;
         if (j == idx.size()) break;
@@ -377,6 +398,99 @@ TEST(KeepTest, MatchesCountingEveryTuple) {
       check(KeepHighest(face, n, constants, k), highest);
       check(KeepLowest(face, n, constants, k), lowest);
     }
+}
+
+// The same count on a die whose faces are equally likely (summed a window at a time), with
+// constants among, between and beside the faces.
+TEST(KeepTest, MatchesCountingEveryTupleOfAFairDie) {
+  const Distribution face = Normalise({2, 3, 4, 5, 6}, {0.2, 0.2, 0.2, 0.2, 0.2});
+  const std::vector<std::vector<double>> constantSets = {{}, {4}, {1, 7}, {3, 3, 6}};
+  for (const std::vector<double>& constants : constantSets)
+    for (int n = 1; n <= 5; ++n)
+      for (int k = 1; k <= n + static_cast<int>(constants.size()); ++k) {
+        std::map<double, double> highest, lowest;
+        std::vector<int> idx(static_cast<std::size_t>(n), 0);
+        for (;;) {
+          std::vector<double> values = constants;
+          for (int i : idx) values.push_back(face.values[static_cast<std::size_t>(i)]);
+          std::sort(values.begin(), values.end());
+          const double p = std::pow(0.2, n);
+          const auto kk = static_cast<std::ptrdiff_t>(k);
+          highest[std::accumulate(values.end() - kk, values.end(), 0.0)] += p;
+          lowest[std::accumulate(values.begin(), values.begin() + kk, 0.0)] += p;
+          std::size_t j = 0;
+          while (j < idx.size() && ++idx[j] == 5) idx[j++] = 0;
+          if (j == idx.size()) break;
+        }
+        for (const bool high : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " constants "
+                                          << constants.size() << (high ? " highest" : " lowest"));
+          const std::optional<Distribution> d =
+              high ? KeepHighest(face, n, constants, k) : KeepLowest(face, n, constants, k);
+          std::map<double, double>& want = high ? highest : lowest;
+          ASSERT_TRUE(d);
+          ASSERT_EQ(d->size(), want.size());
+          for (std::size_t i = 0; i < d->size(); ++i)
+            EXPECT_NEAR(d->probs[i], want[d->values[i]], 1e-12) << d->values[i];
+        }
+      }
+}
+
+// Keeping many of many dice, within a second each: the mean against the order statistics'
+// own sum, E(kept) = sum over v of E(min(k, dice showing at least v)) (for faces 1 to f), in
+// long double from binomial terms; the top value against P(at least k dice show f).
+TEST_F(OddsTest, KeepingManyOfManyDiceIsExact) {
+  struct Case {
+    const char* dieValue;
+    int n, k, faces;
+    bool highest;
+  };
+  const Case cases[] = {{"@best(500,1000d20)", 1000, 500, 20, true},
+                        {"@worst(200,400d100)", 400, 200, 100, false},
+                        {"@best(3,100d6)", 100, 3, 6, true}};
+  auto logTerm = [](int n, int c, long double p) {
+    return std::lgamma(n + 1.0L) - std::lgamma(c + 1.0L) - std::lgamma(n - c + 1.0L) +
+           c * std::log(p) + (n - c) * std::log1p(-p);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dieValue);
+    const Odds odds = Exact(FromUtf8(c.dieValue));
+    EXPECT_EQ(odds.method, Method::Exact);
+    EXPECT_NEAR(odds.outcomes.Mass(), 1.0, 1e-12);
+    // Keeping the lowest of faces 1..f is keeping the highest of f + 1 - face.
+    long double mean = 0, top = 0;
+    for (int v = 1; v <= c.faces; ++v) {
+      const long double p = static_cast<long double>(c.faces - v + 1) / c.faces;
+      for (int j = 0; j <= c.n; ++j) {
+        const long double term = p == 1 ? (j == c.n ? 1.0L : 0.0L) : std::exp(logTerm(c.n, j, p));
+        mean += term * std::min(j, c.k);
+        if (v == c.faces && j >= c.k) top += term;
+      }
+    }
+    if (!c.highest) mean = static_cast<long double>(c.k) * (c.faces + 1) - mean;
+    EXPECT_NEAR(odds.outcomes.Mean() / static_cast<double>(mean), 1, 1e-12);
+    if (top > 1e-300L) {  // else the value's probability is below a double's range
+      const double best = c.highest ? odds.outcomes.probs.back() : odds.outcomes.probs.front();
+      EXPECT_NEAR(best / static_cast<double>(top), 1, 1e-9);
+    }
+  }
+}
+
+// "@swwild": the mean against its parts (the other dice, the wild die's run of explosions, and
+// on its lowest face the other dice without their highest one).
+TEST_F(OddsTest, ManySavageWorldsDiceAreExact) {
+  const Odds odds = Exact(u"@swwild(1000d6)");
+  EXPECT_EQ(odds.method, Method::Exact);
+  EXPECT_NEAR(odds.outcomes.Mass() + odds.beyond, 1.0, 1e-12);
+  // E(max of 999 d6) = sum over v of P(max >= v).
+  long double maxOthers = 0;
+  for (int v = 1; v <= 6; ++v) maxOthers += 1 - std::pow(static_cast<long double>(v - 1) / 6, 999);
+  const long double others = 999 * 3.5L;
+  // On a 6: the 6, then a d6 exploding on 6 (3.5 / (5/6) = 4.2).
+  const long double wildTop = 6 + 4.2L;
+  const long double mean = others + (wildTop + (2 + 3 + 4 + 5) + 0) / 6 -
+                           maxOthers / 6;  // on a 1: the wild die and the highest other count 0
+  EXPECT_NEAR(odds.outcomes.Mean() / static_cast<double>(mean), 1, 1e-12);
 }
 
 TEST_F(OddsTest, LargePoolsStayExact) {
@@ -434,8 +548,8 @@ TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
     const Odds odds = Exact(FromUtf8(c.dieValue));
     EXPECT_EQ(odds.minimum, c.minimum);
     EXPECT_EQ(odds.maximum, c.maximum);
-    EXPECT_NE(FormatJson(odds).find(",\"min\":" + NumberUtf8(c.minimum) + ",\"max\":" +
-                                    NumberUtf8(c.maximum) + ","),
+    EXPECT_NE(FormatJson(odds).find(",\"min\":" + NumberUtf8(c.minimum) +
+                                    ",\"max\":" + NumberUtf8(c.maximum) + ","),
               std::string::npos);
     EXPECT_NE(FormatTable(odds).find("minimum " + NumberUtf8(c.minimum) + ", maximum " +
                                      NumberUtf8(c.maximum) + "\n"),
@@ -443,9 +557,46 @@ TEST_F(OddsTest, MinimumAndMaximumAreTheDieValuesOwn) {
   }
 }
 
-// The tails are kept as far as a double holds them: 1000d6 against one die added at a time in
-// long double, far out where the transform's rounding would have swallowed them.
-TEST_F(OddsTest, TailsAreKeptWhileADoubleHoldsThem) {
+// Where the model cannot tell an end (explosions), the summary names the lowest or highest
+// listed value as such; a least value it can tell is the rules' own. The small cases' least is
+// the lowest outcome of their distribution, whose every probability a double holds; for
+// @swwild(1000d6) it is the wild die's minimum with the other 999 dice at 1: 998 ones but the
+// highest, far below what a double lists (the lowest listed is above 1500).
+TEST_F(OddsTest, EndsTheOddsCannotTellAreNamedAsListed) {
+  for (const char* dieValue :
+       {"@swwild(5d6)", "@swwild(1d6)", "@swwild(3d4)", "@wilddice(3d6)", "@wild(2d6)"}) {
+    SCOPED_TRACE(dieValue);
+    const Odds odds = Exact(FromUtf8(dieValue));
+    EXPECT_TRUE(odds.minimumKnown);
+    EXPECT_FALSE(odds.maximumKnown);
+    EXPECT_EQ(odds.minimum, odds.outcomes.values.front());
+    EXPECT_EQ(odds.maximum, odds.outcomes.values.back());
+  }
+  const Odds big = Exact(u"@swwild(1000d6)");
+  EXPECT_GT(big.outcomes.values.front(), 1500);
+  EXPECT_EQ(big.minimum, 998);
+  EXPECT_TRUE(big.minimumKnown);
+  EXPECT_FALSE(big.maximumKnown);
+  const std::string highest = NumberUtf8(big.outcomes.values.back());
+  EXPECT_NE(FormatTable(big).find(", minimum 998, highest listed " + highest + "\n"),
+            std::string::npos);
+  EXPECT_NE(FormatJson(big).find(",\"min\":998,\"max\":null,\"highest_listed\":" + highest + ","),
+            std::string::npos);
+  // An estimate's ends are those its rolls gave.
+  const Odds guessed =
+      ComputeOdds(u"2d6+x", Text(), 1, EstimateLimits{2000, 0.005, kNoTimeLimit, 1000});
+  ASSERT_EQ(guessed.method, Method::Estimated);
+  EXPECT_FALSE(guessed.minimumKnown || guessed.maximumKnown);
+  EXPECT_NE(FormatTable(guessed).find(", lowest rolled 2, highest rolled 12\n"), std::string::npos);
+  EXPECT_NE(FormatJson(guessed).find(
+                ",\"min\":null,\"max\":null,\"lowest_rolled\":2,\"highest_rolled\":12,"),
+            std::string::npos);
+}
+
+// The tails are kept to the ends, also below a double's range (P(1000) = 6^-1000 = 7.06e-779):
+// 1000d6 against one die added at a time in long double, relative 1e-9, and its rows in every
+// format.
+TEST_F(OddsTest, TailsAreKeptToTheEnds) {
   const Odds sum = Exact(u"1000d6");
   std::vector<long double> dp{1.0L};  // dp[s]: P(sum of the dice so far = s + dice)
   for (int die = 0; die < 1000; ++die) {
@@ -454,41 +605,81 @@ TEST_F(OddsTest, TailsAreKeptWhileADoubleHoldsThem) {
       for (std::size_t f = 0; f < 6; ++f) next[s + f] += dp[s] / 6;
     dp.swap(next);
   }
-  auto want = [&](double v) { return static_cast<double>(dp[static_cast<std::size_t>(v) - 1000]); };
-  for (std::size_t i = 0; i < sum.outcomes.size(); ++i) {
-    const double v = sum.outcomes.values[i];
-    if (want(v) > 1e-300) {
-      EXPECT_NEAR(sum.outcomes.probs[i] / want(v), 1, 1e-9) << v;
-    }
+  auto want = [&](double v) { return dp[static_cast<std::size_t>(v) - 1000]; };
+  std::map<double, long double> got;  // the natural logarithm of each probability
+  for (std::size_t i = 0; i < sum.outcomes.size(); ++i)
+    got[sum.outcomes.values[i]] = std::log(static_cast<long double>(sum.outcomes.probs[i]));
+  for (const auto& [v, logProb] : sum.outcomes.tiny) {
+    EXPECT_FALSE(got.count(v)) << v;
+    EXPECT_LT(logProb, std::log(std::numeric_limits<double>::min())) << v;
+    got[v] = logProb;
   }
-  // Every value whose probability is a normal double is listed.
-  for (double v = 1000; v <= 6000; ++v)
-    if (want(v) > 1e-300)
-      EXPECT_TRUE(std::binary_search(sum.outcomes.values.begin(), sum.outcomes.values.end(), v))
-          << v;
+  ASSERT_EQ(got.size(), 5001u);
+  for (const auto& [v, logProb] : got)
+    EXPECT_NEAR(static_cast<double>(logProb - std::log(want(v))), 0, 1e-9) << v;
   const std::vector<double>& values = sum.outcomes.values;
   const auto at3927 = std::lower_bound(values.begin(), values.end(), 3927.0) - values.begin();
   double atLeast = 0;
   for (std::size_t i = static_cast<std::size_t>(at3927); i < values.size(); ++i)
     atLeast += sum.outcomes.probs[i];
   EXPECT_NEAR(atLeast / 1.16430833781e-15, 1, 1e-9);
+
+  // The first and last rows, read back as long doubles.
+  auto near = [](const std::string& text, long double expected) {
+    const long double read = std::strtold(text.c_str(), nullptr);
+    return std::fabs(read / expected - 1) < 1e-8L;
+  };
+  const long double p1000 = want(1000), p1001 = want(1001);
+  const std::string csv = FormatCsv(sum);
+  std::istringstream lines(csv);
+  std::string header, first, second;
+  std::getline(lines, header);
+  std::getline(lines, first);
+  std::getline(lines, second);
+  auto fields = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) out.push_back(field);
+    return out;
+  };
+  const std::vector<std::string> row = fields(first), next = fields(second);
+  ASSERT_GE(row.size(), 4u);
+  EXPECT_EQ(row[0], "1000");
+  EXPECT_TRUE(near(row[1], p1000)) << first;
+  EXPECT_EQ(row[2], "1");
+  EXPECT_TRUE(near(row[3], p1000)) << first;
+  EXPECT_TRUE(near(next[3], p1000 + p1001)) << second;
+  EXPECT_NE(csv.find("\n6000,"), std::string::npos);
+  const std::string table = FormatTable(sum);
+  const std::size_t at = table.find("\n          1000 ");
+  ASSERT_NE(at, std::string::npos) << table.substr(0, 300);
+  EXPECT_TRUE(near(table.substr(at + 16), p1000 * 100)) << table.substr(at, 80);
+  const std::string json = FormatJson(sum);
+  const std::string lastRow = "{\"value\":6000,\"probability\":";
+  const std::size_t last = json.rfind(lastRow);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_TRUE(near(json.substr(last + lastRow.size()), want(6000))) << json.substr(last);
+  EXPECT_NE(json.find(",\"min\":1000,\"max\":6000,"), std::string::npos);
 }
 
 // A die value none of whose rolls gives a number shows what the roll shows, in each format.
 TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
   const EstimateLimits limits{2000, 0.005, kNoTimeLimit, 1000};
   const Odds odds = ComputeOdds(u"2+", Text(), 1, limits);
-  EXPECT_EQ(odds.failure, T("<calc error>"));
+  EXPECT_EQ(odds.failure, u"<calc error>");
   EXPECT_EQ(FormatOdds(odds, "table"), "<calc error>\n");
   EXPECT_NE(FormatOdds(odds, "csv").find("\n<calc error>,1,"), std::string::npos);
   EXPECT_NE(FormatOdds(odds, "json").find("\"failure\":\"<calc error>\""), std::string::npos);
   // What rolls as a number is no failure: a die without sides gives 1, an empty die value 0.
   EXPECT_EQ(Exact(u"1d0").outcomes.values, std::vector<double>{1});
   EXPECT_EQ(Exact(u"").outcomes.values, std::vector<double>{0});
-  // One that fails on some rolls only is estimated from the others.
+  // One that fails on some rolls only is exact: the others' odds and the failing share.
   const Odds some = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
+  EXPECT_EQ(some.method, Method::Exact);
   EXPECT_TRUE(some.failure.empty());
-  EXPECT_GT(some.failedRolls, 0u);
+  EXPECT_NEAR(some.FailedShare(), 0.5, 1e-15);
+  EXPECT_EQ(some.failedAs, u"<calc error>");
+  EXPECT_NEAR(some.outcomes.Mass(), 0.5, 1e-15);
   EXPECT_EQ(some.minimum, 1);
   EXPECT_EQ(some.maximum, 6);
 }
@@ -502,16 +693,54 @@ TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
     EXPECT_FALSE(ExactPlan::Make(FromUtf8(c), why));
     EXPECT_FALSE(why.empty());
   }
-  // Read with certainty, but a pool of two kinds of dice is beyond the keep computation and,
-  // with 6^10 * 8 rolls, beyond going through every roll.
+  // A die value with a variable is estimated from its rolls.
   const EstimateLimits limits{20000, 0.005, kNoTimeLimit, 5000};
-  const Odds estimate = ComputeOdds(u"@worst(2,10d6-1d8)", Text(), 7, limits);
+  const Odds estimate = ComputeOdds(u"=x+2d6", Text(), 7, limits);
   EXPECT_EQ(estimate.method, Method::Estimated);
   EXPECT_EQ(estimate.rolls, 20000u);
   EXPECT_EQ(estimate.failedRolls, 0u);
-  EXPECT_EQ(estimate.outcomes.values.front(), -7);
-  EXPECT_LE(estimate.outcomes.values.back(), 5);  // -1 + 6, with every d6 a 6
   EXPECT_NE(MethodText(estimate).find("estimated from 20000 rolls"), std::string::npos);
+}
+
+// Keeping among dice of several kinds, in pools far beyond going through every roll: against
+// one die added at a time with the kept values as the state (long double), and against the
+// closed form of a pool whose subtracted die is always among the lowest.
+TEST_F(OddsTest, KeepingAmongDiceOfSeveralKindsIsExact) {
+  {
+    const Odds odds = Exact(u"@worst(2,10d6-1d8)");  // -d8 plus the lowest of 10d6
+    std::map<double, long double> want;
+    for (int w = 1; w <= 8; ++w)
+      for (int v = 1; v <= 6; ++v)
+        want[v - w] += (std::pow((7.0L - v) / 6, 10) - std::pow((6.0L - v) / 6, 10)) / 8;
+    ASSERT_EQ(odds.outcomes.size(), want.size());
+    for (std::size_t i = 0; i < odds.outcomes.size(); ++i)
+      EXPECT_NEAR(odds.outcomes.probs[i], static_cast<double>(want[odds.outcomes.values[i]]), 1e-12)
+          << odds.outcomes.values[i];
+  }
+  // The three highest of 20d6 and 20d8 (and of 20d6, 20d8 and a 5), state: the three kept
+  // values so far, highest first.
+  for (const bool withFive : {false, true}) {
+    SCOPED_TRACE(withFive);
+    const Odds odds = Exact(withFive ? u"@best(3,20d6+5+20d8)" : u"@best(3,20d6+20d8)");
+    std::map<std::array<int, 3>, long double> states{{{withFive ? 5 : 0, 0, 0}, 1.0L}};
+    for (int die = 0; die < 40; ++die) {
+      const int faces = die < 20 ? 6 : 8;
+      std::map<std::array<int, 3>, long double> next;
+      for (const auto& [kept, p] : states)
+        for (int v = 1; v <= faces; ++v) {
+          std::array<int, 4> all{kept[0], kept[1], kept[2], v};
+          std::sort(all.begin(), all.end(), std::greater<>());
+          next[{all[0], all[1], all[2]}] += p / faces;
+        }
+      states.swap(next);
+    }
+    std::map<double, long double> want;
+    for (const auto& [kept, p] : states) want[kept[0] + kept[1] + kept[2]] += p;
+    ASSERT_EQ(odds.outcomes.size(), want.size());
+    for (std::size_t i = 0; i < odds.outcomes.size(); ++i)
+      EXPECT_NEAR(odds.outcomes.probs[i], static_cast<double>(want[odds.outcomes.values[i]]), 1e-12)
+          << odds.outcomes.values[i];
+  }
 }
 
 // The estimator, on workers that copy this thread's die tables (d4 is 1, 2, 3, 10 here).
@@ -600,7 +829,7 @@ TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("odds_estimate_" + std::to_string(::getpid()));
   std::filesystem::remove(file);
-  const Text script = T("open file out, ") + FromUtf8(file.string()) +
+  const Text script = u"open file out, " + FromUtf8(file.string()) +
                       u"\nprintnl out, 1d6\nclose file out\nresult = 1d6";
   for (const char16_t* dieValue : {u"<current script>", u" roll.DIE", u"=@x.die"}) {
     const Odds odds = Estimate(dieValue, script, 1, 2);
@@ -630,7 +859,8 @@ TEST_F(OddsTest, OutputFormats) {
             "\"max\":2,\"outcomes\":[{\"value\":1,\"probability\":0.5},{\"value\":2,"
             "\"probability\":0.5}]}\n");
   const std::string table = FormatTable(odds);
-  EXPECT_NE(table.find("mean 1.5, standard deviation 0.5, minimum 1, maximum 2"), std::string::npos);
+  EXPECT_NE(table.find("mean 1.5, standard deviation 0.5, minimum 1, maximum 2"),
+            std::string::npos);
   EXPECT_NE(table.find("exact"), std::string::npos);
   // A constant: a standard deviation of 0, not the rounding of its mean.
   EXPECT_NE(FormatTable(Exact(u"1d1*3/7")).find(", standard deviation 0, "), std::string::npos);
@@ -640,7 +870,7 @@ TEST_F(OddsTest, OutputFormats) {
 // own, and a die value that gives no number at all is a failure object in JSON.
 TEST_F(OddsTest, MachineFormatsTellEstimatesAndFailures) {
   const EstimateLimits limits{4000, 1, kNoTimeLimit, 1000};
-  const Odds some = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
+  const Odds some = ComputeOdds(u"=1d6/(1d2-1)+x", Text(), 1, limits);
   ASSERT_EQ(some.method, Method::Estimated) << FormatTable(some);
   ASSERT_GT(some.failedRolls, 0u);
   const std::string csv = FormatCsv(some, false);
@@ -650,16 +880,34 @@ TEST_F(OddsTest, MachineFormatsTellEstimatesAndFailures) {
     EXPECT_NE(csv.substr(at, end - at).find(",estimated,"), std::string::npos) << csv;
   EXPECT_NE(FormatJson(some).find(",\"failed\":0.5"), std::string::npos) << FormatJson(some);
 
+  // The same share of an exact answer, in each format.
+  const Odds exact = ComputeOdds(u"1d6/(1d2-1)", Text(), 1, limits);
+  ASSERT_EQ(exact.method, Method::Exact);
+  EXPECT_NE(FormatCsv(exact).find("\n6,0.0833333333333,0.0833333333333,0.5,1d6/(1d2-1),exact,\n"
+                                  "<calc error>,0.5,,,1d6/(1d2-1),exact,\n"),
+            std::string::npos)
+      << FormatCsv(exact);
+  EXPECT_NE(
+      FormatJson(exact).find("\"method\":\"exact\",\"failed\":0.5,\"failure\":\"<calc error>\""),
+      std::string::npos)
+      << FormatJson(exact);
+  EXPECT_NE(FormatTable(exact).find("\nexact\nrolls that give no number (<calc error>): 50%, "
+                                    "not in the probabilities above\n"),
+            std::string::npos)
+      << FormatTable(exact);
+
   const Odds none = ComputeOdds(u"2+", Text(), 1, limits);
   EXPECT_EQ(FormatJson(none),
             "{\"die_value\":\"2+\",\"failure\":\"<calc error>\",\"message\":\"every roll gives "
             "<calc error>\"}\n");
-  EXPECT_EQ(FormatCsv(none), "value,probability,at_least,at_most,die_value,method,interval\n"
-                             "<calc error>,1,,,2+,estimated,0\n");
+  EXPECT_EQ(FormatCsv(none),
+            "value,probability,at_least,at_most,die_value,method,interval\n"
+            "<calc error>,1,,,2+,estimated,0\n");
   // A roll that fails with a message box: the message is the object's.
   const Odds big = ComputeOdds(u"(1d2+2147483646)\\1", Text(), 1, limits);
   EXPECT_NE(FormatJson(big).find("\"message\":\"I'm sorry, but the result calculated is too big"),
-            std::string::npos) << FormatJson(big);
+            std::string::npos)
+      << FormatJson(big);
 }
 
 }  // namespace

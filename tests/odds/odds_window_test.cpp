@@ -24,12 +24,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "desktop_text/qt_text.h"
 #include "evaluate/host.h"
-#include "script/state.h"
 #include "evaluate/number.h"
+#include "script/state.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
-#include "shell/qt_text.h"
 #include "support/test_random.h"
 
 namespace zorvane {
@@ -142,6 +142,13 @@ TEST_F(OddsWindowTest, BarsFollowTheViewAndTheSummaryGivesMeanAndDeviation) {
             QStringLiteral("mean 7, standard deviation %1, minimum 2, maximum 12")
                 .arg(std::sqrt(35.0 / 6), 0, 'g', 6));
   EXPECT_FALSE(w.chart->MarkedBar());
+  // An end the odds cannot tell (an explosion's greatest value) is named as the highest listed.
+  w.ShowOdds(u"@swwild(3d4)", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w) && w.lblSummary->text().contains("listed"); }));
+  EXPECT_TRUE(w.lblSummary->text().endsWith(
+      QStringLiteral(", minimum 1, highest listed %1")
+          .arg(ToQString(NumberText(w.chart->Outcomes().values.back())))))
+      << w.lblSummary->text().toStdString();
 }
 
 // A screen reader reads the chart's bars as its description; Esc closes the window.
@@ -183,7 +190,7 @@ TEST_F(OddsWindowTest, TheLastRolledResultIsMarked) {
   ASSERT_EQ(w.lblResult->text(), "12");
   EXPECT_EQ(markedValue(), 12);
   // A result that is no outcome marks nothing.
-  odds->ShowOdds(u"2d6", Text(), T("<calc error>"));
+  odds->ShowOdds(u"2d6", Text(), u"<calc error>");
   ASSERT_TRUE(WaitFor([&] { return Computed(*odds); }));
   EXPECT_FALSE(markedValue());
   EXPECT_FALSE(odds->lblMethod->text().contains(QStringLiteral("marked")));
@@ -213,8 +220,8 @@ TEST_F(OddsWindowTest, TheChartLabelsItsAxesAndBarsAndSaysWhyItIsEmpty) {
             fm.horizontalAdvance(QStringLiteral("100020")) + 12);
   EXPECT_EQ(w.chart->BarText(0), "100001: 5%");
   EXPECT_EQ(w.chart->YTicks(), (std::vector<double>{0, 0.02, 0.04}));
-  const std::optional<std::size_t> bar = w.chart->BarAt(
-      QPoint(w.chart->width() - 12, w.chart->height() / 2));  // the last bar
+  const std::optional<std::size_t> bar =
+      w.chart->BarAt(QPoint(w.chart->width() - 12, w.chart->height() / 2));  // the last bar
   EXPECT_EQ(bar, 19u);
   w.optAtLeast->setChecked(true);
   EXPECT_EQ(w.chart->BarText(19), "at least 100020: 5%");
@@ -232,7 +239,8 @@ TEST_F(OddsWindowTest, TheChartLabelsItsAxesAndBarsAndSaysWhyItIsEmpty) {
   ASSERT_TRUE(WaitFor([&] { return Computed(w) && !w.estimateTimer->isActive(); }));
   EXPECT_TRUE(w.lblSummary->text().contains(QStringLiteral("standard deviation 0,")))
       << w.lblSummary->text().toStdString();
-  EXPECT_FALSE(w.lblMethod->text().contains(QStringLiteral("\u00b10"))) << w.lblMethod->text().toStdString();
+  EXPECT_FALSE(w.lblMethod->text().contains(QStringLiteral("\u00b10")))
+      << w.lblMethod->text().toStdString();
 }
 
 // Estimates roll in worker threads: the window shows their progress, then the estimate; a
@@ -249,8 +257,8 @@ TEST_F(OddsWindowTest, EstimatesShowTheirProgressAndTheirRolls) {
   EXPECT_EQ(w.chart->Outcomes().values, (std::vector<double>{1, 2, 3, 4, 5, 6}));
   EXPECT_FALSE(w.estimateTimer->isActive());
 
-  w.ShowOdds(u"<current script>",
-             u"var x\nvar i\nfor i = 1 to 3000\nx = x + 1d6\nnext\nresult = x", Text());
+  w.ShowOdds(u"<current script>", u"var x\nvar i\nfor i = 1 to 3000\nx = x + 1d6\nnext\nresult = x",
+             Text());
   const QRegularExpression progress(QStringLiteral("^Estimating: [1-9][0-9]* rolls so far"));
   ASSERT_TRUE(WaitFor([&] { return progress.match(w.lblMethod->text()).hasMatch(); }));
   w.close();

@@ -39,7 +39,8 @@ class RollLogTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  static RollRecord Record(std::string dieValue, std::string result, std::int64_t time = 1766090405) {
+  static RollRecord Record(std::string dieValue, std::string result,
+                           std::int64_t time = 1766090405) {
     RollRecord r;
     r.time = time;
     r.dieValue = std::move(dieValue);
@@ -58,9 +59,7 @@ class RollLogTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(RollLogTest, DefaultPathFollowsXdgStateHome) {
-  EXPECT_EQ(DefaultLogPath(), path_);
-}
+TEST_F(RollLogTest, DefaultPathFollowsXdgStateHome) { EXPECT_EQ(DefaultLogPath(), path_); }
 
 TEST_F(RollLogTest, RecordsSurviveTheirLine) {
   struct Row {
@@ -72,8 +71,8 @@ TEST_F(RollLogTest, RecordsSurviveTheirLine) {
   script.trace = "tab\there \"quoted\" back\\slash\r\nbell\x07 ünïcödé 🎲\r\nlast";
   RollRecord empty = Record("", "0");
   empty.trace.clear();
-  for (const Row& row : {Row{"plain", Record("3d6+2", "13")}, Row{"script", script},
-                         Row{"empty", empty}}) {
+  for (const Row& row :
+       {Row{"plain", Record("3d6+2", "13")}, Row{"script", script}, Row{"empty", empty}}) {
     SCOPED_TRACE(row.name);
     const std::string line = EncodeRecord(row.record, 1 << 16);
     EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -88,8 +87,9 @@ TEST_F(RollLogTest, RecordsSurviveTheirLine) {
     EXPECT_EQ(back->trace, lf);
     EXPECT_FALSE(back->traceCut);
   }
-  EXPECT_EQ(EncodeRecord(Record("d20", "7"), 100),
-            R"({"time":"2025-12-18T20:40:05Z","value":"d20","result":"7","script":false,"trace":"d20= 7\n"})");
+  EXPECT_EQ(
+      EncodeRecord(Record("d20", "7"), 100),
+      R"({"time":"2025-12-18T20:40:05Z","value":"d20","result":"7","script":false,"trace":"d20= 7\n"})");
 }
 
 TEST_F(RollLogTest, LongTraceIsCutOnACharacterBoundary) {
@@ -109,7 +109,8 @@ TEST_F(RollLogTest, ForeignAndTornLinesAreNoRecords) {
                            R"({"time":"2026-12-18T20:40:05Z","value":"d6"})",
                            R"({"time":"2026-12-18T20:40:05Z","value":"d6","result":"1"} x)"})
     EXPECT_FALSE(DecodeRecord(line)) << line;
-  EXPECT_TRUE(DecodeRecord(R"({"time":"2026-12-18T20:40:05Z","value":"d6","result":"1","later":"x"})"));
+  EXPECT_TRUE(
+      DecodeRecord(R"({"time":"2026-12-18T20:40:05Z","value":"d6","result":"1","later":"x"})"));
 }
 
 // A log file is the player's to edit or damage: any bytes read either as a record that writes
@@ -264,7 +265,8 @@ class HotOrColdTest : public RollLogTest {
     CurrentDieTables() = {};
     CurrentSettings() = {};
   }
-  static std::vector<RollRecord> Rolls(const std::string& dieValue, std::vector<std::string> results) {
+  static std::vector<RollRecord> Rolls(const std::string& dieValue,
+                                       std::vector<std::string> results) {
     std::vector<RollRecord> records;
     for (std::string& r : results) records.push_back(Record(dieValue, std::move(r)));
     return records;
@@ -297,13 +299,33 @@ TEST_F(HotOrColdTest, TailEqualsACountOfEveryRoll) {
     const char* verdict;
   };
   const Row rows[] = {
-      {"1d6", {"1", "2", "1"}, 3, 6, 4, true,
+      {"1d6",
+       {"1", "2", "1"},
+       3,
+       6,
+       4,
+       true,
        "3 rolls of 1d6, mean 1.3 against 3.5: as low as this or lower in 1.9% of evenings"},
-      {"2d4", {"8", "8"}, 4, 4, 16, false,
+      {"2d4",
+       {"8", "8"},
+       4,
+       4,
+       16,
+       false,
        "2 rolls of 2d4, mean 8.0 against 5.0: as high as this or higher in 0.39% of evenings"},
-      {"1d20", {"3", "9", "12", "5", "1", "17", "8", "6", "10", "4", "11", "9"}, 12, 20, 95, true,
+      {"1d20",
+       {"3", "9", "12", "5", "1", "17", "8", "6", "10", "4", "11", "9"},
+       12,
+       20,
+       95,
+       true,
        "12 rolls of 1d20, mean 7.9 against 10.5: as low as this or lower in 6.4% of evenings"},
-      {"1d6", {"6"}, 1, 6, 6, false,
+      {"1d6",
+       {"6"},
+       1,
+       6,
+       6,
+       false,
        "1 roll of 1d6, mean 6.0 against 3.5: as high as this or higher in 17% of evenings"},
   };
   for (const Row& row : rows) {
@@ -327,7 +349,9 @@ TEST_F(HotOrColdTest, VerdictsWithoutAProbability) {
   const Row rows[] = {
       {"none", "1d6", {}, "no rolls of 1d6 in the log"},
       {"markers only", "1d6", {"<calc error>"}, "no roll of 1d6 in the log gave a number"},
-      {"not an outcome", "1d6", {"3", "7"},
+      {"not an outcome",
+       "1d6",
+       {"3", "7"},
        "2 rolls of 1d6, mean 5.0: the log holds a result (7) that its odds do not hold now; its "
        "die types may have changed"},
       {"even", "1d6", {"3", "4"}, "2 rolls of 1d6, mean 3.5 against 3.5: right on the odds"},
