@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <cctype>
 #include <new>
 #include <string>
 #include <unordered_set>
@@ -26,12 +26,12 @@
 #include "bench/bench_host.h"
 #include "engine/calc.h"
 #include "engine/functions.h"
-#include "settings/definitions_file.h"
-#include "settings/profile.h"
 #include "engine/settings.h"
-#include "settings/settings_file.h"
 #include "fuzz/core_state.h"
 #include "script/script.h"
+#include "settings/definitions_file.h"
+#include "settings/profile.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ std::function<void()> PlainAlwaysAddItems(long n) {
 std::function<std::function<void()>(long)> DiceCall(const std::string& head, bool trace) {
   return [head, trace](long n) {
     CurrentSettings().LongResults = trace ? -1 : 0;
-    const Text call = T(head + std::to_string(n) + "d6)");
+    const Text call = FromAscii(head + std::to_string(n) + "d6)");
     return [call] {
       Text line = call, results;
       ProcFunc(line, results, VariableTables{});
@@ -183,21 +183,21 @@ std::vector<Row> Rows() {
        [](long n) {
          std::string line = "logoff\nresult = ";
          for (long i = 0; i < n; ++i) line += "\"ab\" ";
-         const Text script = T(line + "\n");
+         const Text script = FromAscii(line + "\n");
          return [script] { RunScriptText(script); };
        }},
       {"list references on one script line", 20'000, "refs",
        [](long n) {
          std::string line = "list w\nlistbegin w\nitem 1\nlistend\nlogoff\nresult = w(1)";
          for (long i = 1; i < n; ++i) line += "+w(1)";
-         const Text script = T(line + "\n");
+         const Text script = FromAscii(line + "\n");
          return [script] { RunScriptText(script); };
        }},
       {"variable references on one script line", 20'000, "refs",
        [](long n) {
          std::string line = "var x\nx = 1\nlogoff\nresult = x";
          for (long i = 1; i < n; ++i) line += "+x";
-         const Text script = T(line + "\n");
+         const Text script = FromAscii(line + "\n");
          return [script] { RunScriptText(script); };
        }},
       {"a list of n items filled and read item by item", 4'000, "items",
@@ -208,14 +208,39 @@ std::vector<Row> Rows() {
          text += "\nitem n\nnext\nlistend\nlogoff\nfor n = 1 to ";
          text += count;
          text += "\ntotal = total + w(n)\nnext\nresult = total\n";
-         const Text script = T(text);
+         const Text script = FromAscii(text);
+         return [script] { RunScriptText(script); };
+       }},
+      {"n variables made in a loop: var v(i), v(i) = i", 8'000, "names",
+       [](long n) {
+         const Text script =
+             FromAscii("logoff\nvar i\nfor i = 1 to " + std::to_string(n) +
+                       "\nvar v(i)\nv(i) = i\nnext\nresult = v(" + std::to_string(n) + ")\n");
+         return [script] { RunScriptText(script); };
+       },
+       false, 0, "the same loop making no new name",
+       [](long n) {
+         const Text script = FromAscii("logoff\nvar i\nvar w\nfor i = 1 to " + std::to_string(n) +
+                                       "\nvar v(w)\nv(w) = i\nnext\nresult = v(0)\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"n lists made in a loop: list l(i), an item each", 8'000, "lists",
+       [](long n) {
+         const Text script = FromAscii("logoff\nvar i\nfor i = 1 to " + std::to_string(n) +
+                                       "\nlist l(i)\nlistbegin l(i)\nitem i\nlistend\nnext\n");
+         return [script] { RunScriptText(script); };
+       },
+       false, 0, "the same loop making no new list",
+       [](long n) {
+         const Text script = FromAscii("logoff\nvar i\nfor i = 1 to " + std::to_string(n) +
+                                       "\nlist l(0)\nlistbegin l(0)\nitem i\nlistend\nnext\n");
          return [script] { RunScriptText(script); };
        }},
       {"1,000 lines without \"(\" among n lists", 20'000, "lists",
        [](long n) {
          VariableTables tables;
          for (long i = 0; i < n; ++i) {
-           tables.ListNames.push_back(T("l" + std::to_string(i)));
+           tables.ListNames.push_back(FromAscii("l" + std::to_string(i)));
            tables.ListItems.push_back({u"1"});
          }
          return [tables] {
@@ -230,11 +255,7 @@ std::vector<Row> Rows() {
          CurrentSettings().LongResults = 0;
          VariableTables tables;
          tables.ListNames.push_back(u"w");
-         Text& items = tables.ListItems.emplace_back();
-         for (long i = 0; i < n; ++i) {
-           if (i > 0) items += kItemSeparator;
-           items += u"+1d6";
-         }
+         tables.ListItems.push_back(ItemList(static_cast<std::size_t>(n), u"+1d6"));
          return [tables] {
            Text line = u"@bestlist(3, w)", results;
            ProcFunc(line, results, tables);
@@ -245,13 +266,25 @@ std::vector<Row> Rows() {
          CurrentSettings().LongResults = 0;
          std::string line = "logoff\nresult = ";
          for (long i = 0; i < n; ++i) line += "@best(1,1d6) + ";
-         const Text script = T(line + "1\n");
+         const Text script = FromAscii(line + "1\n");
          return [script] { RunScriptText(script); };
        }},
       {"PRINTNL into an output window", 4'000, "lines",
        [](long n) {
-         const Text script = T("logoff\nvar i\nopen window w\nfor i = 1 to " + std::to_string(n) +
-                               "\nprintnl w, i\nnext\n");
+         const Text script = FromAscii("logoff\nvar i\nopen window w\nfor i = 1 to " +
+                                       std::to_string(n) + "\nprintnl w, i\nnext\n");
+         return [script] { RunScriptText(script); };
+       }},
+      {"OPEN WINDOW of n new names", 8'000, "windows",
+       [](long n) {
+         const Text script = FromAscii("logoff\nvar i\nfor i = 1 to " + std::to_string(n) +
+                                       "\nopen window @best(1,i)\nnext\n");
+         return [script] { RunScriptText(script); };
+       },
+       false, 0, "the same loop opening one window",
+       [](long n) {
+         const Text script = FromAscii("logoff\nvar i\nfor i = 1 to " + std::to_string(n) +
+                                       "\nopen window @best(1,1)\nnext\n");
          return [script] { RunScriptText(script); };
        }},
       {"die types in the definitions file", 2'000, "types",
@@ -259,7 +292,10 @@ std::vector<Row> Rows() {
          std::string file;
          for (long i = 0; i < n; ++i) file += "define dT" + std::to_string(i) + " = 1 to 6\r\n";
          WriteFile(Scratch() / "types.def", file);
-         return [] { std::string error; ReadDefinitionsFile((Scratch() / "types.def").string(), error); };
+         return [] {
+           std::string error;
+           ReadDefinitionsFile((Scratch() / "types.def").string(), error);
+         };
        }},
       {"Always Add items in the definitions file", 100'000, "items", AlwaysAddItems, false, 0,
        "the plainest read into a vector and a hash set", PlainAlwaysAddItems},
@@ -269,7 +305,7 @@ std::vector<Row> Rows() {
       {"@best(1,Nd6) with the trace off, peak bytes held", 200'000, "dice",
        [](long n) {
          CurrentSettings().LongResults = 0;
-         const Text script = T("logoff\nresult = @best(1," + std::to_string(n) + "d6)\n");
+         const Text script = FromAscii("logoff\nresult = @best(1," + std::to_string(n) + "d6)\n");
          return [script] { RunScriptText(script); };
        },
        true},
@@ -288,8 +324,11 @@ std::vector<Row> Rows() {
       {"Nd6 with the trace off, peak bytes held", 1'000'000, "dice",
        [](long n) {
          CurrentSettings().LongResults = 0;
-         const Text expression = T(std::to_string(n) + "d6");
-         return [expression] { Text t = expression, results; Calc(t, results); };
+         const Text expression = FromAscii(std::to_string(n) + "d6");
+         return [expression] {
+           Text t = expression, results;
+           Calc(t, results);
+         };
        },
        true},
       // The size here is the number of letters, and the larger input has two more.
@@ -298,7 +337,10 @@ std::vector<Row> Rows() {
          CurrentSettings().LongResults = 0;
          Text expression(static_cast<std::size_t>(n), u'd');
          ExpandDice(expression);
-         return [expression] { Text t = expression, results; Calc(t, results); };
+         return [expression] {
+           Text t = expression, results;
+           Calc(t, results);
+         };
        },
        false, 2},
   };
@@ -331,8 +373,8 @@ int main(int argc, char** argv) {
     std::sort(ratios.begin(), ratios.end());
     std::sort(small.begin(), small.end());
     std::sort(large.begin(), large.end());
-    std::printf("%-52s %8ld %-5s %12.4g %12.4g %7.2f %10.3g\n", row.name, row.n, row.unit,
-                small[2], large[2], ratios[2], large[2] / static_cast<double>(large_n));
+    std::printf("%-52s %8ld %-5s %12.4g %12.4g %7.2f %10.3g\n", row.name, row.n, row.unit, small[2],
+                large[2], ratios[2], large[2] / static_cast<double>(large_n));
     if (row.peer) {
       std::sort(versus.begin(), versus.end());
       std::sort(peerRatios.begin(), peerRatios.end());

@@ -33,8 +33,8 @@ void ForLoopOfDice(benchmark::State& state, int longResults, LineWatch* watch = 
   CurrentSettings() = Settings{};
   CurrentSettings().LongResults = longResults;
   CurrentState().lineWatch = watch;
-  const ScriptLines script = SplitScriptText(
-      u"var n\nvar i\nfor i = 1 to 1000000\nn = n + 1d6\nnext\nresult = n\n");
+  const ScriptLines script =
+      SplitScriptText(u"var n\nvar i\nfor i = 1 to 1000000\nn = n + 1d6\nnext\nresult = n\n");
   for (auto _ : state) {
     ScriptLines lines = script;
     Text result;
@@ -71,8 +71,8 @@ ScriptLines ScriptOfLines(std::int64_t count) {
   Text text;
   for (std::int64_t line = 0; line < count; line += 8) {
     const std::string n = std::to_string(line / 8);
-    text += T(":block" + n + "\nvar a" + n + "\na" + n + " = a" + n + " + 2d6\nif a" + n +
-              " > 7\nprintnl w, a" + n + "\nendif\nlogoff\ngoto block" + n + "\n");
+    text += FromAscii(":block" + n + "\nvar a" + n + "\na" + n + " = a" + n + " + 2d6\nif a" + n +
+                      " > 7\nprintnl w, a" + n + "\nendif\nlogoff\ngoto block" + n + "\n");
   }
   return SplitScriptText(text);
 }

@@ -34,9 +34,10 @@ struct Command {
 };
 
 int Usage() {
-  std::fputs("usage: side_by_side [--rounds R] [--launches K] [--input FILE] A ARGS... "
-             "[--vs B ARGS...]...\n",
-             stderr);
+  std::fputs(
+      "usage: side_by_side [--rounds R] [--launches K] [--input FILE] A ARGS... "
+      "[--vs B ARGS...]...\n",
+      stderr);
   return 2;
 }
 

@@ -19,9 +19,7 @@
 
 namespace zorvane {
 
-void Reseed() {
-  CurrentRandom().Reseed(static_cast<float>(CurrentHost().SecondsSinceMidnight()));
-}
+void Reseed() { CurrentRandom().Reseed(static_cast<float>(CurrentHost().SecondsSinceMidnight())); }
 
 namespace {
 
@@ -66,24 +64,25 @@ double CalcUnquoted(Text& expression, Text& results) {
 }  // namespace
 
 double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results) {
-  // A plan is only ever made of a text without double quotes.
-  if (plan == 0 && text.find(u'"') != kNoPos) {
+  double value = 0;
+  if (plan == 0 && text.find(u'"') != kNoPos) {  // a plan is only made of a text without quotes
     expression = text;
-    return Calc(expression, results);
+    value = Calc(expression, results);
+  } else {
+    Reseed();
+    double total = 0;
+    // A whole number from 0 to 10^15 is its own canonical text, which Evaluate reads back as
+    // exactly that number and leaves as it is.
+    if (GeneratePlannedDice(plan, text, expression, results, total) && !std::signbit(total) &&
+        total < 1e15 && total == static_cast<double>(static_cast<std::int64_t>(total)))
+      return Finished(expression, total, results);
+    value = Finish(expression, results);
   }
-  Reseed();
-  double total = 0;
-  // A whole number from 0 to 10^15 is its own canonical text, which Evaluate reads back as
-  // exactly that number and leaves as it is.
-  if (GeneratePlannedDice(plan, text, expression, results, total) && !std::signbit(total) &&
-      total < 1e15 && total == static_cast<double>(static_cast<std::int64_t>(total)))
-    return Finished(expression, total, results);
-  return Finish(expression, results);
-}
-
-double CalcWholeTerm(const TermReading& term) {
-  Reseed();
-  return RollReadTerm(term);
+  if (expression != kCalcErrorMarker && expression != kErrorMarker) {
+    expression.clear();
+    AppendNumberText(expression, value);
+  }
+  return value;
 }
 
 // A text with quotes is calculated as left, quoted part, right, where left and right are each
@@ -161,7 +160,8 @@ void ExpandDice(Text& expression) {
   Host& host = CurrentHost();
   Text out;
   std::size_t copied = 0;
-  for (std::size_t pos = FindDiceD(expression); pos != kNoPos; pos = FindDiceD(expression, pos + 1)) {
+  for (std::size_t pos = FindDiceD(expression); pos != kNoPos;
+       pos = FindDiceD(expression, pos + 1)) {
     host.Yield();
     if (const std::size_t length = nameAt(pos)) {
       pos += length - 1;
@@ -246,34 +246,38 @@ void ReplaceVars(Text& expression, const VariableTables& tables) {
   // a script has made, and is left as it is.
   if (tables.ListNames.empty() || expression.find(u'(') == kNoPos) return;
   Text out;
-  Text reference;  // one buffer for every list's "name("
-  std::size_t scanned = 0;
-  for (std::size_t l = 0; l < tables.ListNames.size(); ++l) {
-    reference.assign(tables.ListNames[l]);
-    reference += u'(';
-    CountScan(scanned, expression.size());
-    std::size_t p = FindLower(expression, reference);
-    if (p == kNoPos) continue;
-    const ItemList& items = tables.ListItems[l];
-    const int n = static_cast<int>(items.size());
-    out.clear();
-    std::size_t copied = 0;
-    for (; p != kNoPos; p = FindLower(expression, reference, copied)) {
-      // With no ")" behind this reference there is none behind any later one either: the
-      // rest of the text is left as it is.
-      const std::size_t q = expression.find(u')', p);
-      if (q == kNoPos) break;
-      // The last "(" before q is this reference's own or one behind it, never one in the part
-      // already written.
-      const std::size_t o = LastOccurrence(q, expression, u"(");
-      const int index = ToInt16(ReadNumber(TextView(expression).substr(o + 1, q - o - 1)));
-      out.append(expression, copied, p - copied);
-      if (n > 0) out += items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
-      copied = q + 1;
-    }
-    out.append(expression, copied, kNoPos);
-    expression.swap(out);
-  }
+  Text reference;
+  PassNamesInOrder(
+      expression, tables.ListNames, [&](std::size_t l, Text& text, std::vector<Stretch>& inserted) {
+        reference.assign(tables.ListNames[l]);
+        reference += u'(';
+        std::size_t p = FindLower(text, reference);
+        if (p == kNoPos) return NamePass::Unchanged;
+        const ItemList& items = tables.ListItems[l];
+        const int n = static_cast<int>(items.size());
+        out.clear();
+        std::size_t copied = 0;
+        for (; p != kNoPos; p = FindLower(text, reference, copied)) {
+          // With no ")" behind this reference there is none behind any later one either: the
+          // rest of the text is left as it is.
+          const std::size_t q = text.find(u')', p);
+          if (q == kNoPos) break;
+          // The last "(" before q is this reference's own or one behind it, never one in the part
+          // already written.
+          const std::size_t o = LastOccurrence(q, text, u"(");
+          const int index = ToInt16(ReadNumber(TextView(text).substr(o + 1, q - o - 1)));
+          out.append(text, copied, p - copied);
+          const std::size_t start = out.size();
+          if (n > 0)
+            out += items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
+          inserted.push_back({start, out.size() - start});
+          copied = q + 1;
+        }
+        if (copied == 0) return NamePass::Unchanged;
+        out.append(text, copied, kNoPos);
+        text.swap(out);
+        return NamePass::Changed;
+      });
 }
 
 void SplitAssignment(Text& text, Text& name) {

@@ -110,7 +110,9 @@ bool detail::SameDieTypes(const DieTables& a, const DieTables& b) {
   auto sameRange = [](const Define& x, const Define& y) {
     return x.Name == y.Name && x.Lo == y.Lo && x.Hi == y.Hi;
   };
-  auto sameList = [](const DefSeq& x, const DefSeq& y) { return x.Name == y.Name && x.Dice == y.Dice; };
+  auto sameList = [](const DefSeq& x, const DefSeq& y) {
+    return x.Name == y.Name && x.Dice == y.Dice;
+  };
   return std::equal(a.ranges.begin(), a.ranges.end(), b.ranges.begin(), b.ranges.end(),
                     sameRange) &&
          std::equal(a.lists.begin(), a.lists.end(), b.lists.begin(), b.lists.end(), sameList);

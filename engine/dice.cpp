@@ -189,7 +189,7 @@ void RollDice(double count, Face face, double& total, Text* rolls) {
 // makes the face floor(u * sides + 1) = (m * sides >> 24) + 1 exactly while sides stays at most
 // 2^28, and the faces are summed as integers, exactly, while the sum stays below 2^53: the
 // dice, the rolls text and the total are those of RollDice.
-constexpr double kMaxWholeSides = 268435456.0;  // 2^28
+constexpr double kMaxWholeSides = 268435456.0;       // 2^28
 constexpr double kMaxExactSum = 9007199254740992.0;  // 2^53
 
 bool RollsWhole(const TermReading& reading) {
@@ -219,10 +219,9 @@ inline std::uint64_t WholeFace(Generator& generator, std::uint64_t sides) {
   return ((generator.NextBits24() * sides) >> 24) + 1;
 }
 
-// One batch of n dice written to the rolls text; its own frame, so that rolls without a trace
-// do not pay for the buffer.
-[[gnu::noinline]] std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides,
-                                               std::size_t n, Text& rolls) {
+// One batch of n dice written to the rolls text.
+std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides, std::size_t n,
+                             Text& rolls) {
   char16_t written[kDiceBatch * 10];  // "+" and nine digits at most per die
   char16_t* p = written;
   std::uint64_t sum = 0;
@@ -314,9 +313,7 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
     case Kind::Standard:
       if (d != kNoPos) ReadDiceNotation(t, d, reading.notation);
       switch (reading.notation.sides) {
-        case DiceNotation::Sides::Percent:
-          reading.sides = 100;
-          break;
+        case DiceNotation::Sides::Percent: reading.sides = 100; break;
         case DiceNotation::Sides::Fudge:
           reading.kind = Kind::Range;
           reading.lo = -1;
@@ -333,8 +330,8 @@ bool ParseTerm(TextView term, bool trimItems, TermReading& reading, TermState& s
       break;
   }
   if (reading.spanTooBig) state.Overflowed();
-  reading.whole = reading.kind == Kind::Standard && !reading.notation.Modified() &&
-                  RollsWhole(reading);
+  reading.whole =
+      reading.kind == Kind::Standard && !reading.notation.Modified() && RollsWhole(reading);
   return true;
 }
 
@@ -355,15 +352,16 @@ void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermStat
   const DiceNotation& n = reading.notation;
   const bool standard = reading.kind == Kind::Standard;
   const double lowest = standard ? 1 : reading.lo;
-  const double highest = standard ? std::fmax(Floor(reading.sides), 1) : reading.lo + reading.width - 1;
+  const double highest =
+      standard ? std::fmax(Floor(reading.sides), 1) : reading.lo + reading.width - 1;
   // A term whose every roll would explode or be re-rolled again never ends.
   const bool allReroll =
       n.reroll == DiceNotation::Reroll::Always &&
       ((n.rerollCompare == u'<' && n.rerollValue > highest) ||
        (n.rerollCompare == u'>' && n.rerollValue < lowest) ||
        (n.rerollCompare == u'=' && lowest == highest && n.rerollValue == lowest));
-  if (reading.count > kMaxNotatedDice || (n.explode != DiceNotation::Explode::None &&
-                                          lowest == highest) || allReroll) {
+  if (reading.count > kMaxNotatedDice ||
+      (n.explode != DiceNotation::Explode::None && lowest == highest) || allReroll) {
     state.Overflowed();
     return;
   }
@@ -423,7 +421,8 @@ void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermStat
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return high ? dice[a].value > dice[b].value : dice[a].value < dice[b].value;
     });
-    for (std::size_t k = static_cast<std::size_t>(keep); k < order.size(); ++k) kept[order[k]] = false;
+    for (std::size_t k = static_cast<std::size_t>(keep); k < order.size(); ++k)
+      kept[order[k]] = false;
   }
   Text& marked = plain ? *state.marked : *out;
   if (plain) marked.clear();
@@ -440,9 +439,8 @@ void RollNotatedDice(const TermReading& reading, Text* out, bool plain, TermStat
   if (!std::isfinite(state.total)) state.Overflowed();
 }
 
-// RollNotatedDice for RollAnyTermDice, out of its way: a term without notation pays one test.
-[[gnu::noinline]] void RollNotatedTerm(const TermReading& reading, Text* out, bool plain,
-                                       TermState& state) {
+// RollNotatedDice for RollAnyTermDice.
+void RollNotatedTerm(const TermReading& reading, Text* out, bool plain, TermState& state) {
   if (out == nullptr) {
     Text unused;
     RollNotatedDice(reading, &unused, false, state);
@@ -460,7 +458,8 @@ void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
     // Room for the rolls and for what follows them in one buffer (the total, the "Calc:" line),
     // so that a trace of millions of dice is allocated once. A batch or less grows the text as
     // any append does.
-    const double perDie = generator ? static_cast<double>(NumberTextLength(std::fmax(reading.sides, 1))) + 1 : 2;
+    const double perDie =
+        generator ? static_cast<double>(NumberTextLength(std::fmax(reading.sides, 1))) + 1 : 2;
     out->reserve(out->size() + static_cast<std::size_t>(std::fmin(reading.count, 1e7) * perDie) +
                  kTraceSlack);
   }
@@ -471,28 +470,32 @@ void RollTermDice(const TermReading& reading, Text* out, TermState& state) {
   try {
     switch (reading.kind) {
       case Kind::Range:
-        RollDice(reading.count,
-                 [&](float u) { return Floor(static_cast<double>(u) * reading.width + reading.lo); },
-                 state.total, out);
+        RollDice(
+            reading.count,
+            [&](float u) { return Floor(static_cast<double>(u) * reading.width + reading.lo); },
+            state.total, out);
         break;
       case Kind::List: {
         const double n = static_cast<double>(reading.values.size());
-        RollDice(reading.count,
-                 [&](float u) {
-                   const int k = ToInt16(Floor(static_cast<double>(u) * n + 1));
-                   const auto index = static_cast<std::size_t>(k - 1);
-                   if (reading.bad[index]) {
-                     state.Overflowed();
-                     return 0.0;
-                   }
-                   return reading.values[index];
-                 },
-                 state.total, out);
+        RollDice(
+            reading.count,
+            [&](float u) {
+              const int k = ToInt16(Floor(static_cast<double>(u) * n + 1));
+              const auto index = static_cast<std::size_t>(k - 1);
+              if (reading.bad[index]) {
+                state.Overflowed();
+                return 0.0;
+              }
+              return reading.values[index];
+            },
+            state.total, out);
         break;
       }
       case Kind::Standard:
-        RollDice(reading.count, [&](float u) { return Floor(static_cast<double>(u) * reading.sides + 1); },
-                 state.total, out);
+        RollDice(
+            reading.count,
+            [&](float u) { return Floor(static_cast<double>(u) * reading.sides + 1); }, state.total,
+            out);
         break;
     }
   } catch (const RunTimeError& failure) {
@@ -624,7 +627,7 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // millions of dice, no buffer of its own); behind other lines it is built apart, since the
 // length limit of a trace counts from the start of the term's own line. A term that fails adds
 // nothing.
-// Inline in its callers, as RollPlanned is: a repeated roll goes through both every time.
+// Inline (with RollPlanned): 62 of 1,530 instructions a roll, "1e6 rolls of 4d6, long results on".
 [[gnu::always_inline]] inline bool RollForTotal(TextView passed, TermReading& reading, bool read,
                                                 Text& results, double& value) {
   TermState state{nullptr};  // only whether the term failed matters here
@@ -663,7 +666,7 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // asks for it to be filled from the plan. Returns true when the text was one term and now holds
 // the canonical text of `total` alone.
 [[gnu::always_inline]] inline bool RollPlanned(Text& text, bool fill, Text& results,
-                                               double& total) {
+                                               double& total) {  // inline: see RollForTotal
   DicePlan& plan = CurrentEngineState().dicePlan;
   if (plan.terms.size() == 1 && plan.terms[0].start == 0 &&
       plan.terms[0].end + 1 == plan.text.size()) {  // the text is one term ("4d6")
@@ -706,9 +709,34 @@ void ReadStandardTerm(TextView term, TermReading& reading) {
   ParseTerm(term, true, reading, state);
 }
 
+bool ReadWholeStandardTerm(TextView text, TermReading& reading) {
+  constexpr std::size_t kMaxDigits = 9;  // as ReadStandardTerm takes them
+  constexpr double kMaxOwnText = 1e15;   // from here a total is written with an exponent
+  std::size_t d = 0;
+  while (d < text.size() && IsDigit(text[d])) ++d;
+  if (d > kMaxDigits || d + 1 >= text.size() || text.size() - d - 1 > kMaxDigits ||
+      LowerChar(text[d]) != u'd')
+    return false;
+  for (std::size_t i = d + 1; i < text.size(); ++i)
+    if (!IsDigit(text[i])) return false;
+  const DieTables& tables = CurrentDieTables();
+  for (const Define& range : tables.ranges)
+    if (NameAt(text, d, range.Name)) return false;
+  for (const DefSeq& list : tables.lists)
+    if (NameAt(text, d, list.Name)) return false;
+  ReadStandardTerm(text, reading);
+  return reading.whole && reading.count * std::fmax(reading.sides, 1) < kMaxOwnText;
+}
+
 double RollReadTerm(const TermReading& reading) {
   TermState state{nullptr};  // a term of ReadStandardTerm carries no notation
   RollTermDice(reading, nullptr, state);
+  return state.total;
+}
+
+double RollReadTermRolls(const TermReading& reading, Text& rolls) {
+  TermState state{nullptr};
+  RollTermDice(reading, &rolls, state);
   return state.total;
 }
 
@@ -748,8 +776,8 @@ bool GenerateAndPlan(Text& text, Text& results) {
     if (plan.valid) plan.tables = CurrentDieTables();
     CurrentEngineState().dicePlan = std::move(plan);
   };
-  std::size_t writtenEnd = 0;     // the end of the last total written, in the text as it is now
-  long long shift = 0;            // how far the text as it is now has moved from the text given
+  std::size_t writtenEnd = 0;  // the end of the last total written, in the text as it is now
+  long long shift = 0;         // how far the text as it is now has moved from the text given
   std::size_t pos = FindDiceD(text);
   while (pos != kNoPos) {
     const TermBounds bounds = FindTermBounds(text, pos, true);
@@ -799,18 +827,6 @@ bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Te
   const DicePlan& made = CurrentEngineState().dicePlan;
   plan = own && made.valid ? made.serial : 0;
   return false;
-}
-
-const TermReading* KeptWholeTerm(std::uint64_t plan) {
-  constexpr double kMaxOwnText = 1e15;  // from here a total is written with an exponent
-  const DicePlan& kept = CurrentEngineState().dicePlan;
-  if (plan == 0 || !kept.valid || kept.serial != plan || kept.terms.size() != 1) return nullptr;
-  const PlannedTerm& term = kept.terms[0];
-  const TermReading& reading = term.reading;
-  if (term.start != 0 || term.end + 1 != kept.text.size() || !reading.whole ||
-      reading.count * (reading.sides > 1 ? reading.sides : 1) >= kMaxOwnText)
-    return nullptr;
-  return &reading;
 }
 
 void BreakOutDice(TextView text, Text& left, Text& term, Text& right) {
@@ -936,8 +952,7 @@ double ExtremeResult(TextView term, bool highest) {
   const DefSeq* list = nullptr;
   const Kind kind = prepared.d == kNoPos ? Kind::Standard : KindOf(t, d, range, list);
   switch (kind) {
-    case Kind::Range:
-      return count * (highest ? range->Hi : range->Lo);
+    case Kind::Range: return count * (highest ? range->Hi : range->Lo);
     case Kind::List: {
       const std::vector<Text> items = SplitText(list->Dice, u',');
       double best = ReadNumber(items[0]);

@@ -38,6 +38,15 @@ struct TermReading;
 // returns the total.
 void ReadStandardTerm(TextView term, TermReading& reading);
 double RollReadTerm(const TermReading& reading);
+// RollReadTerm that also appends the rolls to `rolls`, "+" and each face, as ReplaceDice writes
+// the term in place.
+double RollReadTermRolls(const TermReading& reading, Text& rolls);
+
+// Whether the whole of `text` is one such term ("4d6", "d20", naming no die type of the die
+// type tables now in force) of whole sides whose total stays below 1E15, read into `reading`.
+// Calc of the text with LongResults off then gives what Reseed and RollReadTerm give: the term
+// cannot fail, and its total is its own canonical text.
+bool ReadWholeStandardTerm(TextView text, TermReading& reading);
 
 // GenerateAllDice of a copy of `text` in `rolled`, for a caller that keeps which dice plan the
 // text was read into: `plan` is the serial of the plan that GenerateAllDice made of this text
@@ -48,13 +57,6 @@ double RollReadTerm(const TermReading& reading);
 // dice term and `rolled` holds the canonical number text of `total` alone.
 bool GeneratePlannedDice(std::uint64_t& plan, const Text& text, Text& rolled, Text& results,
                          double& total);
-
-// The reading of the kept plan `plan` while it is the one kept, when its text is one term of
-// standard dice with whole sides (drawn as RollReadTerm draws them) whose total stays below
-// 1E15; otherwise null. Such a term cannot fail, and its total is a whole number that is its
-// own canonical text, so that GeneratePlannedDice with LongResults off leaves that text and
-// RollReadTerm of the reading gives the same total from the same draws.
-const TermReading* KeptWholeTerm(std::uint64_t plan);
 
 // Rolls one term and returns its total. With LongResults on, the term's long-results line is
 // put in front of `detail`. On failure the term becomes "<error>" and 0 is returned.
@@ -87,6 +89,5 @@ double GetMinResult(TextView term);
 // The die type of the first dice term: a die type name as stored, or the sides without the "d"
 // ("6" for '3d6+1').
 Text GetDieType(TextView text);
-
 
 }  // namespace zorvane

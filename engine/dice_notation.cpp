@@ -45,7 +45,13 @@ std::size_t ReadDiceNotation(TextView text, std::size_t d, DiceNotation& notatio
   // Most terms end here ("3d6+2"): nothing behind the sides can start a modifier.
   if (i >= text.size()) return i - 1;
   switch (text[i]) {
-    case u'!': case u'r': case u'R': case u'k': case u'K': case u'd': case u'D': break;
+    case u'!':
+    case u'r':
+    case u'R':
+    case u'k':
+    case u'K':
+    case u'd':
+    case u'D': break;
     default: return i - 1;
   }
   // Each modifier is tried where the last one ended; one that does not read ends the term.

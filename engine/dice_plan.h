@@ -19,13 +19,13 @@ enum class Kind { Standard, Range, List };
 struct TermReading {
   Kind kind = Kind::Standard;
   double count = 0;
-  double sides = 0;                // standard dice
-  double lo = 0, width = 0;        // range die types: Lo and Hi - Lo + 1
-  std::vector<double> values;      // list die types: the items read as numbers
-  std::vector<bool> bad;           // items too big to read
-  bool spanTooBig = false;         // a range wider than 32 bits, or more than 32,767 items
-  bool whole = false;              // standard dice drawn straight from the host's generator
-  DiceNotation notation;           // standard dice: "%", "F", keep/drop, exploding, re-rolls
+  double sides = 0;            // standard dice
+  double lo = 0, width = 0;    // range die types: Lo and Hi - Lo + 1
+  std::vector<double> values;  // list die types: the items read as numbers
+  std::vector<bool> bad;       // items too big to read
+  bool spanTooBig = false;     // a range wider than 32 bits, or more than 32,767 items
+  bool whole = false;          // standard dice drawn straight from the host's generator
+  DiceNotation notation;       // standard dice: "%", "F", keep/drop, exploding, re-rolls
 };
 
 // GenerateAllDice keeps how it read the last text it rolled. A die value rolled again and

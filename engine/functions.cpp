@@ -3,6 +3,9 @@
 #include "engine/functions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <new>
 #include <variant>
 #include <vector>
@@ -48,7 +51,7 @@ class DiceValues {
   // A text without any value fails as the rules' Squish does.
   explicit DiceValues(TextView dice) : dice_(dice) {
     ForEach([&](TextView) { ++count_; });
-    if (count_ == 0) RaiseInvalidCall(T("Subscript out of range"));
+    if (count_ == 0) RaiseInvalidCall(u"Subscript out of range");
   }
 
   // Calls visit(value) for each value in order.
@@ -72,8 +75,7 @@ class DiceValues {
 };
 
 // Appends the kept values, each as "+" and the value, in the order they are taken.
-using KeepRule = void (*)(const DiceValues& values, const std::vector<double>& numbers,
-                          Text& kept);
+using KeepRule = void (*)(const DiceValues& values, const std::vector<double>& numbers, Text& kept);
 // Brings a total into the limits.
 using LimitRule = double (*)(double total, const std::vector<double>& numbers);
 // Rolls the expanded dice text (which holds a dice term), appends the trace (headed by the
@@ -95,7 +97,7 @@ struct DiceFunction {
 };
 
 void Fail(const DiceFunction& self, TextView description, Text& line, Text& results) {
-  results = T("Error: ") + Text(description) + kLineEnd + Upper(self.name) + Text(self.usage);
+  results = u"Error: " + Text(description) + kLineEnd + Upper(self.name) + Text(self.usage);
   line = kScriptErrorMarker;
 }
 
@@ -144,8 +146,8 @@ void RunHandler(const DiceFunction& self, Text& line, Text& results, Body body) 
 // commas, substitutes variables and reads the number arguments. `ownPart` rolls the dice
 // (appending its trace) and returns the outcome that takes the call's place.
 template <class OwnPart>
-void NumberFrame(const DiceFunction& self, Text& line, Text& results,
-                 const VariableTables& tables, OwnPart ownPart) {
+void NumberFrame(const DiceFunction& self, Text& line, Text& results, const VariableTables& tables,
+                 OwnPart ownPart) {
   const Arguments form = self.form;
   RunHandler(self, line, results, [&] {
     Text left, args, right;
@@ -162,7 +164,7 @@ void NumberFrame(const DiceFunction& self, Text& line, Text& results,
     NumberCall call;
     if (form == Arguments::LowHigh) {
       const std::vector<Text> parts = SplitText(args, u',');
-      if (parts.size() < 3) RaiseInvalidCall(T("Subscript out of range"));
+      if (parts.size() < 3) RaiseInvalidCall(u"Subscript out of range");
       call.numbers = {ReadNumber(parts[0]), ReadNumber(parts[1])};
       call.dice = parts[2];
     } else {
@@ -310,32 +312,38 @@ void CapHigh(const DiceValues& values, const std::vector<double>& numbers, Text&
 // Rolls the dice into single values and keeps some of them. Trace: margin, 'Best(3,+3+5+2+6)=',
 // '(+6+5+3)', line end. The outcome is the kept text, signs folded: '+6+5+3'. A dice text with
 // no value at all fails in Squish.
-Text KeepSingleDice(TextView label, const NumberCall& call, KeepRule keep, Text& results) {
-  Text dice = call.dice;
-  ExpandAllDice(dice);
-  ReplaceDice(dice, results);
+// KeepSingleDice from the dice text after ReplaceDice on.
+Text KeepRolled(TextView label, const std::vector<double>& numbers, Text dice, KeepRule keep,
+                Text& results) {
   FoldSigns(dice);
   Text kept;
-  keep(DiceValues(dice), call.numbers, kept);
+  keep(DiceValues(dice), numbers, kept);
   FoldSigns(kept);
   ReserveLine(results, dice.size() + kept.size());
   AppendMargin(results);
   results += label;
   results += u'(';
-  for (double number : call.numbers) results += NumberText(number) + u',';
+  for (double number : numbers) results += NumberText(number) + u',';
   results += dice;
   results += u")=";
   AppendOutcome(kept, results);
   return kept;
 }
 
+Text KeepSingleDice(TextView label, const NumberCall& call, KeepRule keep, Text& results) {
+  Text dice = call.dice;
+  ExpandAllDice(dice);
+  ReplaceDice(dice, results);
+  return KeepRolled(label, call.numbers, std::move(dice), keep, results);
+}
+
 // "@bestlist" takes its dice from the list whose name is the argument (trimmed, either case):
 // the items joined with nothing between them. With no such list the name itself is the dice.
 Text ListDice(const Text& argument, const VariableTables& tables) {
   const Text name = Lower(Trim(argument));
-  for (std::size_t i = 0; i < tables.ListNames.size() && i < tables.ListItems.size(); ++i)
-    if (Lower(tables.ListNames[i]) == name)
-      return Join(tables.ListItems[i], u"");
+  // List names are kept in lower case.
+  const std::size_t slot = FindList(tables, name);
+  if (slot != kNoPos && slot < tables.ListItems.size()) return Join(tables.ListItems[slot], u"");
   return name;
 }
 
@@ -394,8 +402,7 @@ void TotalLimit(const DiceFunction& self, LimitRule limit, Text& line, Text& res
 // (once per stopped die): margin, "Wild dice stopped after 1000 re-rolls", line end.
 void NoteRerollLimit(Text& results) {
   AppendMargin(results);
-  results += T("Wild dice stopped after ") + NumberText(kWildRerollLimit) +
-             T(" re-rolls") + kLineEnd;
+  results += u"Wild dice stopped after " + NumberText(kWildRerollLimit) + u" re-rolls" + kLineEnd;
 }
 
 // Takes one re-roll from the line's share; false when none is left.
@@ -468,7 +475,7 @@ Text RollWild(TextView label, const Text& dice, Text& results) {
   }
   FoldSigns(rolls);
   AppendMargin(results);
-  results += Text(label) + u'(' + dice + T(")=(") + rolls + u')' + kLineEnd;
+  results += Text(label) + u'(' + dice + u")=(" + rolls + u')' + kLineEnd;
   if (stopped) NoteRerollLimit(results);
   return rolls;
 }
@@ -513,7 +520,7 @@ Text RollSWWild(TextView label, const Text& dice, Text& results) {
   const double bottom = GetMinResult(wild);
   Text expr = RollFirstTerm(dice, results);
   AppendMargin(results);
-  results += Text(label) + u'(' + dice + T(")=");
+  results += Text(label) + u'(' + dice + u")=";
   bool stopped = false;
   // With no die rolled there is only the empty entry 0, and no wild die.
   const std::size_t lastPlus = expr.rfind(u'+');
@@ -564,7 +571,7 @@ Text RollWildDice(TextView label, const Text& dice, Text& results) {
   const double top = GetMaxResult(wild);
   Text rolls = RollFirstTerm(dice, results);
   AppendMargin(results);
-  results += Text(label) + u'(' + dice + T(")=");
+  results += Text(label) + u'(' + dice + u")=";
   int stopped = 0;
   Text expr;
   expr.reserve(rolls.size() + rolls.size() / 4);  // a d6 adds a sixth of its dice again
@@ -602,8 +609,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 const DiceFunction kFunctions[] = {
     {u"@lcap", u"(lower capval, dieroll)", Arguments::Count, u"LCap", KeepRule{CapLow}},
     {u"@ucap", u"(capval, dieroll)", Arguments::Count, u"UCap", KeepRule{CapHigh}},
-    {u"@cap", u"(low capval, high capval, dieroll)", Arguments::LowHigh, u"Cap",
-     KeepRule{CapBoth}},
+    {u"@cap", u"(low capval, high capval, dieroll)", Arguments::LowHigh, u"Cap", KeepRule{CapBoth}},
     {u"@wild", u"(dieroll)", Arguments::Dice, u"Wild", WildRule{RollWild}},
     {u"@swwild", u"(dieroll)", Arguments::Dice, u"SWWild", WildRule{RollSWWild}},
     {u"@wilddice", u"(dieroll)", Arguments::Dice, u"WildDice", WildRule{RollWildDice}},
@@ -636,7 +642,7 @@ const DiceFunction* FindFunction(TextView name) {
 }
 
 void FailLine(TextView what, Text& line, Text& results) {
-  results = T("Error: ") + Text(what) + T(" in line:") + kLineEnd + line;
+  results = u"Error: " + Text(what) + u" in line:" + kLineEnd + line;
   line = kScriptErrorMarker;
 }
 
@@ -701,6 +707,72 @@ void ProcFunc(Text& line, Text& results, const VariableTables& tables) {
   if (calls == 0) return;
   done.append(line, from);
   line = std::move(done);
+}
+
+// The decimal digits of a whole number: its canonical text.
+void AppendWhole(Text& out, std::uint32_t n) {
+  char16_t digits[10];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char16_t>(u'0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (k > 0) out += digits[--k];
+}
+
+Text KeepRolledDice(bool highest, double count, const Text& rolled, Text& results) {
+  static const DiceFunction& best = *FindFunction(u"@best");
+  static const DiceFunction& worst = *FindFunction(u"@worst");
+  const DiceFunction& self = highest ? best : worst;
+  // A roll text holds only canonical faces, "+" before each: the kept values are then the count
+  // highest (lowest) faces, in that order, whichever equal face the sort puts first.
+  constexpr std::size_t kMaxQuickFaces = 128;
+  std::uint32_t faces[kMaxQuickFaces];
+  std::size_t n = 0;
+  bool quick = !rolled.empty() && count >= 1 && count <= 32767 && count == std::floor(count);
+  for (std::size_t i = 0; quick && i < rolled.size(); ++i) {
+    const char16_t c = rolled[i];
+    if (c == u'+') {
+      quick = n < kMaxQuickFaces && i + 1 < rolled.size() && rolled[i + 1] != u'0';
+      if (quick) faces[n++] = 0;
+    } else if (IsDigit(c) && n > 0 && faces[n - 1] < 100'000'000) {
+      faces[n - 1] = faces[n - 1] * 10 + (c - u'0');
+    } else {
+      quick = false;
+    }
+  }
+  if (quick) {
+    Text kept;
+    if (static_cast<double>(n) <= count) {
+      kept = rolled;
+    } else {
+      const auto k = static_cast<std::size_t>(count);
+      if (highest) {
+        std::partial_sort(faces, faces + k, faces + n, std::greater<>());
+      } else {
+        std::partial_sort(faces, faces + k, faces + n);
+      }
+      for (std::size_t i = 0; i < k; ++i) {
+        kept += u'+';
+        AppendWhole(kept, faces[i]);
+      }
+    }
+    ReserveLine(results, rolled.size() + kept.size());
+    AppendMargin(results);
+    results += self.label;
+    results += u'(';
+    AppendWhole(results, static_cast<std::uint32_t>(count));
+    results += u',';
+    results += rolled;
+    results += u")=";
+    AppendOutcome(kept, results);
+    return kept;
+  }
+  const KeepRule keep = std::get<KeepRule>(self.rule);
+  Text outcome;
+  RunHandler(self, outcome, results,
+             [&] { outcome = KeepRolled(self.label, {count}, rolled, keep, results); });
+  return outcome;
 }
 
 void BreakOutArgs(TextView line, TextView name, Text& left, Text& args, Text& right) {

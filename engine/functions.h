@@ -23,6 +23,12 @@ std::vector<TextView> DiceFunctionNames();
 // trimmed). A call without its closing parenthesis raises a run-time failure.
 void BreakOutArgs(TextView line, TextView name, Text& left, Text& args, Text& right);
 
+// The outcome of a call of "@best" (`highest`) or "@worst" with the count `count` (a 16-bit
+// whole number) whose dice argument, after ReplaceDice, is `rolled`: the kept text, its trace
+// line appended to `results`, exactly as the call's handler does it. On a failure (a dice text
+// without values) the outcome is "<script error>" and `results` holds only the message.
+Text KeepRolledDice(bool highest, double count, const Text& rolled, Text& results);
+
 // Writes every "-" as "+-".
 void ExpandMinusSigns(Text& text);
 

@@ -29,7 +29,7 @@ void Squish(std::vector<Text>& pieces) {
   std::vector<Text> kept;
   for (auto& piece : pieces)
     if (!piece.empty()) kept.push_back(std::move(piece));
-  if (kept.empty()) RaiseInvalidCall(T("Subscript out of range"));
+  if (kept.empty()) RaiseInvalidCall(u"Subscript out of range");
   pieces = std::move(kept);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/name_table.h"
 #include "evaluate/text.h"
 
 namespace zorvane {
@@ -17,11 +18,12 @@ namespace zorvane {
 // item.
 using ItemList = std::vector<Text>;
 
-// Parallel tables in declaration order. Names are lower case.
+// Parallel tables in declaration order. Names are lower case. A variable stands in a text as
+// its name, a list as its name followed by "(".
 struct VariableTables {
   std::vector<double> TmpVal;
-  std::vector<Text> VarNames;
-  std::vector<Text> ListNames;
+  NameTable VarNames;
+  NameTable ListNames{Text(u"(")};
   std::vector<ItemList> ListItems;
 };
 
@@ -55,18 +57,13 @@ inline std::size_t JoinedLength(const ItemList& items) {
   return length;
 }
 
-// 0-based index of the first of `names` that is exactly `name`; kNoPos when there is none.
-inline std::size_t FindName(const std::vector<Text>& names, TextView name) {
-  const auto found = std::find(names.begin(), names.end(), name);
-  return found == names.end() ? kNoPos : static_cast<std::size_t>(found - names.begin());
-}
-
-// The one lookup of a variable or a list by its name.
+// The one lookup of a variable or a list by its name: the 0-based slot of the first that is
+// exactly `name`, kNoPos when there is none.
 inline std::size_t FindVariable(const VariableTables& tables, TextView name) {
-  return FindName(tables.VarNames, name);
+  return tables.VarNames.Find(name);
 }
 inline std::size_t FindList(const VariableTables& tables, TextView name) {
-  return FindName(tables.ListNames, name);
+  return tables.ListNames.Find(name);
 }
 
 }  // namespace zorvane

@@ -110,8 +110,7 @@ bool MantissaEndsBefore(TextView s, std::size_t i) {
 bool IsExponentSign(TextView s, std::size_t i) {
   if (i < 2 || i + 1 >= s.size() || (s[i] != u'+' && s[i] != u'-')) return false;
   const char16_t e = s[i - 1];
-  return (e == u'E' || e == u'e' || e == u'D') && MantissaEndsBefore(s, i - 1) &&
-         IsDigit(s[i + 1]);
+  return (e == u'E' || e == u'e' || e == u'D') && MantissaEndsBefore(s, i - 1) && IsDigit(s[i + 1]);
 }
 
 namespace {
@@ -150,8 +149,8 @@ std::size_t LeftOperandStart(TextView left) {
 // additive level, a leading sign that a digit or a point follows (2*-3, 2*+3, 2^-1).
 std::size_t RightOperandLength(OperatorClass op, TextView right) {
   std::size_t j = 0;
-  if (op != OperatorClass::Additive && right.size() > 1 &&
-      (right[0] == u'-' || right[0] == u'+') && (IsDigit(right[1]) || right[1] == u'.'))
+  if (op != OperatorClass::Additive && right.size() > 1 && (right[0] == u'-' || right[0] == u'+') &&
+      (IsDigit(right[1]) || right[1] == u'.'))
     j = 1;
   for (; j < right.size(); ++j)
     if (!InOperand(right, j)) return j;
@@ -191,8 +190,23 @@ double FromInt64(std::int64_t value) {
   return static_cast<double>(value);
 }
 
-enum class Op { Power, Multiply, Divide, IntDivide, Mod, Add, Subtract,
-                GreaterEqual, LessEqual, NotEqual, Greater, Less, Equal, Or, And };
+enum class Op {
+  Power,
+  Multiply,
+  Divide,
+  IntDivide,
+  Mod,
+  Add,
+  Subtract,
+  GreaterEqual,
+  LessEqual,
+  NotEqual,
+  Greater,
+  Less,
+  Equal,
+  Or,
+  And
+};
 
 double Compute(Op op, double larg, double rarg) {
   switch (op) {
@@ -255,14 +269,22 @@ struct Level {
 //   logical        := operand ("|" | "&") operand
 const std::array<Level, 6> kLevels{{
     {{{{u"^", Op::Power, 0}}}, 1, OperatorClass::Multiplicative, Rule::Power},
-    {{{{u"*", Op::Multiply, 0}, {u"/", Op::Divide, 0}, {u"\\", Op::IntDivide, 0},
+    {{{{u"*", Op::Multiply, 0},
+       {u"/", Op::Divide, 0},
+       {u"\\", Op::IntDivide, 0},
        {u"MOD", Op::Mod, 0}}},
-     4, OperatorClass::Multiplicative, Rule::Other},
+     4,
+     OperatorClass::Multiplicative,
+     Rule::Other},
     {{{{u"+", Op::Add, 0}, {u"-", Op::Subtract, 1}}}, 2, OperatorClass::Additive, Rule::Additive},
     {{{{u">=", Op::GreaterEqual, 0}, {u"<=", Op::LessEqual, 0}, {u"<>", Op::NotEqual, 0}}},
-     3, OperatorClass::Comparison, Rule::Other},
+     3,
+     OperatorClass::Comparison,
+     Rule::Other},
     {{{{u">", Op::Greater, 0}, {u"<", Op::Less, 0}, {u"=", Op::Equal, 0}}},
-     3, OperatorClass::Comparison, Rule::Other},
+     3,
+     OperatorClass::Comparison,
+     Rule::Other},
     {{{{u"|", Op::Or, 0}, {u"&", Op::And, 0}}}, 2, OperatorClass::Comparison, Rule::Other},
 }};
 
@@ -319,8 +341,7 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
     // The syntax rules speak of 1-based positions: 1 is the first character, length the last.
     const bool absent = p == kNoPos;
     const std::size_t position = absent ? (level.rule == Rule::Power ? 0 : length + 1) : p + 1;
-    if ((level.rule != Rule::Additive && position == 1) || position == length)
-      RaiseSyntax();
+    if ((level.rule != Rule::Additive && position == 1) || position == length) RaiseSyntax();
     if (absent) return false;
 
     // [a, b) is the operator with its operands.
@@ -378,12 +399,15 @@ double EvaluateFlat(Text& s) {
 // in constant time: where each "(" closes, and whether a stretch holds a sign pair or a "%".
 struct Buffer {
   Text s;
-  std::vector<std::size_t> match;     // for a "(": the position of its ")", else kNoPos
-  std::vector<std::uint32_t> pairs;   // pairs[i]: sign pairs ending before position i
+  std::vector<std::size_t> match;       // for a "(": the position of its ")", else kNoPos
+  std::vector<std::uint32_t> pairs;     // pairs[i]: sign pairs ending before position i
   std::vector<std::uint32_t> percents;  // percents[i]: "%" before position i
 
-  explicit Buffer(Text text) : s(std::move(text)), match(s.size(), kNoPos),
-                               pairs(s.size() + 1, 0), percents(s.size() + 1, 0) {
+  explicit Buffer(Text text)
+      : s(std::move(text)),
+        match(s.size(), kNoPos),
+        pairs(s.size() + 1, 0),
+        percents(s.size() + 1, 0) {
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (s[i] == u'(') open.push_back(i);
@@ -477,8 +501,8 @@ double EvaluateText(const Text& expression) {
   if (PlainWholeNumber(expression, value) || PlainWholeSum(expression, value)) return value;
   // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
   // test, and the parenthesis count (a group's text is always balanced).
-  Text s = expression.find_first_of(u" \t\r\n") == kNoPos ? expression
-                                                             : RemoveWhitespace(expression);
+  Text s =
+      expression.find_first_of(u" \t\r\n") == kNoPos ? expression : RemoveWhitespace(expression);
   FoldSigns(s);
   if (!s.empty() && s[0] == u'+') s.erase(0, 1);
   if (Finished(s, value)) return value;

@@ -22,11 +22,11 @@ inline const Text kProgramTitle = u"Zorvane";
 class OutputWindow {
  public:
   virtual ~OutputWindow() = default;
-  virtual Text GetText() const = 0;   // the text box's whole text
+  virtual Text GetText() const = 0;  // the text box's whole text
   virtual void SetText(const Text& text) = 0;
   // Adds `piece` at the end of the text box's text; costs the piece's length, not the text's.
   virtual void AppendText(const Text& piece) = 0;
-  virtual void Close() = 0;           // closing twice is harmless
+  virtual void Close() = 0;  // closing twice is harmless
   // False once the person has closed the window with its own controls: text written to it then
   // goes nowhere until OPEN WINDOW of its name opens it again.
   virtual bool StillOpen() const { return true; }

@@ -138,8 +138,8 @@ namespace {
 
 void AppendInteger(Text& out, long long v) {
   const bool negative = v < 0;
-  unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v)
-                                  : static_cast<unsigned long long>(v);
+  unsigned long long u =
+      negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   char16_t buf[24];
   std::size_t at = sizeof buf / sizeof buf[0];
   do {
@@ -182,7 +182,8 @@ void AppendGeneral(Text& out, double value, int precision, bool leadingZero) {
     out.push_back(static_cast<char16_t>(digits[0]));
     if (digits.size() > 1) {
       out.push_back(u'.');
-      for (std::size_t k = 1; k < digits.size(); ++k) out.push_back(static_cast<char16_t>(digits[k]));
+      for (std::size_t k = 1; k < digits.size(); ++k)
+        out.push_back(static_cast<char16_t>(digits[k]));
     }
     out.push_back(u'E');
     out.push_back(exponent < 0 ? u'-' : u'+');
@@ -224,7 +225,7 @@ void detail::AppendAnyNumberText(Text& out, double value) {
   }
   if (!std::isfinite(value)) {
     // Never written by the core: every computation checks its range first.
-    out += std::isnan(value) ? T("NaN") : (value < 0 ? T("-1E+309") : T("1E+309"));
+    out += std::isnan(value) ? u"NaN" : (value < 0 ? u"-1E+309" : u"1E+309");
     return;
   }
   AppendGeneral(out, value, kSignificantDigits, false);
@@ -248,9 +249,9 @@ void AppendCarriedNumber(Text& out, double value) {
 }
 
 Text GeneralNumberText(double value, int precision) {
-  if (value == 0.0) return std::signbit(value) ? T("-0") : T("0");
-  if (std::isnan(value)) return T("NAN");
-  if (std::isinf(value)) return value < 0 ? T("-INF") : T("INF");
+  if (value == 0.0) return std::signbit(value) ? u"-0" : u"0";
+  if (std::isnan(value)) return u"NAN";
+  if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
   Text out;
   AppendGeneral(out, value, precision, true);
   return out;

@@ -82,6 +82,12 @@ std::size_t Find(TextView hay, char16_t needle, std::size_t from) {
 }
 
 bool Contains(TextView hay, TextView needle) { return hay.find(needle) != kNoPos; }
+
+TextSplit SplitAtFirst(TextView text, char16_t separator) {
+  const std::size_t at = text.find(separator);
+  if (at == kNoPos) return {text, TextView(), false};
+  return {text.substr(0, at), text.substr(at + 1), true};
+}
 bool Contains(TextView hay, char16_t needle) { return hay.find(needle) != kNoPos; }
 
 std::size_t FindLower(TextView hay, TextView needle, std::size_t from) {
@@ -184,6 +190,6 @@ std::string ToUtf8(TextView in) {
   return out;
 }
 
-Text T(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
+Text FromAscii(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
 
 }  // namespace zorvane

@@ -20,7 +20,6 @@ using TextView = std::u16string_view;
 
 inline constexpr std::size_t kNoPos = Text::npos;
 
-
 // Lower-cases one UTF-16 unit. The mapping keeps every text's length, so that a position found
 // in the lower-case form of a text is the same position in the text itself.
 char16_t LowerNonAscii(char16_t c);
@@ -55,6 +54,15 @@ std::size_t Find(TextView hay, TextView needle, std::size_t from = 0);
 std::size_t Find(TextView hay, char16_t needle, std::size_t from = 0);
 bool Contains(TextView hay, TextView needle);
 bool Contains(TextView hay, char16_t needle);
+// A text cut at the first `separator` (a statement's arguments at their first comma; quotes
+// are not looked at): the parts before and after it, both views into the text. Without the
+// separator, `before` is the whole text, `after` is empty and `found` is false.
+struct TextSplit {
+  TextView before;
+  TextView after;
+  bool found = false;
+};
+TextSplit SplitAtFirst(TextView text, char16_t separator);
 // Position of `needle` in the lower-case form of `hay` (needle already lower case).
 std::size_t FindLower(TextView hay, TextView needle, std::size_t from = 0);
 bool StartsWith(TextView text, TextView prefix);
@@ -69,7 +77,8 @@ bool NameAt(TextView text, std::size_t pos, TextView name);
 Text FromUtf8(std::string_view utf8);
 std::string ToUtf8(TextView text);
 
-// ASCII text for literals in code: T("Calc: ").
-Text T(std::string_view ascii);
+// A text of narrow characters, each byte one code unit: for ASCII texts built at run time
+// (tables of narrow strings, std::to_string). Literals in code are u"..." texts.
+Text FromAscii(std::string_view ascii);
 
 }  // namespace zorvane

@@ -58,10 +58,19 @@ std::int32_t ScanForward(const RunState& state, char16_t opens, char16_t closes,
   return 0;
 }
 
+// ScanForward from the current line, once per line and cache: later scans read `found`.
+std::int32_t ScanOnce(RunState& state, std::vector<std::int32_t>& found, char16_t opens,
+                      char16_t closes, bool casePeers = false) {
+  if (found.size() <= state.lines.size()) found.assign(state.lines.size() + 1, -1);
+  std::int32_t& target = found[static_cast<std::size_t>(state.index)];
+  if (target < 0) target = ScanForward(state, opens, closes, casePeers);
+  return target;
+}
+
 // Skips to just before the next CASE, CASEIS or ENDSELECT of the same SELECT, so that line runs
 // next.
 void SkipToNextCase(RunState& state) {
-  if (const std::int32_t target = ScanForward(state, kSelect, kEndSelect, true))
+  if (const std::int32_t target = ScanOnce(state, state.caseSkips, kSelect, kEndSelect, true))
     state.index = target - 1;
 }
 
@@ -96,11 +105,9 @@ void StatementIf(RunState& state) {
   Text trace;
   const double value = EvaluateExpression(state.tmpLine, state.tables, trace);
   if (BeginsWithCalc(trace)) {
-    trace = T("If ") + trace.substr(4);
-    if (EndsWith(trace, u"= 0"))
-      trace.replace(trace.size() - 3, 3, u": False");
-    else if (EndsWith(trace, u"=-1"))
-      trace.replace(trace.size() - 3, 3, u": True");
+    trace = u"If " + trace.substr(4);
+    if (EndsWith(trace, u"= 0")) trace.replace(trace.size() - 3, 3, u": False");
+    else if (EndsWith(trace, u"=-1")) trace.replace(trace.size() - 3, 3, u": True");
   }
   Trace(state, trace);
   ConcludeIf(state, value);
@@ -112,10 +119,7 @@ void ConcludeIf(RunState& state, double value) {
     return;
   }
   state.skip = true;
-  if (state.ifEnds.size() <= state.lines.size()) state.ifEnds.assign(state.lines.size() + 1, -1);
-  std::int32_t& end = state.ifEnds[static_cast<std::size_t>(state.index)];
-  if (end < 0) end = ScanForward(state, kIf, kEndIf);
-  if (end) state.index = end - 1;
+  if (const std::int32_t end = ScanOnce(state, state.ifEnds, kIf, kEndIf)) state.index = end - 1;
 }
 
 void StatementFor(RunState& state) {
@@ -128,7 +132,7 @@ void StatementFor(RunState& state) {
   const std::size_t slot = FindVariable(state.tables, counter);
   if (slot == kNoPos) {
     state.tmpLine = kScriptErrorMarker;
-    state.result = T("Error: FOR counter variable ") + counter + T(" not created (use VAR)");
+    state.result = u"Error: FOR counter variable " + counter + u" not created (use VAR)";
     state.result += kLineEnd;
     state.result += kForUsage;
     return;
@@ -138,7 +142,7 @@ void StatementFor(RunState& state) {
   const std::size_t to = FindLower(range, u"to");
   if (to == kNoPos) {
     state.tmpLine = kScriptErrorMarker;
-    state.result = T("Error: Missing TO in FOR loop");
+    state.result = u"Error: Missing TO in FOR loop";
     state.result += kLineEnd;
     state.result += kForUsage;
     return;
@@ -147,18 +151,23 @@ void StatementFor(RunState& state) {
   const std::int32_t start = CalcWhole(TextView(range).substr(0, to));
   const Text rest = Trim(TextView(range).substr(to + 2));
   std::int32_t end;
-  std::int32_t step;
-  if (const std::size_t at = FindLower(rest, u"step"); at != kNoPos) {
+  std::int32_t step = 0;
+  const std::size_t at = FindLower(rest, u"step");
+  if (at != kNoPos) {
     end = CalcWhole(TextView(rest).substr(0, at));
     step = CalcWhole(TextView(rest).substr(at + 4));
   } else {
     end = CalcWhole(rest);
-    step = start < end ? 1 : -1;
   }
+  BeginFor(state, counter, slot, start, end, step, at != kNoPos);
+}
 
+void BeginFor(RunState& state, Text counter, std::size_t slot, std::int32_t start, std::int32_t end,
+              std::int32_t step, bool stepWritten) {
+  if (!stepWritten) step = start < end ? 1 : -1;
   // The depth is a 16-bit count: a FOR left by GOTO and started again overflows it.
   if (state.forStack.size() >= kMaxBlockDepth) RaiseOverflow();
-  state.forStack.push_back({state.index, counter, step, end, step >= 0, slot});
+  state.forStack.push_back({state.index, std::move(counter), step, end, step >= 0, slot});
   state.tables.TmpVal[slot] = start;
 }
 
@@ -166,7 +175,7 @@ void StatementNext(RunState& state) {
   if (state.forStack.empty()) {
     state.tmpLine = kScriptErrorMarker;
     state.result = kScriptErrorMarker;
-    state.log = T("Error in the script");
+    state.log = u"Error in the script";
     state.log += kLineEnd;
     state.log += u"NEXT without FOR";
     return;
@@ -175,15 +184,13 @@ void StatementNext(RunState& state) {
   double& counter = state.tables.TmpVal[loop.slot];
   counter += loop.step;
   const bool again = loop.up ? counter <= loop.end : !(counter < loop.end);
-  if (again)
-    state.index = loop.line;
-  else
-    state.forStack.pop_back();
+  if (again) state.index = loop.line;
+  else state.forStack.pop_back();
 }
 
 void StatementExitFor(RunState& state) {
   if (state.forStack.empty()) return;
-  if (const std::int32_t target = ScanForward(state, kFor, kNext)) {
+  if (const std::int32_t target = ScanOnce(state, state.forExits, kFor, kNext)) {
     state.index = target;
     state.forStack.pop_back();
   }
@@ -206,7 +213,7 @@ void StatementSelect(RunState& state) {
 
 void StatementCase(RunState& state) {
   const double value = state.selectStack.back();
-  Text trace = T("Is: ") + TraceNumberText(value) + T(" = ");
+  Text trace = u"Is: " + TraceNumberText(value) + u" = ";
   if (Lower(state.tmpLine) == u"else") {
     state.skip = false;
     trace += state.tmpLine;
@@ -259,7 +266,7 @@ void StatementCaseIs(RunState& state) {
     // "Calc: " is six characters; the relation is what stands before the value's "=".
     const std::size_t equals = trace.rfind(u'=');
     const TextView body = TextView(trace).substr(0, equals);
-    trace = T("Is: ") + Trim(body.size() > 5 ? body.substr(5) : TextView());
+    trace = u"Is: " + Trim(body.size() > 5 ? body.substr(5) : TextView());
   }
   state.skip = value != -1;
   trace += state.skip ? u": No" : u": Yes";
@@ -269,14 +276,14 @@ void StatementCaseIs(RunState& state) {
 
 void StatementExitSelect(RunState& state) {
   if (state.selectStack.size() <= 1) return;
-  if (const std::int32_t target = ScanForward(state, kSelect, kEndSelect))
+  if (const std::int32_t target = ScanOnce(state, state.selectExits, kSelect, kEndSelect))
     state.index = target - 1;
 }
 
 void StatementEndSelect(RunState& state) {
   if (state.selectStack.size() <= 1) return;
   MoveMargin(-static_cast<long long>(CurrentSettings().MarginIncrement));
-  Text line = T("End Select: ") + TraceNumberText(state.selectStack.back());
+  Text line = u"End Select: " + TraceNumberText(state.selectStack.back());
   Trace(state, line);
   state.selectStack.pop_back();
   state.skip = false;

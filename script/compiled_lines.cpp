@@ -7,9 +7,11 @@
 
 #include "engine/calc.h"
 #include "engine/dice.h"
+#include "engine/functions.h"
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/limits.h"
+#include "evaluate/number.h"
 
 namespace zorvane {
 namespace {
@@ -17,6 +19,8 @@ namespace {
 // Magnitudes from here on are written in exponent form, and whole numbers below it are written
 // with all their digits (at most 15), so a text reads back exactly what was written.
 constexpr double kPlainLimit = 1e15;
+// The largest value that ToInt32 takes (and MOD converts) without overflow.
+constexpr double kMaxInt32Value = 2147483647.0;
 constexpr std::size_t kMaxNumberDigits = 15;
 // Counts and sides of at most nine digits read without overflow, and a term's highest total
 // stays far inside the double range.
@@ -30,6 +34,11 @@ constexpr std::size_t kMaxGrowth = 16;
 // kFirstMark + k (private use, so no text of a value holds one).
 constexpr char16_t kFirstMark = 0xE000;
 constexpr std::size_t kMarks = 0x1900;  // U+E000 to U+F8FF
+// The last mark stands for a dice function call's outcome, "+" and a face for each kept die;
+// it is no variable's.
+constexpr char16_t kCallMark = kFirstMark + kMarks - 1;
+// The mark before it stands for a list item: the text of a whole number, as a value's.
+constexpr char16_t kItemMark = kFirstMark + kMarks - 2;
 
 bool IsMark(char16_t c) { return c >= kFirstMark && c < kFirstMark + kMarks; }
 
@@ -82,34 +91,221 @@ bool MayMeetValue(TextView text, TextView name) {
   return false;
 }
 
+// Names that hold a value's characters are followed through the line (MayMeetValue) at their
+// turn. A table with more of them than this sends the line to the text path, so that reading a
+// line costs its length and the names it holds, not the size of the tables (a loop that declares
+// a name every pass reads its lines again every pass).
+constexpr std::size_t kMaxFollowedNames = 64;
+
 // The text as ReplaceVars leaves it, with every inserted value standing as its variable's mark
 // (as ReplaceVariableNames does it, name after name). False when a name could meet an inserted
 // value, or a list reference would be replaced (its item is a text, not a number).
-bool SubstituteMarks(Text& text, const VariableTables& tables) {
-  if (tables.VarNames.size() > kMarks) return false;
+std::size_t DigitsFrom(TextView text, std::size_t i);
+std::int64_t WholeNumber(TextView digits);
+
+// A list name that holds no character of a value's text, no mark and no parenthesis can only be
+// found where the line's own text holds it, never in or across a value or an item that is a
+// whole number's text.
+bool PlainListName(TextView name) {
+  if (name.empty() || !Plain(name)) return false;
+  for (const char16_t c : name)
+    if (c == u'(' || c == u')' || c == u'+') return false;
+  return true;
+}
+
+// Replaces each reference "name(" X ")" of list `list` in the marked text by the item mark,
+// where X is a variable's mark or up to five digits, and keeps `items` (the item steps) in the
+// order their marks stand in the text. False for any other reference of the list.
+bool MarkItems(Text& text, std::size_t list, TextView name, std::vector<CompiledStep>& items,
+               std::vector<Stretch>& inserted) {
+  const Text reference = Text(name) + u"(";
+  std::size_t p = FindLower(text, reference);
+  if (p == kNoPos) return true;
+  std::vector<CompiledStep> merged;
+  std::size_t earlier = 0;  // the items already marked before `copied`
   Text out;
-  for (std::size_t v = 0; v < tables.VarNames.size(); ++v) {
-    const Text& name = tables.VarNames[v];
-    if (name.empty()) continue;
-    if (MayMeetValue(text, name)) return false;
-    std::size_t p = FindLower(text, name);
-    if (p == kNoPos) continue;
-    out.clear();
-    std::size_t copied = 0;
-    for (; p != kNoPos; p = FindLower(text, name, copied)) {
-      out.append(text, copied, p - copied);
-      out += static_cast<char16_t>(kFirstMark + v);
-      copied = p + name.size();
+  std::size_t copied = 0;
+  const auto carry = [&](std::size_t to) {
+    for (std::size_t k = copied; k < to; ++k)
+      if (text[k] == kItemMark) merged.push_back(items[earlier++]);
+    out.append(text, copied, to - copied);
+  };
+  for (; p != kNoPos; p = FindLower(text, reference, copied)) {
+    std::size_t i = p + reference.size();
+    CompiledStep step;
+    step.kind = CompiledStep::Kind::Item;
+    step.list = list;
+    if (i < text.size() && IsMark(text[i]) && text[i] != kCallMark && text[i] != kItemMark) {
+      step.indexed = true;
+      step.slot = text[i] - kFirstMark;
+      ++i;
+    } else {
+      const std::size_t digits = DigitsFrom(text, i);
+      if (digits == 0 || digits > 5) return false;
+      step.number = WholeNumber(TextView(text).substr(i, digits));
+      if (step.number > 32767) return false;
+      i += digits;
     }
-    out.append(text, copied, kNoPos);
-    text.swap(out);
+    if (i == text.size() || text[i] != u')') return false;
+    carry(p);
+    merged.push_back(std::move(step));
+    inserted.push_back({out.size(), 1});
+    out += kItemMark;
+    copied = i + 1;
   }
+  carry(text.size());
+  text.swap(out);
+  items.swap(merged);
+  return true;
+}
+
+bool SubstituteMarks(Text& text, const VariableTables& tables, std::vector<CompiledStep>& items) {
+  if (tables.VarNames.size() >= kMarks - 1) return false;
+  const std::vector<std::size_t>& followed = tables.VarNames.DigitNames();
+  if (followed.size() > kMaxFollowedNames) return false;
+  // Every other name is Plain: where it stands depends on the line alone, and PassNamesInOrder
+  // visits it when it stands. A followed name is checked at its turn, on the text as the names
+  // before it left it.
+  std::size_t unchecked = 0;
+  auto meetsUpTo = [&](std::size_t slot, TextView current) {
+    for (; unchecked < followed.size() && followed[unchecked] <= slot; ++unchecked)
+      if (MayMeetValue(current, tables.VarNames[followed[unchecked]])) return true;
+    return false;
+  };
+  bool meets = false;
+  Text out;
+  PassNamesInOrder(text, tables.VarNames,
+                   [&](std::size_t v, Text& current, std::vector<Stretch>& inserted) {
+                     if (meetsUpTo(v, current)) {
+                       meets = true;
+                       return NamePass::Stop;
+                     }
+                     const Text& name = tables.VarNames[v];
+                     if (name.empty()) return NamePass::Unchanged;
+                     std::size_t p = FindLower(current, name);
+                     if (p == kNoPos) return NamePass::Unchanged;
+                     out.clear();
+                     std::size_t copied = 0;
+                     for (; p != kNoPos; p = FindLower(current, name, copied)) {
+                       out.append(current, copied, p - copied);
+                       inserted.push_back({out.size(), 1});
+                       out += static_cast<char16_t>(kFirstMark + v);
+                       copied = p + name.size();
+                     }
+                     out.append(current, copied, kNoPos);
+                     current.swap(out);
+                     return NamePass::Changed;
+                   });
+  if (meets || meetsUpTo(kNoPos, text)) return false;
   // Every list reference holds "(", which neither a line without one nor a value can bring.
+  // The lists are replaced in table order, as ReplaceVars does it.
   if (text.find(u'(') == kNoPos) return true;
-  for (const Text& list : tables.ListNames) {
-    const Text reference = list + u"(";
-    if (FindLower(text, reference) != kNoPos || MayMeetValue(text, reference)) return false;
+  const std::vector<std::size_t>& followedLists = tables.ListNames.DigitNames();
+  if (followedLists.size() > kMaxFollowedNames) return false;
+  for (const std::size_t l : followedLists)
+    if (MayMeetValue(text, tables.ListNames[l] + u"(")) return false;
+  bool refused = false;
+  PassNamesInOrder(text, tables.ListNames,
+                   [&](std::size_t l, Text& current, std::vector<Stretch>& inserted) {
+                     const Text& list = tables.ListNames[l];
+                     if (FindLower(current, list + u"(") == kNoPos) return NamePass::Unchanged;
+                     if (!PlainListName(list) || !MarkItems(current, l, list, items, inserted)) {
+                       refused = true;
+                       return NamePass::Stop;
+                     }
+                     return NamePass::Changed;
+                   });
+  return !refused;
+}
+
+// The dice of a call: at most this many, so that its outcome and its trace stay short.
+constexpr double kMaxCallDice = 100;
+// The characters of a call's outcome per kept die, at most: "+" and nine digits.
+constexpr std::size_t kMaxKeptText = 10;
+
+bool NoDieNameAt(TextView text, std::size_t pos, const DieTables& dieTables);
+void SkipSpaces(TextView text, std::size_t& i);
+
+bool StartsWithLower(TextView text, std::size_t at, TextView lower) {
+  if (text.size() - at < lower.size()) return false;
+  for (std::size_t k = 0; k < lower.size(); ++k)
+    if (LowerChar(text[at + k]) != lower[k]) return false;
+  return true;
+}
+
+// Reads the call "@best(k, NdS)" or "@worst(k, NdS)" at `at` into a Keep step: k whole, 1 to
+// 32767; N and S whole, at least 1, with at most 100 dice; blanks around k and the term. Sets
+// `end` behind its ")". False for every other text, which the text path then handles.
+bool ReadCall(TextView text, std::size_t at, std::size_t& end, CompiledStep& step,
+              const DieTables& dieTables) {
+  std::size_t i = at;
+  if (StartsWithLower(text, i, u"@best(")) {
+    step.highest = true;
+    i += 6;
+  } else if (StartsWithLower(text, i, u"@worst(")) {
+    step.highest = false;
+    i += 7;
+  } else {
+    return false;
   }
+  SkipSpaces(text, i);
+  const std::size_t kept = DigitsFrom(text, i);
+  if (kept == 0 || kept > 5) return false;
+  step.number = WholeNumber(text.substr(i, kept));
+  if (step.number < 1 || step.number > 32767) return false;
+  i += kept;
+  SkipSpaces(text, i);
+  if (i == text.size() || text[i] != u',') return false;
+  ++i;
+  SkipSpaces(text, i);
+  const std::size_t start = i;
+  const std::size_t count = DigitsFrom(text, i);
+  i += count;
+  if (count == 0 || count > 3 || i == text.size() || LowerChar(text[i]) != u'd' ||
+      !NoDieNameAt(text, i, dieTables))
+    return false;
+  const std::size_t sides = DigitsFrom(text, i + 1);
+  if (sides == 0 || sides > kMaxDiceDigits) return false;
+  i += 1 + sides;
+  step.term.assign(text.substr(start, i - start));
+  ReadStandardTerm(step.term, step.reading);
+  if (step.reading.count < 1 || step.reading.count > kMaxCallDice || step.reading.sides < 1)
+    return false;
+  SkipSpaces(text, i);
+  if (i == text.size() || text[i] != u')') return false;
+  step.kind = CompiledStep::Kind::Keep;
+  end = i + 1;
+  return true;
+}
+
+// Replaces each dice function call of the expression by the call mark, with the blanks around
+// it dropped as the calls' left and right parts are trimmed, and appends its Keep step to
+// `calls`. The calls go first on the text path: their arguments are substituted on their own,
+// and the rest of the line after the outcomes stand in it. So no name may be found in a call's
+// arguments, and none may hold a "+", the one character of an outcome that no value's text
+// holds (SubstituteMarks follows the rest as it follows values). False for any other "@".
+bool MarkCalls(Text& text, std::vector<CompiledStep>& calls, const VariableTables& tables,
+               const DieTables& dieTables) {
+  Text out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(u'@'); at != kNoPos; at = text.find(u'@', from)) {
+    CompiledStep& step = calls.emplace_back();
+    std::size_t end = 0;
+    if (!ReadCall(text, at, end, step, dieTables)) return false;
+    const std::size_t open = text.find(u'(', at);
+    const TextView args = TextView(text).substr(open + 1, end - 2 - open);
+    for (const Text& name : tables.VarNames)
+      if (!name.empty() && (FindLower(args, name) != kNoPos || name.find(u'+') != kNoPos))
+        return false;
+    step.slot = calls.size() - 1;
+    out.append(text, from, at - from);
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    out += kCallMark;
+    from = end;
+    while (from < text.size() && text[from] == u' ') ++from;
+  }
+  out.append(text, from, kNoPos);
+  text.swap(out);
   return true;
 }
 
@@ -162,10 +358,26 @@ bool StepsToOperator(TextView text, std::size_t& i, TextView op) {
 // The operand at `i`: a variable's mark, a whole number, or a standard dice term. The reader
 // takes only a space, an operator, ")" or the end behind it, which ends it in the text of every
 // pass as well (a digit or a "d" beside a value would join the two).
+// The calls and list items of the line, in the order their marks stand, as the reader meets
+// them. Calls may stand only where `calls` holds them (the left side).
+struct CallReader {
+  const std::vector<CompiledStep>& calls;
+  std::size_t next = 0;
+  const std::vector<CompiledStep>& items;
+  std::size_t nextItem = 0;
+};
+
 bool ReadOperand(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
-                 const DieTables& dieTables) {
+                 const DieTables& dieTables, CallReader& reader) {
   if (i >= text.size()) return false;
+  if (text[i] == kItemMark) {
+    if (reader.nextItem == reader.items.size()) return false;
+    steps.push_back(reader.items[reader.nextItem++]);
+    ++i;
+    return true;
+  }
   CompiledStep& step = steps.emplace_back();
+  if (text[i] == kCallMark) return false;  // a call stands only where a sum begins
   if (IsMark(text[i])) {
     step.kind = CompiledStep::Kind::Variable;
     step.slot = text[i] - kFirstMark;
@@ -182,6 +394,8 @@ bool ReadOperand(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
       return false;
     i += 1 + sides;
     step.kind = CompiledStep::Kind::Dice;
+    step.start = start;
+    step.end = i;
     ReadStandardTerm(text.substr(start, i - start), step.reading);
     return true;
   }
@@ -192,7 +406,7 @@ bool ReadOperand(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
 }
 
 bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
-             const DieTables& dieTables, int depth);
+             const DieTables& dieTables, int depth, CallReader* calls);
 
 void PushOperator(std::vector<CompiledStep>& steps, CompiledStep::Kind kind) {
   steps.emplace_back().kind = kind;
@@ -200,14 +414,14 @@ void PushOperator(std::vector<CompiledStep>& steps, CompiledStep::Kind kind) {
 
 // primary := operand | "(" sum ")"
 bool ReadPrimary(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
-                 const DieTables& dieTables, int depth) {
+                 const DieTables& dieTables, int depth, CallReader* calls) {
   SkipSpaces(text, i);
   if (i < text.size() && text[i] == u'(') {
     ++i;
-    if (depth >= kMaxNesting || !ReadSum(text, i, steps, dieTables, depth + 1)) return false;
+    if (depth >= kMaxNesting || !ReadSum(text, i, steps, dieTables, depth + 1, calls)) return false;
     if (i == text.size() || text[i] != u')') return false;
     ++i;
-  } else if (!ReadOperand(text, i, steps, dieTables)) {
+  } else if (!ReadOperand(text, i, steps, dieTables, *calls)) {
     return false;
   }
   SkipSpaces(text, i);
@@ -218,17 +432,17 @@ bool ReadPrimary(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
 // right (its divisor is known before the pass) and is written between spaces or parentheses,
 // so that no dice term or name can take in its letters.
 bool ReadProduct(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
-                 const DieTables& dieTables, int depth) {
-  if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
+                 const DieTables& dieTables, int depth, CallReader* calls) {
+  if (!ReadPrimary(text, i, steps, dieTables, depth, calls)) return false;
   for (;;) {
     if (StepsToOperator(text, i, u"*")) {
-      if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
+      if (!ReadPrimary(text, i, steps, dieTables, depth, calls)) return false;
       PushOperator(steps, CompiledStep::Kind::Multiply);
       steps.back().number = depth;
     } else if (i > 0 && (text[i - 1] == u' ' || text[i - 1] == u')') &&
                StepsToOperator(text, i, u"MOD")) {
       if (i == text.size() || text[i] != u' ') return false;
-      if (!ReadPrimary(text, i, steps, dieTables, depth)) return false;
+      if (!ReadPrimary(text, i, steps, dieTables, depth, calls)) return false;
       const CompiledStep::Kind divisor = steps.back().kind;
       if (divisor != CompiledStep::Kind::Number && divisor != CompiledStep::Kind::Variable)
         return false;
@@ -239,14 +453,33 @@ bool ReadProduct(TextView text, std::size_t& i, std::vector<CompiledStep>& steps
   }
 }
 
-// sum := product (("+" | "-") product)*; its first product has no sign of its own.
+// Whether the outcome of a call, "+" and a face for each kept die, ends a sum before `c`: it
+// does before an adding operator, a ")", a comparison and the end, not before "*" or MOD.
+bool EndsSum(TextView text, std::size_t i) {
+  if (i == text.size()) return true;
+  const char16_t c = text[i];
+  return c == u'+' || c == u'-' || c == u')' || c == u'<' || c == u'>' || c == u'=';
+}
+
+// sum := (call | product) (("+" | "-") product)*; its first product has no sign of its own. A
+// call stands as its outcome, a sum whose first "+" the evaluator reads as a sign, so it may
+// begin a sum (where `calls` is given), but not a product.
 bool ReadSum(TextView text, std::size_t& i, std::vector<CompiledStep>& steps,
-             const DieTables& dieTables, int depth) {
-  if (!ReadProduct(text, i, steps, dieTables, depth)) return false;
+             const DieTables& dieTables, int depth, CallReader* calls) {
+  SkipSpaces(text, i);
+  if (i < text.size() && text[i] == kCallMark) {
+    if (calls->next == calls->calls.size()) return false;
+    steps.push_back(calls->calls[calls->next++]);
+    ++i;
+    SkipSpaces(text, i);
+    if (!EndsSum(text, i)) return false;
+  } else if (!ReadProduct(text, i, steps, dieTables, depth, calls)) {
+    return false;
+  }
   while (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
     const bool minus = text[i] == u'-';
     ++i;
-    if (!ReadProduct(text, i, steps, dieTables, depth)) return false;
+    if (!ReadProduct(text, i, steps, dieTables, depth, calls)) return false;
     PushOperator(steps, minus ? CompiledStep::Kind::Subtract : CompiledStep::Kind::Add);
   }
   return true;
@@ -259,9 +492,10 @@ constexpr std::size_t kMaxStack = 32;
 bool FitsStack(const std::vector<CompiledStep>& steps) {
   std::size_t top = 0;
   for (const CompiledStep& step : steps) {
-    const bool operand = step.kind == CompiledStep::Kind::Number ||
-                         step.kind == CompiledStep::Kind::Variable ||
-                         step.kind == CompiledStep::Kind::Dice;
+    const bool operand =
+        step.kind == CompiledStep::Kind::Number || step.kind == CompiledStep::Kind::Variable ||
+        step.kind == CompiledStep::Kind::Dice || step.kind == CompiledStep::Kind::Keep ||
+        step.kind == CompiledStep::Kind::Item;
     top = operand ? top + 1 : top - 1;
     if (top > kMaxStack) return false;
   }
@@ -282,14 +516,26 @@ constexpr ComparisonText kComparisons[] = {
 
 // expression := sum [comparison sum]. The right side may not begin with "(": the value of a
 // group written straight after the comparison is not known to be no negative before the pass.
-bool ReadExpression(TextView text, CompiledAssignment& line, const DieTables& dieTables) {
+// Calls stand only in the left side: a "+" straight after a comparison is not known to be read
+// as a sign.
+bool ReadExpression(TextView text, CompiledAssignment& line, const DieTables& dieTables,
+                    const std::vector<CompiledStep>& calls,
+                    const std::vector<CompiledStep>& items) {
   line.left.clear();
   line.right.clear();
   line.comparison = Comparison::None;
-  if (text.empty() || kMaxGrowth * text.size() >= kMaxTextLength) return false;
+  // Each call's outcome may be longer than its mark by its kept dice's text.
+  std::size_t growth = kMaxGrowth * text.size();
+  for (const CompiledStep& call : calls)
+    growth += kMaxKeptText * static_cast<std::size_t>(call.reading.count);
+  if (text.empty() || growth >= kMaxTextLength) return false;
   std::size_t i = 0;
-  if (!ReadSum(text, i, line.left, dieTables, 0) || !FitsStack(line.left)) return false;
-  if (i == text.size()) return true;
+  CallReader reader{calls, 0, items, 0};
+  if (!ReadSum(text, i, line.left, dieTables, 0, &reader) || !FitsStack(line.left) ||
+      reader.next != calls.size())
+    return false;
+  if (i == text.size()) return reader.nextItem == items.size();
+  const std::vector<CompiledStep> noCalls;
   for (const ComparisonText& c : kComparisons) {
     if (text.substr(i, c.text.size()) != c.text) continue;
     line.comparison = c.comparison;
@@ -297,19 +543,25 @@ bool ReadExpression(TextView text, CompiledAssignment& line, const DieTables& di
     SkipSpaces(text, i);
     if (i < text.size() && text[i] == u'(') return false;
     std::size_t lead = i;
-    if (!ReadProduct(text, lead, line.right, dieTables, 0)) return false;
+    CallReader right{noCalls, 0, items, reader.nextItem};
+    if (!ReadProduct(text, lead, line.right, dieTables, 0, &right)) return false;
     line.rightLead = line.right.size();
     line.right.clear();
-    return ReadSum(text, i, line.right, dieTables, 0) && i == text.size() &&
-           FitsStack(line.right);
+    right.nextItem = reader.nextItem;
+    return ReadSum(text, i, line.right, dieTables, 0, &right) && i == text.size() &&
+           FitsStack(line.right) && right.nextItem == items.size();
   }
   return false;
 }
 
 double Highest(const CompiledStep& step) {
-  return step.kind == CompiledStep::Kind::Number
-             ? static_cast<double>(step.number)
-             : step.reading.count * std::fmax(step.reading.sides, 1);
+  switch (step.kind) {
+    case CompiledStep::Kind::Number: return static_cast<double>(step.number);
+    case CompiledStep::Kind::Keep:
+      return std::fmin(static_cast<double>(step.number), step.reading.count) *
+             std::fmax(step.reading.sides, 1);
+    default: return step.reading.count * std::fmax(step.reading.sides, 1);
+  }
 }
 
 SumBound ReadBound(const std::vector<CompiledStep>& steps) {
@@ -317,17 +569,23 @@ SumBound ReadBound(const std::vector<CompiledStep>& steps) {
   for (const CompiledStep& step : steps) {
     switch (step.kind) {
       case CompiledStep::Kind::Multiply:
-      case CompiledStep::Kind::Mod: return SumBound{};
+      case CompiledStep::Kind::Mod:
+      case CompiledStep::Kind::Item: return SumBound{};
       case CompiledStep::Kind::Add:
       case CompiledStep::Kind::Subtract: break;
       case CompiledStep::Kind::Variable: bound.slots.push_back(step.slot); break;
       case CompiledStep::Kind::Number:
-      case CompiledStep::Kind::Dice: bound.constant += Highest(step); break;
+      case CompiledStep::Kind::Dice:
+      case CompiledStep::Kind::Keep: bound.constant += Highest(step); break;
     }
   }
   bound.plain = true;
   return bound;
 }
+
+// With LongResults on, a term's rolls go to the trace, which fails past its bound: a line of
+// more dice than this in one term takes the text path.
+constexpr double kMaxTracedDice = 1e6;
 
 // Reads the line against the tables as they are now. Leaves the status TextOnly unless the line
 // is an IF whose condition ReadExpression takes, or an assignment to a declared variable whose
@@ -342,7 +600,7 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
   // A loop that declares a name every pass reads its lines again every pass: the die type
   // tables are copied only when they changed.
   if (!SameDieTables(line.dieTables, dieTables)) line.dieTables = dieTables;
-  if (statement.find(u'@') != kNoPos || statement.find(u'"') != kNoPos) return;
+  if (statement.find(u'"') != kNoPos) return;
 
   line.condition = condition;
   Text expression;
@@ -352,16 +610,29 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
     const std::size_t equals = statement.find(u'=');
     if (equals == kNoPos) return;
     const Text written = Trim(statement.substr(0, equals));
-    if (written.empty()) return;
+    if (written.empty() || written.find(u'@') != kNoPos) return;
     Text rest = written.substr(1);
     const Text restWritten = rest;
-    if (!SubstituteMarks(rest, tables) || rest != restWritten) return;
+    std::vector<CompiledStep> targetItems;
+    if (!SubstituteMarks(rest, tables, targetItems) || rest != restWritten) return;
     const std::size_t target = FindVariable(tables, Lower(written));
     if (target == kNoPos) return;
     line.target = target;
     expression = Trim(statement.substr(equals + 1));
   }
-  if (!SubstituteMarks(expression, tables) || !ReadExpression(expression, line, dieTables)) return;
+  std::vector<CompiledStep> calls;
+  if (expression.find(u'@') != kNoPos && !MarkCalls(expression, calls, tables, dieTables)) return;
+  std::vector<CompiledStep> items;
+  if (!SubstituteMarks(expression, tables, items) ||
+      !ReadExpression(expression, line, dieTables, calls, items))
+    return;
+  line.calls = calls.size();
+  line.read = std::move(expression);
+  line.traced = true;
+  for (const std::vector<CompiledStep>* side : {&line.left, &line.right})
+    for (const CompiledStep& step : *side)
+      if (step.kind == CompiledStep::Kind::Dice && step.reading.count > kMaxTracedDice)
+        line.traced = false;
   line.leftSum = ReadBound(line.left);
   line.rightSum = ReadBound(line.right);
   line.status = CompiledAssignment::Status::Compiled;
@@ -371,7 +642,8 @@ bool NoDieTypes(const DieTables& dieTables) {
   return dieTables.ranges.empty() && dieTables.lists.empty();
 }
 
-bool ReadAgainst(const CompiledAssignment& line, const VariableTables& tables) {
+template <class Line>
+bool ReadAgainst(const Line& line, const VariableTables& tables) {
   if (line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size())
     return false;
   const DieTables& dieTables = CurrentDieTables();
@@ -387,11 +659,37 @@ bool WrittenExactly(double v) {
          v == static_cast<double>(static_cast<std::int64_t>(v));
 }
 
+// The item an Item step reads in this pass (ReplaceVars reads the index with ToInt16 and takes
+// the first or the last item for an index beyond the list) and its value. False unless the
+// index is whole and within 16 bits and the item is the canonical text of a whole number below
+// 1E15, which stands in the line as a variable's value would.
+bool ItemValue(const CompiledStep& step, const VariableTables& tables, std::int64_t& value,
+               const Text** text = nullptr) {
+  double index = static_cast<double>(step.number);
+  if (step.indexed) {
+    index = tables.TmpVal[step.slot];
+    if (!WrittenExactly(index) || std::fabs(index) > 32767) return false;
+  }
+  const ItemList& items = tables.ListItems[step.list];
+  const auto n = static_cast<double>(items.size());
+  const Text& item = items[static_cast<std::size_t>(index > n ? n : (index < 1 ? 1 : index)) - 1];
+  const std::size_t sign = !item.empty() && item[0] == u'-' ? 1 : 0;
+  const std::size_t digits = item.size() - sign;
+  if (digits == 0 || digits > kMaxNumberDigits || DigitsFrom(item, sign) != digits ||
+      (item[sign] == u'0' && (digits > 1 || sign == 1)))
+    return false;
+  value = WholeNumber(TextView(item).substr(sign));
+  if (sign) value = -value;
+  if (text) *text = &item;
+  return true;
+}
+
 // The highest magnitude of every step's result in this pass, with the variables as they are
 // and the dice at their highest; false when a value's text is not exact, a result could reach
 // 1E15, or a MOD could fail or convert out of 32 bits.
+// The value itself stays below `limit` as well.
 bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
-             const VariableTables& tables) {
+             const VariableTables& tables, double limit = kPlainLimit) {
   // A plain sum: every partial sum stays below the sum of the magnitudes.
   if (sum.plain) {
     double bound = sum.constant;
@@ -400,9 +698,8 @@ bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
       if (!WrittenExactly(v)) return false;
       bound += std::fabs(v);
     }
-    return bound < kPlainLimit;
+    return bound < kPlainLimit && bound < limit;
   }
-  constexpr double kInt32Max = 2147483647.0;
   double stack[kMaxStack];
   std::size_t top = 0;
   for (const CompiledStep& step : steps) {
@@ -415,13 +712,27 @@ bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
         bound = std::fabs(v);
         break;
       }
-      case CompiledStep::Kind::Dice: bound = Highest(step); break;
+      case CompiledStep::Kind::Dice:
+      case CompiledStep::Kind::Keep: bound = Highest(step); break;
+      case CompiledStep::Kind::Item: {
+        std::int64_t value = 0;
+        if (!ItemValue(step, tables, value)) return false;
+        bound = std::fabs(static_cast<double>(value));
+        break;
+      }
       case CompiledStep::Kind::Add:
-      case CompiledStep::Kind::Subtract: bound = stack[top - 2] + stack[top - 1]; top -= 2; break;
-      case CompiledStep::Kind::Multiply: bound = stack[top - 2] * stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Subtract:
+        bound = stack[top - 2] + stack[top - 1];
+        top -= 2;
+        break;
+      case CompiledStep::Kind::Multiply:
+        bound = stack[top - 2] * stack[top - 1];
+        top -= 2;
+        break;
       case CompiledStep::Kind::Mod:
         // The divisor is a number or a variable, so its bound is its magnitude.
-        if (stack[top - 2] > kInt32Max || stack[top - 1] > kInt32Max || stack[top - 1] == 0)
+        if (stack[top - 2] > kMaxInt32Value || stack[top - 1] > kMaxInt32Value ||
+            stack[top - 1] == 0)
           return false;
         bound = std::fmin(stack[top - 2], stack[top - 1]);
         top -= 2;
@@ -430,36 +741,149 @@ bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
     if (!(bound < kPlainLimit)) return false;
     stack[top++] = bound;
   }
-  return true;
+  return stack[0] < limit;
 }
 
-// The value of the steps; `product` gets the two operands of the last operator.
+// The value of the steps; `product` gets the two operands of the last product.
+// With `trace`, each term's long-results line is appended to it and its total to `totals`.
 std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables& tables,
-                   double product[2]) {
+                   const std::int64_t* callValues, double product[2], const Text* read = nullptr,
+                   Text* trace = nullptr, std::vector<double>* totals = nullptr) {
   std::int64_t stack[kMaxStack];
   std::size_t top = 0;
   for (const CompiledStep& step : steps) {
     std::int64_t value = 0;
-    if (top >= 2) {
-      product[0] = static_cast<double>(stack[top - 2]);
-      product[1] = static_cast<double>(stack[top - 1]);
-    }
     switch (step.kind) {
       case CompiledStep::Kind::Number: value = step.number; break;
       case CompiledStep::Kind::Variable:
         value = static_cast<std::int64_t>(tables.TmpVal[step.slot]);
         break;
       case CompiledStep::Kind::Dice:
-        value = static_cast<std::int64_t>(RollReadTerm(step.reading));
+        if (trace) {
+          // The term as passed, "= ", its rolls, "= ", its total, a line end.
+          trace->append(*read, step.start, step.end - step.start);
+          trace->append(u"= ");
+          const double total = RollReadTermRolls(step.reading, *trace);
+          trace->append(u"= ");
+          AppendNumberText(*trace, total);
+          trace->append(u"\r\n");
+          totals->push_back(total);
+          value = static_cast<std::int64_t>(total);
+        } else {
+          value = static_cast<std::int64_t>(RollReadTerm(step.reading));
+        }
         break;
-      case CompiledStep::Kind::Add: value = stack[top - 2] + stack[top - 1]; top -= 2; break;
-      case CompiledStep::Kind::Subtract: value = stack[top - 2] - stack[top - 1]; top -= 2; break;
-      case CompiledStep::Kind::Multiply: value = stack[top - 2] * stack[top - 1]; top -= 2; break;
-      case CompiledStep::Kind::Mod: value = stack[top - 2] % stack[top - 1]; top -= 2; break;
+      case CompiledStep::Kind::Keep: value = callValues[step.slot]; break;
+      case CompiledStep::Kind::Item: ItemValue(step, tables, value); break;
+      case CompiledStep::Kind::Add:
+        value = stack[top - 2] + stack[top - 1];
+        top -= 2;
+        break;
+      case CompiledStep::Kind::Subtract:
+        value = stack[top - 2] - stack[top - 1];
+        top -= 2;
+        break;
+      case CompiledStep::Kind::Multiply:
+        product[0] = static_cast<double>(stack[top - 2]);
+        product[1] = static_cast<double>(stack[top - 1]);
+        value = stack[top - 2] * stack[top - 1];
+        top -= 2;
+        break;
+      case CompiledStep::Kind::Mod:
+        value = stack[top - 2] % stack[top - 1];
+        top -= 2;
+        break;
     }
     stack[top++] = value;
   }
   return stack[0];
+}
+
+// The text the calculation saw once its dice were rolled: the read text with each value's
+// text and each term's total in place.
+void AppendRolledText(const CompiledAssignment& line, const VariableTables& tables,
+                      const std::vector<double>& totals, const std::vector<Text>& callTexts,
+                      Text& out) {
+  std::size_t call = 0;
+  std::size_t term = 0;
+  std::size_t item = 0;  // the Item steps in the order they stand, left side then right side
+  const auto nextItem = [&]() -> const CompiledStep& {
+    for (std::size_t seen = 0, k = 0;; ++k) {
+      const CompiledStep& step =
+          k < line.left.size() ? line.left[k] : line.right[k - line.left.size()];
+      if (step.kind == CompiledStep::Kind::Item && seen++ == item) {
+        ++item;
+        return step;
+      }
+    }
+  };
+  const auto nextTerm = [&](std::size_t& k, std::size_t& from) {
+    // The terms in the order they stand in the text: the left side's, then the right side's.
+    for (; k < line.left.size() + line.right.size(); ++k) {
+      const CompiledStep& step =
+          k < line.left.size() ? line.left[k] : line.right[k - line.left.size()];
+      if (step.kind == CompiledStep::Kind::Dice) {
+        from = step.start;
+        return &step;
+      }
+    }
+    from = kNoPos;
+    return static_cast<const CompiledStep*>(nullptr);
+  };
+  std::size_t k = 0, at = 0;
+  const CompiledStep* next = nextTerm(k, at);
+  const Text& read = line.read;
+  for (std::size_t i = 0; i < read.size();) {
+    if (i == at) {
+      AppendNumberText(out, totals[term++]);
+      i = next->end;
+      ++k;
+      next = nextTerm(k, at);
+      continue;
+    }
+    const char16_t c = read[i];
+    if (c == kCallMark) {
+      out += callTexts[call++];
+      ++i;
+    } else if (c == kItemMark) {
+      std::int64_t value = 0;
+      const Text* text = nullptr;
+      ItemValue(nextItem(), tables, value, &text);
+      out += *text;
+      ++i;
+    } else if (IsMark(c)) {
+      AppendNumberText(out, tables.TmpVal[c - kFirstMark]);
+      ++i;
+    } else {
+      std::size_t j = i + 1;  // the text up to the next value or term, as written
+      while (j < read.size() && j != at && !IsMark(read[j])) ++j;
+      out.append(read, i, j - i);
+      i = j;
+    }
+  }
+}
+
+// The line's trace as the text path writes it: an assignment's margin, its terms' lines and
+// its "Calc:" line; an IF's the same, its "Calc:" line written "If : ...: True" or ": False"
+// when no term's line comes first.
+void AppendTrace(const CompiledAssignment& line, const VariableTables& tables, double value,
+                 const std::vector<double>& totals, const std::vector<Text>& callTexts,
+                 const Text& trace, Text& log) {
+  const bool ifLine = line.condition && trace.empty();
+  AppendMargin(log);
+  log += trace;
+  log += ifLine ? TextView(u"If : ") : TextView(u"Calc: ");
+  AppendRolledText(line, tables, totals, callTexts, log);
+  if (ifLine && value == 0) {
+    log += u": False";
+  } else if (ifLine && value == -1) {
+    log += u": True";
+  } else {
+    log += u'=';
+    if (!(value < 0)) log += u' ';
+    AppendNumberText(log, value);
+  }
+  log += u"\r\n";
 }
 
 bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
@@ -477,28 +901,152 @@ bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+// The pass conditions of a read expression: every step's result stays below its bound, so the
+// evaluator writes each one exactly, and the value below `limit`; the right side's first
+// product is not negative.
+bool Passes(const CompiledAssignment& line, const VariableTables& tables,
+            double limit = kPlainLimit) {
+  if (!Bounded(line.left, line.leftSum, tables, limit)) return false;
+  if (line.comparison == Comparison::None) return true;
+  for (std::size_t k = 0; k < line.rightLead; ++k)
+    if (line.right[k].kind == CompiledStep::Kind::Variable && tables.TmpVal[line.right[k].slot] < 0)
+      return false;
+  return Bounded(line.right, line.rightSum, tables);
+}
+
+// Reads a FOR line as StatementFor does: the counter from the text before the first "=", the
+// range substituted once, split at its first "to" and the first "step" after it, each part
+// trimmed. TextOnly unless the counter is a declared variable whose written name no name
+// captures past its first character, and every part is read by ReadExpression.
+void CompileFor(CompiledFor& loop, TextView statement, const VariableTables& tables) {
+  const DieTables& dieTables = CurrentDieTables();
+  loop.status = CompiledAssignment::Status::TextOnly;
+  loop.variables = tables.VarNames.size();
+  loop.lists = tables.ListNames.size();
+  if (!SameDieTables(loop.dieTables, dieTables)) loop.dieTables = dieTables;
+  if (statement.find(u'@') != kNoPos || statement.find(u'"') != kNoPos) return;
+  const std::size_t equals = statement.find(u'=');
+  if (equals == kNoPos) return;
+  const Text written = Trim(statement.substr(0, equals));
+  if (written.empty()) return;
+  Text rest = written.substr(1);
+  const Text restWritten = rest;
+  std::vector<CompiledStep> items;
+  if (!SubstituteMarks(rest, tables, items) || rest != restWritten) return;
+  loop.counter = Lower(written);
+  loop.slot = FindVariable(tables, loop.counter);
+  if (loop.slot == kNoPos) return;
+
+  Text range = Trim(statement.substr(equals + 1));
+  items.clear();
+  if (!SubstituteMarks(range, tables, items)) return;
+  const std::size_t to = FindLower(range, u"to");
+  if (to == kNoPos) return;
+  // The item marks of each part, in the order they stand.
+  std::size_t item = 0;
+  const auto read = [&](TextView text, CompiledAssignment& part) {
+    const Text trimmed = Trim(text);
+    std::vector<CompiledStep> own;
+    for (const char16_t c : trimmed)
+      if (c == kItemMark) own.push_back(items[item++]);
+    part.condition = true;
+    part.quiet = true;
+    part.traced = false;
+    part.calls = 0;
+    if (!ReadExpression(trimmed, part, dieTables, {}, own)) return false;
+    part.leftSum = ReadBound(part.left);
+    part.rightSum = ReadBound(part.right);
+    return true;
+  };
+  if (!read(TextView(range).substr(0, to), loop.start)) return;
+  const Text after = Trim(TextView(range).substr(to + 2));
+  const std::size_t at = FindLower(after, u"step");
+  loop.stepWritten = at != kNoPos;
+  if (loop.stepWritten) {
+    if (!read(TextView(after).substr(0, at), loop.end) ||
+        !read(TextView(after).substr(at + 4), loop.step))
+      return;
+  } else if (!read(after, loop.end)) {
+    return;
+  }
+  loop.status = CompiledAssignment::Status::Compiled;
+}
+
 const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool condition,
                                                TextView statement, const VariableTables& tables) {
-  if (!enabled_ || On(CurrentSettings().LongResults)) return nullptr;
+  if (!enabled_) return nullptr;
   if (lines_.empty()) lines_.resize(lineCount_);
   CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
   if (line.status == CompiledAssignment::Status::Unread || !ReadAgainst(line, tables))
     Compile(line, condition, statement, tables);
   if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
-
-  // Every step's result stays below its bound, so the evaluator writes each one exactly.
-  if (!Bounded(line.left, line.leftSum, tables)) return nullptr;
-  if (line.comparison == Comparison::None) return &line;
-  for (std::size_t k = 0; k < line.rightLead; ++k)
-    if (line.right[k].kind == CompiledStep::Kind::Variable && tables.TmpVal[line.right[k].slot] < 0)
-      return nullptr;
-  return Bounded(line.right, line.rightSum, tables) ? &line : nullptr;
+  if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
+  return Passes(line, tables) ? &line : nullptr;
 }
 
-double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables) {
+const CompiledFor* CompiledLines::ReadyFor(std::int32_t index, TextView statement,
+                                           const VariableTables& tables) {
+  if (!enabled_) return nullptr;
+  if (loops_.empty()) loops_.resize(lineCount_);
+  CompiledFor& loop = loops_[static_cast<std::size_t>(index - 1)];
+  if (loop.status == CompiledAssignment::Status::Unread || !ReadAgainst(loop, tables))
+    CompileFor(loop, statement, tables);
+  if (loop.status != CompiledAssignment::Status::Compiled) return nullptr;
+  // ToInt32 takes each value: a sum within 32 bits, or a comparison's -1 or 0.
+  const auto within = [&](const CompiledAssignment& part) {
+    return Passes(part, tables, part.comparison == Comparison::None ? kMaxInt32Value : kPlainLimit);
+  };
+  if (!within(loop.start) || !within(loop.end) || (loop.stepWritten && !within(loop.step)))
+    return nullptr;
+  return &loop;
+}
+
+bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
+  if (callValues_.size() < line.calls) callValues_.resize(line.calls);
+  const bool traced = On(CurrentSettings().LongResults);
+  if (traced) callTexts_.resize(line.calls);
+  Text rolled;
+  for (const CompiledStep& step : line.left) {
+    if (step.kind != CompiledStep::Kind::Keep) continue;
+    rolled.clear();
+    const double total = RollReadTermRolls(step.reading, rolled);
+    if (traced) {
+      log += step.term;
+      log += u"= ";
+      log += rolled;
+      log += u"= ";
+      AppendNumberText(log, total);
+      log += u"\r\n";
+    }
+    const Text kept = KeepRolledDice(step.highest, static_cast<double>(step.number), rolled, log);
+    if (kept == kScriptErrorMarker) return false;
+    if (traced) callTexts_[step.slot] = kept;
+    // "+" and a face for each kept die (no face is negative, so no sign was folded).
+    std::int64_t sum = 0, face = 0;
+    for (const char16_t c : kept) {
+      if (c == u'+') {
+        sum += face;
+        face = 0;
+      } else {
+        face = face * 10 + (c - u'0');
+      }
+    }
+    callValues_[step.slot] = sum + face;
+  }
+  return true;
+}
+
+double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables, Text& log) {
   Reseed();
+  const bool traced = !line.quiet && On(CurrentSettings().LongResults);
+  Text* const trace = traced ? &trace_ : nullptr;
+  if (traced) {
+    trace_.clear();
+    totals_.clear();
+  }
   double operands[2] = {0, 0};
-  const std::int64_t left = Value(line.left, tables, operands);
+  const std::int64_t left =
+      Value(line.left, tables, callValues_.data(), operands, &line.read, trace, &totals_);
   double value = static_cast<double>(left);
   // A product outside every group is the evaluator's last step, and its double can be -0 (0
   // times a negative value), which the stored value keeps; a group's result is written as text,
@@ -507,7 +1055,11 @@ double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables
   if (last.kind == CompiledStep::Kind::Multiply && last.number == 0)
     value = operands[0] * operands[1];
   if (line.comparison != Comparison::None)
-    value = Holds(line.comparison, left, Value(line.right, tables, operands)) ? -1 : 0;
+    value = Holds(line.comparison, left,
+                  Value(line.right, tables, nullptr, operands, &line.read, trace, &totals_))
+                ? -1
+                : 0;
+  if (traced) AppendTrace(line, tables, value, totals_, callTexts_, trace_, log);
   if (!line.condition) tables.TmpVal[line.target] = value;
   return value;
 }

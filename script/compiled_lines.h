@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
 // Assignment and IF lines read once into a compiled form: an expression of sums, products, MOD
-// and parentheses, or two of them and a comparison, over variable slots, whole numbers and dice
-// readings, with the values kept as whole numbers.
+// and parentheses, or two of them and a comparison, over variable slots, whole numbers, dice
+// readings and the calls "@best(k, NdS)" and "@worst(k, NdS)" where a sum begins, with the
+// values kept as whole numbers.
 //
 // A line is compiled only when its meaning under the text rules (substitution of every name in
 // table order, bare "d" expansion, dice rolled in place, the evaluator on the text) is proven
@@ -31,15 +32,43 @@ namespace zorvane {
 // One step of a compiled expression, in postfix order over a stack of whole numbers: an operand
 // pushes its value, an operator takes the two on top.
 struct CompiledStep {
-  enum class Kind : std::uint8_t { Number, Variable, Dice, Add, Subtract, Multiply, Mod };
+  // Keep: a call of "@best" or "@worst" over one standard dice term, rolled before the line's
+  // reseed as the dice functions go first; its value is the sum of the kept dice.
+  // Item: an item of a list, `list`, at the index `number` or that of the variable `slot`
+  // (`indexed`); it stands as a value when its text is a whole number's canonical text.
+  enum class Kind : std::uint8_t {
+    Number,
+    Variable,
+    Dice,
+    Keep,
+    Item,
+    Add,
+    Subtract,
+    Multiply,
+    Mod
+  };
   Kind kind = Kind::Number;
-  std::int64_t number = 0;  // Number: below 1E15
-  std::size_t slot = 0;     // Variable: 0-based index into the variable tables
-  TermReading reading;      // Dice: a standard die, read as GenerateAllDice reads it
+  std::int64_t number = 0;         // Number: below 1E15; Keep: the count of dice kept, 1 to 32767
+  std::size_t slot = 0;            // Variable: 0-based index into the variable tables; Keep: the
+                                   // call's place among the line's calls
+  bool highest = false;            // Keep: "@best"
+  TermReading reading;             // Dice, Keep: a standard die, read as GenerateAllDice reads it
+  std::size_t start = 0, end = 0;  // Dice: the term's place [start, end) in the read text
+  Text term;                       // Keep: the dice term as written in the call
+  std::size_t list = 0;            // Item: 0-based index into the list tables
+  bool indexed = false;            // Item: the index is the variable's value
 };
 
 // The comparisons of the evaluator's two comparison levels; None for a plain sum.
-enum class Comparison : std::uint8_t { None, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
+enum class Comparison : std::uint8_t {
+  None,
+  Equal,
+  NotEqual,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual
+};
 
 // What one line of the table became, and what that was read against. An assignment stores the
 // value in `target`; an IF takes its block when the value is -1.
@@ -58,7 +87,7 @@ struct CompiledAssignment {
   std::size_t variables = 0;  // VarNames.size() when read
   std::size_t lists = 0;      // ListNames.size() when read
   DieTables dieTables;
-  std::size_t target = 0;  // 0-based index of the assigned variable (assignments only)
+  std::size_t target = 0;           // 0-based index of the assigned variable (assignments only)
   std::vector<CompiledStep> left;   // the expression, or the left side of a comparison
   std::vector<CompiledStep> right;  // the right side of a comparison
   // The steps of the right side's first product: its value must not be negative, since a "-"
@@ -66,12 +95,32 @@ struct CompiledAssignment {
   std::size_t rightLead = 0;
   Comparison comparison = Comparison::None;
   SumBound leftSum, rightSum;
+  std::size_t calls = 0;  // the Keep steps, all of them in `left`
+  // The expression as read, every value standing as its variable's mark: with LongResults on,
+  // the "Calc:" line is written from it. `traced` says the line may run with LongResults on:
+  // it holds no term whose trace could grow past the trace's bound.
+  Text read;
+  bool traced = false;
+  bool quiet = false;  // a part of a FOR: its calculation's trace is dropped
+};
+
+// A FOR line whose counter is a declared variable and whose start, end and step (when written)
+// are each an expression of the compiled form, calculated one after the other as the text path
+// does, each with its own reseed, the trace dropped; each value within 32 bits.
+struct CompiledFor {
+  CompiledAssignment::Status status = CompiledAssignment::Status::Unread;
+  std::size_t variables = 0;
+  std::size_t lists = 0;
+  DieTables dieTables;
+  Text counter;  // resolved, lower case
+  std::size_t slot = 0;
+  CompiledAssignment start, end, step;
+  bool stepWritten = false;
 };
 
 class CompiledLines {
  public:
-  CompiledLines(std::size_t lineCount, bool enabled)
-      : lineCount_(lineCount), enabled_(enabled) {}
+  CompiledLines(std::size_t lineCount, bool enabled) : lineCount_(lineCount), enabled_(enabled) {}
 
   // The compiled form of line `index` (1-based) of the table, an assignment (`condition`
   // false) or the condition of an IF, whose statement text (without its code) is `statement`,
@@ -80,15 +129,32 @@ class CompiledLines {
   const CompiledAssignment* Ready(std::int32_t index, bool condition, TextView statement,
                                   const VariableTables& tables);
 
-  // One pass of a line that Ready has just handed out: one reseed, the dice rolled left to
-  // right; the value (-1 or 0 for a comparison) is returned and, for an assignment, stored in
-  // the target variable.
-  static double Run(const CompiledAssignment& line, VariableTables& tables);
+  // The dice function calls of a line that Ready has just handed out, rolled left to right
+  // with their trace lines appended to `log` (with LongResults on, each behind its term's
+  // long-results line), as the text path does them before anything else of the line. False when a call failed: `log` then holds only its message, and the line has
+  // failed with "<script error>".
+  bool RollCalls(const CompiledAssignment& line, Text& log);
+
+  // The compiled form of the FOR line `index`, whose statement text is `statement`, when it can
+  // run in this pass; nullptr when it must take the text path this time.
+  const CompiledFor* ReadyFor(std::int32_t index, TextView statement, const VariableTables& tables);
+
+  // One pass of a line that Ready has just handed out, after RollCalls: one reseed, the dice
+  // rolled left to right; the value (-1 or 0 for a comparison) is returned and, for an
+  // assignment, stored in the target variable. With LongResults on, the line's trace is
+  // appended to `log` as the text path writes it: the margin, each term's long-results line,
+  // the "Calc:" line (an IF's written as its "If" line) and a line end.
+  double Run(const CompiledAssignment& line, VariableTables& tables, Text& log);
 
  private:
   std::size_t lineCount_;
   bool enabled_;
+  std::vector<std::int64_t> callValues_;   // RollCalls' sums, by the calls' places
+  std::vector<Text> callTexts_;            // with LongResults on, RollCalls' kept texts
+  std::vector<double> totals_;             // with LongResults on, each term's total in order
+  Text trace_;                             // the trace of a pass, built apart
   std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
+  std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
 };
 
 }  // namespace zorvane

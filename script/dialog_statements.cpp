@@ -37,15 +37,14 @@ void AppendTwoDigits(Text& out, long value) {
 // get NAME  |  get NAME, PROMPT
 void StatementGet(RunState& state) {
   const Text& text = state.tmpLine;
-  Text name;
+  const TextSplit split = SplitAtFirst(text, u',');
+  const Text name = Trim(Lower(split.before));
   Text prompt;
-  if (const std::size_t comma = Find(text, u','); comma != kNoPos) {
-    name = Trim(Lower(TextView(text).substr(0, comma)));
-    prompt = Trim(TextView(text).substr(comma + 1));
+  if (split.found) {
+    prompt = Trim(split.after);
     ReplaceVars(prompt, state.tables);
   } else {
-    name = Trim(Lower(text));
-    prompt = T("Please enter a number for variable ") + name;
+    prompt = u"Please enter a number for variable " + name;
   }
 
   std::size_t slot = FindVariable(state.tables, name);
@@ -73,7 +72,7 @@ void StatementPickList(RunState& state) {
     prompt = text.substr(last + 1);
   } else {
     head = Lower(text);
-    prompt = T("Please pick an item:");
+    prompt = u"Please pick an item:";
     scriptPrompt = false;
   }
   // Variables are the script's: only the script's own text takes their values, never the
@@ -84,39 +83,39 @@ void StatementPickList(RunState& state) {
   }
 
   // A missing part or an undeclared name stops the run with the log as it is.
-  const std::size_t listComma = Find(head, u',');
-  if (listComma == kNoPos) {
+  const TextSplit listSplit = SplitAtFirst(head, u',');
+  if (!listSplit.found) {
     state.tmpLine = kScriptErrorMarker;
     return;
   }
-  Text listName = head.substr(0, listComma);
+  Text listName(listSplit.before);
   ReplaceVars(listName, state.tables);
   const std::size_t list = FindList(state.tables, listName);
   if (list == kNoPos) {
     state.tmpLine = kScriptErrorMarker;
     return;
   }
-  head = Trim(TextView(head).substr(listComma + 1));
+  head = Trim(listSplit.after);
 
-  const std::size_t variableComma = Find(head, u',');
-  if (variableComma == kNoPos) {
+  const TextSplit variableSplit = SplitAtFirst(head, u',');
+  if (!variableSplit.found) {
     state.tmpLine = kScriptErrorMarker;
     return;
   }
   const std::size_t slot =
-      FindVariable(state.tables, ResolveName(TextView(head).substr(0, variableComma), state.tables));
+      FindVariable(state.tables, ResolveName(variableSplit.before, state.tables));
   if (slot == kNoPos) {
     state.tmpLine = kScriptErrorMarker;
     return;
   }
-  Text defaultText = head.substr(variableComma + 1);
+  Text defaultText(variableSplit.after);
   ReplaceVars(defaultText, state.tables);
   int defaultNumber = ToInt16(ReadNumber(defaultText));
   if (defaultNumber == 0) defaultNumber = 1;
 
   const ItemList& items = state.tables.ListItems[list];
   if (defaultNumber < 1 || static_cast<std::size_t>(defaultNumber) > items.size())
-    RaiseInvalidCall(T("Invalid property value"));
+    RaiseInvalidCall(u"Invalid property value");
 
   state.tables.TmpVal[slot] = CurrentHost().PickItem(prompt, items, defaultNumber);
 }
@@ -138,8 +137,7 @@ void StatementDisplay(RunState& state) {
 
 // HH:MM:SS on a 24-hour clock.
 void StatementTime(RunState& state) {
-  const long seconds =
-      static_cast<long>(std::floor(CurrentHost().SecondsSinceMidnight())) % 86400;
+  const long seconds = static_cast<long>(std::floor(CurrentHost().SecondsSinceMidnight())) % 86400;
   Text stamp;
   AppendTwoDigits(stamp, seconds / 3600);
   stamp.push_back(u':');
@@ -165,7 +163,7 @@ void StatementDie(RunState& state) { CurrentSettings().DieType = Trim(state.tmpL
 // A definition the parser does not accept changes nothing and reports nothing; a limit beyond
 // the 32-bit range is a run-time failure of the line.
 void StatementDefine(RunState& state) {
-  Text line = T("define ") + state.tmpLine;
+  Text line = u"define " + state.tmpLine;
   ParseDefineLine(line);
 }
 

@@ -35,29 +35,9 @@ namespace {
 
 // The entry named `name` (never a free one), or nullptr.
 template <typename Entry>
-Entry* Named(std::vector<Entry>& table, const Text& name) {
-  if (name.empty()) return nullptr;
-  for (Entry& entry : table)
-    if (entry.name == name) return &entry;
-  return nullptr;
-}
-
-// The first free entry, or a new one at the end. Indexes are 16-bit: a table that holds the
-// most entries they reach raises an overflow.
-template <typename Entry>
-std::size_t FreeSlot(std::vector<Entry>& table) {
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].name.empty()) return i;
-  if (table.size() >= kMaxTableEntries) RaiseOverflow();
-  table.emplace_back();
-  return table.size() - 1;
-}
-
-// Frees the entry; the table gives up its last entry when that is the one freed.
-template <typename Entry>
-void Release(std::vector<Entry>& table, Entry& entry) {
-  entry = Entry{};
-  if (&entry == &table.back()) table.pop_back();
+Entry* Named(EntryTable<Entry>& table, const Text& name) {
+  const std::size_t slot = table.Named(name);
+  return slot == kNoPos ? nullptr : &table[slot];
 }
 
 Text WindowName(const Text& text) { return Lower(Trim(text)); }
@@ -70,8 +50,8 @@ void FailFile(RunState& state) {
 // The log of a run whose file could not take its text (a full disk): the system's reason and
 // the file's handle.
 Text WriteFailure(const Text& handle, int error) {
-  return T("Error: ") + FromUtf8(std::strerror(error != 0 ? error : EIO)) +
-         T("\r\nwriting to file ") + handle;
+  return u"Error: " + FromUtf8(std::strerror(error != 0 ? error : EIO)) + u"\r\nwriting to file " +
+         handle;
 }
 
 void FailWrite(RunState& state, const Text& handle, int error) {
@@ -97,14 +77,9 @@ bool AlreadyOpen(const RunState& state, const std::filesystem::path& path) {
 
 void Print(RunState& state, bool newLine) {
   const Text& text = state.tmpLine;
-  Text target;
-  Text out;
-  if (const std::size_t comma = Find(text, u','); comma != kNoPos) {
-    target = Lower(Trim(TextView(text).substr(0, comma)));
-    out = Trim(TextView(text).substr(comma + 1));
-  } else {
-    target = Lower(Trim(text));
-  }
+  const TextSplit split = SplitAtFirst(text, u',');
+  const Text target = Lower(Trim(split.before));
+  Text out = Trim(split.after);
   if (!out.empty()) {
     ReplaceVars(out, state.tables);
     ExpandAllDice(out);
@@ -132,14 +107,11 @@ void StatementOpenWindow(RunState& state) {
   // A window that is open stays as it is; one that the person closed opens again, under the
   // caption of its entry, and shows what is printed from now on.
   if (entry && (!entry->window || entry->window->StillOpen())) return;
-  const std::size_t slot =
-      entry ? static_cast<std::size_t>(entry - state.windows.data()) : FreeSlot(state.windows);
+  const std::size_t slot = entry ? state.windows.Named(name) : state.windows.Take(name);
   entry = &state.windows[slot];
-  entry->name = name;
   // "Output Window  1: stats": the number with one leading space.
-  entry->window = CurrentHost().OpenOutputWindow(T("Output Window ") +
-                                                 NumberWithBlank(static_cast<double>(slot + 1)) +
-                                                 T(": ") + name);
+  entry->window = CurrentHost().OpenOutputWindow(
+      u"Output Window " + NumberWithBlank(static_cast<double>(slot + 1)) + u": " + name);
 }
 
 // A window the user closed keeps its entry; what it does with text is the host's affair.
@@ -149,10 +121,11 @@ void StatementClearWindow(RunState& state) {
 }
 
 void StatementCloseWindow(RunState& state) {
-  WindowEntry* entry = Named(state.windows, WindowName(state.tmpLine));
-  if (!entry) return;
-  if (entry->window) entry->window->Close();
-  Release(state.windows, *entry);
+  const std::size_t slot = state.windows.Named(WindowName(state.tmpLine));
+  if (slot == kNoPos) return;
+  WindowEntry& entry = state.windows[slot];
+  if (entry.window) entry.window->Close();
+  state.windows.Release(slot);
 }
 
 // open file HANDLE, FILE NAME [, MODE]: "overwrite" or "over" empties the file, any other mode
@@ -161,18 +134,15 @@ void StatementCloseWindow(RunState& state) {
 // fails as for a file that cannot be opened.
 void StatementOpenFile(RunState& state) {
   const Text& text = state.tmpLine;
-  const std::size_t comma = Find(text, u',');
-  if (comma == kNoPos) return FailFile(state);
-  const Text handle = Lower(Trim(TextView(text).substr(0, comma)));
+  const TextSplit split = SplitAtFirst(text, u',');
+  if (!split.found) return FailFile(state);
+  const Text handle = Lower(Trim(split.before));
   // An empty handle would look like a free entry and could never be printed to.
   if (handle.empty()) return FailFile(state);
-  const Text rest = Trim(TextView(text).substr(comma + 1));
-  Text fileName = rest;
-  Text mode = u"append";
-  if (const std::size_t at = Find(rest, u','); at != kNoPos) {
-    fileName = Trim(TextView(rest).substr(0, at));
-    mode = Lower(Trim(TextView(rest).substr(at + 1)));
-  }
+  const Text rest = Trim(split.after);
+  const TextSplit fileSplit = SplitAtFirst(rest, u',');
+  const Text fileName = Trim(fileSplit.before);
+  const Text mode = fileSplit.found ? Lower(Trim(fileSplit.after)) : Text(u"append");
   if (Named(state.files, handle)) return;
 
   // A NUL would end the name early and send the text to another file.
@@ -194,19 +164,19 @@ void StatementOpenFile(RunState& state) {
   ::close(probe);
   if (!file->is_open()) return FailFile(state);
 
-  FileEntry& entry = state.files[FreeSlot(state.files)];
-  entry.name = handle;
+  FileEntry& entry = state.files[state.files.Take(handle)];
   entry.path = std::move(path);
   entry.file = std::move(file);
 }
 
 void StatementCloseFile(RunState& state) {
-  FileEntry* entry = Named(state.files, WindowName(state.tmpLine));
-  if (!entry) return;
-  const bool closed = !entry->file || CloseFile(*entry->file);
+  const std::size_t slot = state.files.Named(WindowName(state.tmpLine));
+  if (slot == kNoPos) return;
+  FileEntry& entry = state.files[slot];
+  const bool closed = !entry.file || CloseFile(*entry.file);
   const int error = errno;
-  const Text handle = entry->name;
-  Release(state.files, *entry);
+  const Text handle = entry.name;
+  state.files.Release(slot);
   if (!closed) FailWrite(state, handle, error);
 }
 

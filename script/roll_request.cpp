@@ -9,257 +9,221 @@
 #include "evaluate/host.h"
 #include "evaluate/number.h"
 #include "script/script.h"
-#include "script/state.h"
 
 namespace zorvane {
 namespace {
 
-struct RollGuard {
-  bool& rolling = CurrentState().rolling;
-  RollGuard() { rolling = true; }
-  ~RollGuard() { rolling = false; }
+// A roll under way, from the busy pointer's going on to its going off.
+class RollUnderWay {
+ public:
+  RollUnderWay() : rolling_(CurrentState().rolling), host_(CurrentHost()) {
+    rolling_ = true;
+    host_.SetBusyPointer(true);
+    host_.RunUnderWay(true);
+  }
+  ~RollUnderWay() {
+    host_.RunUnderWay(false);
+    host_.SetBusyPointer(false);
+    rolling_ = false;
+  }
+  RollUnderWay(const RollUnderWay&) = delete;
+  RollUnderWay& operator=(const RollUnderWay&) = delete;
+
+ private:
+  bool& rolling_;
+  Host& host_;
 };
 
-// Text equality for the short texts compared on every roll, without a library call.
-bool SameText(const Text& a, const Text& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+// Whether the kept plan is what reading `boxText` now would give: the same text, and for a dice
+// expression the die type and die type tables that its expansion and its term read, and the
+// LongResults that chose how it rolls. Whether its dice plan is still the one the engine keeps
+// (a script's dice in between replace it) is the engine's own check, where the dice are rolled
+// (CalcPlanned).
+bool RollPlanHolds(const RollPlan& plan, const Text& boxText) {
+  if (!plan.kept || boxText != plan.boxText) return false;
+  if (plan.kind != DieValueKind::DiceExpression) return true;
+  const Settings& settings = CurrentSettings();
+  return settings.DieType == plan.dieType && On(settings.LongResults) == plan.longResults &&
+         SameDieTables(CurrentDieTables(), plan.tables);
 }
 
-[[gnu::always_inline]] inline void GiveBack(RollTexts& texts) {
-  for (Text* text : {&texts.dieValue, &texts.resultText, &texts.results, &texts.caption,
-                     &texts.sentence})
-    if (text->capacity() > kKeptTextCapacity) Text().swap(*text);
-}
-
-// The caption of a roll that gave a number: its canonical text, in place where the window
-// hands its caption out.
-[[gnu::always_inline]] inline void ShowNumber(RollWindow& window, RollTexts& texts,
-                                              double resultNumber) {
-  Text* const inPlace = window.ResultCaptionBuffer();
-  Text& caption = inPlace ? *inPlace : texts.caption;
-  caption.clear();
-  AppendNumberText(caption, resultNumber);
-  if (!inPlace) window.SetResultCaption(caption);
-}
-
-void ShowBreak(RollWindow& window) {
-  window.SetResultCaption(kBreakMarker);
-  window.SetResultsText(kBreakLog);
-}
-
-// The clipboard sentence, built only for a window that wants it.
-[[gnu::always_inline]] inline void GiveSentence(RollWindow& window, RollTexts& texts) {
-  if (!window.WantsClipboardText()) return;
-  Text& sentence = texts.sentence;
-  sentence.assign(u" rolls ");
-  sentence += window.ResultCaption();
-  sentence += u" on ";
-  sentence += window.DieValueText();
-  window.SetClipboardText(sentence);
-}
-
-// Whether the box holds the kept dice expression, read under the die type and the die type
-// tables in force now.
-[[gnu::always_inline]] inline bool KeptFits(RollWindow& window, const RollTexts::Kept& kept,
-                                            const Settings& settings) {
-  return kept.valid && SameText(window.DieValueText(), kept.dieValue) &&
-         SameText(settings.DieType, kept.dieType) && SameDieTables(CurrentDieTables(), kept.tables);
-}
-
-// A roll of the dice expression that the box holds as the last roll kept it, under the die type
-// and the die type tables it was read with (KeptFits): it is calculated with the dice plan kept
-// for it, or, kWholeTerm, from `term` (KeptWholeTerm of that plan, with LongResults off) alone,
-// whose total is the text the plan would leave. Such a term cannot fail and fills no text
-// beyond a caption, so nothing of the roll texts is given back after it.
-template <bool kWholeTerm>
-void RollKept(RollWindow& window, RollTexts& texts, const TermReading* term) {
-  RollGuard guard;
-  Host& host = CurrentHost();
-  host.SetBusyPointer(true);
-  host.RunUnderWay(true);
-  texts.resultText.clear();
-  texts.results.clear();
-  RollTexts::Kept& kept = texts.kept;
-  if (On(CurrentSettings().AddDice)) window.AddDieValue(kept.dieValue);
-  ScriptFlags& flags = RunFlags();
-  flags.breakFlag = false;  // an Esc from before this roll does not stop it
-  Text& dieValue = texts.dieValue;
-  bool failed = false;
-  double resultNumber = 0;
-  if constexpr (kWholeTerm) {
-    resultNumber = CalcWholeTerm(*term);
+// Reads the box's text into the plan: trims it, puts "=" before a dice function call, finds its
+// kind and expands a dice expression's bare "d".
+void ReadPlan(const Text& boxText, RollPlan& plan) {
+  plan.kept = false;  // until the whole reading is made
+  plan.boxText = boxText;
+  Text& dieValue = plan.dieValue;
+  dieValue = boxText;
+  TrimInPlace(dieValue);
+  plan.wholeTerm = false;
+  plan.dice = 0;
+  // A dice function call is run as a one-line script, also one written after an operator
+  // (2*@best(1,2d20)): the dice expression path has no function calls and would read the call
+  // as a number.
+  const bool call = !dieValue.empty() &&
+                    (dieValue[0] == u'@' ||
+                     (dieValue[0] != u'=' && Contains(dieValue, u'@') &&
+                      FindLower(dieValue, u".die") == kNoPos && dieValue != kCurrentScriptName));
+  if (call) dieValue.insert(0, 1, u'=');
+  if (FindLower(dieValue, u".die") != kNoPos) {
+    plan.kind = DieValueKind::ScriptFile;
+  } else if (dieValue.empty()) {
+    plan.kind = DieValueKind::Empty;
+  } else if (dieValue == kCurrentScriptName) {
+    plan.kind = DieValueKind::CurrentScript;
+  } else if (dieValue[0] != u'=') {
+    plan.kind = DieValueKind::DiceExpression;
+    ExpandDice(dieValue);
+    const Settings& settings = CurrentSettings();
+    plan.dieType = settings.DieType;
+    plan.tables = CurrentDieTables();
+    plan.longResults = On(settings.LongResults);
+    plan.wholeTerm = !plan.longResults && ReadWholeStandardTerm(dieValue, plan.term);
   } else {
-    resultNumber = CalcPlanned(kept.plan, kept.dieValue, dieValue, texts.results);
-    failed = dieValue == kErrorMarker || dieValue == kCalcErrorMarker;
+    plan.kind = DieValueKind::OneLineScript;
   }
-  const bool broken = flags.breakFlag;  // Esc stopped the dice
-  window.SelectAllDieValue();
-  if (broken) {
-    ShowBreak(window);
-  } else if (failed) {
-    window.SetResultCaption(dieValue);
-    window.SetResultsText(dieValue);
-  } else {
-    ShowNumber(window, texts, resultNumber);
-    window.TakeResultsText(texts.results);
-  }
-  GiveSentence(window, texts);
-  if constexpr (!kWholeTerm) GiveBack(texts);
-  host.RunUnderWay(false);
-  host.SetBusyPointer(false);
+  plan.rewritesBox = call || (plan.kind == DieValueKind::DiceExpression && dieValue != boxText);
 }
 
-// RollDieValueAgain once its checks have passed.
-[[gnu::noinline]] std::uint64_t RollKeptAgain(RollWindow& window, RollTexts& texts,
-                                              std::uint64_t times, RollRepeater& after) {
-  // Nothing in a roll of a kept dice expression changes the box, the settings or the die type
-  // tables, and neither may the window, the host's Yield or `after` (see the declaration), so
-  // what was checked holds for every roll. Which plan is kept may change (a failed term drops
-  // it), so a term read from the plan is taken only where nothing can fail.
-  const TermReading* const term =
-      On(CurrentSettings().LongResults) ? nullptr : KeptWholeTerm(texts.kept.plan);
-  std::uint64_t rolled = 0;
-  bool goOn = true;
-  while (goOn && rolled < times) {
-    if (term != nullptr) {
-      RollKept<true>(window, texts, term);
-    } else {
-      RollKept<false>(window, texts, nullptr);
+// The calls to the window that a read die value makes, in their order: a call's "=" written
+// into the box, the value added to the die value list (with AddDice on), an expanded dice
+// expression written into the box.
+void ShowReading(RollWindow& window, const RollPlan& plan) {
+  const bool rewrite = plan.rewritesBox;
+  const bool dice = plan.kind == DieValueKind::DiceExpression;
+  if (rewrite && !dice) window.SetDieValueText(plan.dieValue);
+  if (On(CurrentSettings().AddDice) && plan.kind != DieValueKind::Empty &&
+      plan.kind != DieValueKind::CurrentScript)
+    window.AddDieValue(plan.dieValue);
+  if (rewrite && dice) window.SetDieValueText(plan.dieValue);
+}
+
+// A script's result text that begins with "~TOWIN~" is shown in a message box as well.
+void TakeToWindowMarker(RollOutcome& outcome) {
+  if (!StartsWith(outcome.caption, kToWindowMarker)) return;
+  outcome.caption.erase(0, kToWindowMarker.size());
+  outcome.message = true;
+}
+
+// Runs the script in the editor: its result text becomes the caption; a script that cannot be
+// tokenized leaves its error text in `failure`.
+void RunEditorScript(RollWindow& window, Text& failure, RollOutcome& outcome) {
+  ScriptLines lines = SplitScriptText(window.ScriptEditorText());
+  Text error;
+  RunFlags().scriptRunning = true;  // before tokenizing: it yields too
+  CurrentState().scriptFailureLine = 0;
+  TokenizeScript(lines, error);
+  if (error.empty()) {
+    RunScript(lines, outcome.caption, outcome.results);
+    TakeToWindowMarker(outcome);
+  } else {
+    failure = error;
+  }
+  RunFlags().scriptRunning = false;
+}
+
+// What running a read die value left: the die value as the run leaves it (a dice expression's
+// value as its calculation leaves it, "<calc error>" when that failed; a script's tokenizer
+// error), and whether the break key stopped a dice expression's dice (a script reports its own
+// break).
+struct RunEnd {
+  const Text& dieValue;
+  bool failed = false;  // the die value is "<error>" or "<calc error>"
+  bool broken = false;
+};
+
+bool IsFailure(const Text& dieValue) {
+  return dieValue == kErrorMarker || dieValue == kCalcErrorMarker;
+}
+
+// Computes the read die value into the outcome: a number's canonical text or a script's result
+// text into the caption, the trace into the results. `scratch` holds a tokenizer's error.
+RunEnd RunPlan(RollWindow& window, RollPlan& plan, Text& scratch, RollOutcome& outcome) {
+  switch (plan.kind) {
+    case DieValueKind::ScriptFile:
+    case DieValueKind::CurrentScript:
+      scratch.clear();
+      RunEditorScript(window, scratch, outcome);
+      return {scratch.empty() ? plan.dieValue : scratch, IsFailure(scratch)};
+    case DieValueKind::Empty:
+      outcome.caption.push_back(u'0');  // nothing to compute: 0 with an empty trace
+      break;
+    case DieValueKind::DiceExpression: {
+      ScriptFlags& flags = RunFlags();
+      flags.breakFlag = false;  // an Esc from before this roll does not stop it
+      if (plan.wholeTerm) {     // it cannot fail
+        Reseed();
+        outcome.number = RollReadTerm(plan.term);
+        AppendNumberText(outcome.caption, outcome.number);
+        return {outcome.caption, false, flags.breakFlag};
+      }
+      outcome.number = CalcPlanned(plan.dice, plan.dieValue, outcome.caption, outcome.results);
+      return {outcome.caption, !flags.breakFlag && IsFailure(outcome.caption), flags.breakFlag};
     }
-    ++rolled;
-    goOn = after.AfterRoll();
+    case DieValueKind::OneLineScript: {
+      // An assignment to "result": the unrecognised statement code, then 'result=...'.
+      const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result" + plan.dieValue};
+      RunScript(lines, outcome.caption, outcome.results);
+      TakeToWindowMarker(outcome);
+      // Its one line is no line of the editor's script.
+      CurrentState().scriptFailureLine = 0;
+      break;
+    }
   }
-  GiveBack(texts);  // the results the window handed over at the first roll, if any
-  return rolled;
+  return {plan.dieValue};
+}
+
+// A break or a failure replaces what the run showed: the break marker and the break's line, or
+// the failure marker in the caption and the results alike. Then the clipboard sentence, from
+// the caption and the box's text as it is now.
+void FinishOutcome(RollWindow& window, const RunEnd& end, RollOutcome& outcome) {
+  const Text& dieValue = end.dieValue;
+  outcome.broken = end.broken;
+  outcome.failed = end.failed;
+  if (outcome.broken) {
+    outcome.caption = kBreakMarker;
+    outcome.results = kBreakLog;
+    outcome.message = false;
+  } else if (outcome.failed) {
+    outcome.results = dieValue;
+    outcome.caption = outcome.results;
+    outcome.message = false;
+  }
+  if (!window.WantsSentence()) return;
+  outcome.sentence.assign(u" rolls ");
+  outcome.sentence += outcome.caption;
+  outcome.sentence += u" on ";
+  outcome.sentence += window.DieValueText();
+}
+
+// The texts of a roll are kept for the next one, but not at the size a long trace gave them.
+void GiveBack(RollTexts& texts) {
+  RollOutcome& outcome = texts.outcome;
+  for (Text* text : {&texts.scratch, &outcome.caption, &outcome.results, &outcome.sentence})
+    if (text->capacity() > kKeptTextCapacity) Text().swap(*text);
 }
 
 }  // namespace
 
-std::uint64_t RollDieValueAgain(RollWindow& window, std::uint64_t times, RollRepeater& after) {
-  State& state = CurrentState();
-  if (times == 0 || state.rolling || RunFlags().scriptRunning) return 0;
-  RollTexts& texts = state.rollTexts;
-  if (!KeptFits(window, texts.kept, CurrentSettings())) return 0;
-  return RollKeptAgain(window, texts, times, after);
-}
-
 void RollDieValue(RollWindow& window) {
-  if (CurrentState().rolling || RunFlags().scriptRunning) return;
-  RollTexts& texts = CurrentState().rollTexts;
-  RollTexts::Kept& kept = texts.kept;
-  const Settings& settings = CurrentSettings();
-  if (KeptFits(window, kept, settings)) {
-    RollKept<false>(window, texts, nullptr);
-    return;
-  }
-  RollGuard guard;
-  const bool addDice = On(settings.AddDice);
-
-  Host& host = CurrentHost();
-  host.SetBusyPointer(true);
-  host.RunUnderWay(true);
-  Text& dieValue = texts.dieValue;
-  bool isScript = false;
-  bool broken = false;  // Esc stopped the dice
-  double resultNumber = 0;
-  Text& resultText = texts.resultText;
-  Text& results = texts.results;
-  resultText.clear();
-  results.clear();
-  // A box whose text is what its expansion leaves is calculated with the dice plan made for it
-  // from here on (RollKept); its first roll makes that plan.
-  auto rollDice = [&](bool keptText) {
-    RunFlags().breakFlag = false;  // an Esc from before this roll does not stop it
-    resultNumber = keptText ? CalcPlanned(kept.plan, kept.dieValue, dieValue, results)
-                            : Calc(dieValue, results);
-    broken = RunFlags().breakFlag;
-  };
-
-  kept.valid = false;
-  dieValue = window.DieValueText();
-  TrimInPlace(dieValue);
-  // A dice function call is run as a one-line script, also one written after an operator
-  // (2*@best(1,2d20)): the dice expression path has no function calls and would read the call
-  // as a number.
-  if (!dieValue.empty() &&
-      (dieValue[0] == u'@' ||
-       (dieValue[0] != u'=' && Contains(dieValue, u'@') && FindLower(dieValue, u".die") == kNoPos &&
-        dieValue != kCurrentScriptName))) {
-    dieValue.insert(0, 1, u'=');
-    window.SetDieValueText(dieValue);
-  }
-  auto runEditorScript = [&] {
-    isScript = true;
-    ScriptLines lines = SplitScriptText(window.ScriptEditorText());
-    Text error;
-    RunFlags().scriptRunning = true;  // before tokenizing: it yields too
-    CurrentState().scriptFailureLine = 0;
-    TokenizeScript(lines, error);
-    if (error.empty()) {
-      RunScript(lines, resultText, results);
-    } else {
-      dieValue = error;
-    }
-    RunFlags().scriptRunning = false;
-  };
-
-  if (FindLower(dieValue, u".die") != kNoPos) {
-    if (addDice) window.AddDieValue(dieValue);
-    runEditorScript();
-  } else if (dieValue.empty()) {
-    // Nothing to compute: the result is 0 with an empty trace.
-  } else if (dieValue == kCurrentScriptName) {
-    runEditorScript();
-  } else if (dieValue[0] != u'=') {
-    ExpandDice(dieValue);
-    if (addDice) window.AddDieValue(dieValue);
-    // A box that holds the text already keeps it (a repeated roll changes nothing).
-    const bool same = dieValue == window.DieValueText();
-    if (!same) {
-      window.SetDieValueText(dieValue);
-    } else {
-      kept.dieValue = dieValue;
-      kept.dieType = settings.DieType;
-      kept.tables = CurrentDieTables();
-      kept.plan = 0;
-      kept.valid = true;
-    }
-    rollDice(same);
-  } else {
-    if (addDice) window.AddDieValue(dieValue);
-    isScript = true;
-    // An assignment to "result": the unrecognised statement code, then 'result=...'.
-    const ScriptLines lines{Text(1, char16_t{kUnrecognised}) + u"result" + dieValue};
-    RunScript(lines, resultText, results);
-    // Its one line is no line of the editor's script.
-    CurrentState().scriptFailureLine = 0;
-  }
-
-  window.SelectAllDieValue();
-
-  if (broken) {
-    ShowBreak(window);
-  } else if (dieValue == kErrorMarker || dieValue == kCalcErrorMarker) {
-    window.SetResultCaption(dieValue);
-    window.SetResultsText(dieValue);
-  } else if (isScript) {
-    const bool toWindow = StartsWith(resultText, kToWindowMarker);
-    if (toWindow) resultText.erase(0, kToWindowMarker.size());
-    window.SetResultCaption(resultText);
-    window.TakeResultsText(results);
-    if (toWindow) ShowMessage(resultText);
-  } else {
-    ShowNumber(window, texts, resultNumber);
-    window.TakeResultsText(results);
-  }
-
-  GiveSentence(window, texts);
+  State& state = CurrentState();
+  if (state.rolling || RunFlags().scriptRunning) return;
+  RollUnderWay underWay;
+  RollTexts& texts = state.rollTexts;
+  RollPlan& plan = texts.plan;
+  const Text& boxText = window.DieValueText();
+  if (!RollPlanHolds(plan, boxText)) ReadPlan(boxText, plan);
+  ShowReading(window, plan);
+  plan.kept = !plan.rewritesBox;  // a box written anew is read again at the next roll
+  RollOutcome& outcome = texts.outcome;
+  outcome.number = 0;
+  outcome.caption.clear();
+  outcome.results.clear();
+  outcome.sentence.clear();
+  outcome.message = false;
+  FinishOutcome(window, RunPlan(window, plan, texts.scratch, outcome), outcome);
+  window.ShowOutcome(outcome);
   GiveBack(texts);
-  host.RunUnderWay(false);
-  host.SetBusyPointer(false);
 }
 
 }  // namespace zorvane

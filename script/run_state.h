@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/tables.h"
+#include "evaluate/failure.h"
 #include "evaluate/host.h"
+#include "evaluate/limits.h"
 #include "script/compiled_lines.h"
 #include "script/script.h"
 #include "script/state.h"
@@ -40,6 +44,69 @@ struct FileEntry {
   std::unique_ptr<std::ofstream> file;
 };
 
+// The output windows or the files of a run, by name. An entry keeps its 0-based slot (its
+// window's caption shows slot + 1); a freed entry in the middle stays, free, until a new name
+// takes the first free slot; the table gives up its last entry when that is the one freed.
+// Finding a name and the first free slot cost the name, not the size of the table.
+template <typename Entry>
+class EntryTable {
+ public:
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  Entry& operator[](std::size_t slot) { return entries_[slot]; }
+  const Entry& operator[](std::size_t slot) const { return entries_[slot]; }
+  auto begin() { return entries_.begin(); }
+  auto end() { return entries_.end(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+  // The 0-based slot of the entry named `name` (never a free one), or kNoPos.
+  std::size_t Named(const Text& name) const {
+    if (name.empty()) return kNoPos;
+    const auto found = slots_.find(name);
+    return found == slots_.end() ? kNoPos : found->second;
+  }
+
+  // Gives the first free entry, or a new one at the end, the name `name` (not empty, and no
+  // entry's name) and returns its slot. Slots are 16-bit: a table that holds the most entries
+  // they reach raises an overflow.
+  std::size_t Take(Text name) {
+    std::size_t slot;
+    if (!free_.empty()) {
+      slot = *free_.begin();
+      free_.erase(free_.begin());
+    } else {
+      if (entries_.size() >= kMaxTableEntries) RaiseOverflow();
+      slot = entries_.size();
+      entries_.emplace_back();
+    }
+    slots_.emplace(name, slot);
+    entries_[slot].name = std::move(name);
+    return slot;
+  }
+
+  void Release(std::size_t slot) {
+    slots_.erase(entries_[slot].name);
+    entries_[slot] = Entry{};
+    if (slot + 1 == entries_.size()) {
+      entries_.pop_back();
+    } else {
+      free_.insert(slot);
+    }
+  }
+
+  void clear() {
+    entries_.clear();
+    slots_.clear();
+    free_.clear();
+  }
+
+ private:
+  std::vector<Entry> entries_;
+  std::unordered_map<Text, std::size_t> slots_;
+  std::set<std::size_t> free_;  // slots of free entries below the last
+};
+
 struct RunState {
   RunState(const ScriptLines& l, Text& r, Text& g) : lines(l), result(r), log(g) {}
 
@@ -66,16 +133,18 @@ struct RunState {
   // kMaxListItemsLength.
   std::size_t listItemsLength = 0;
 
-  // The line after which each IF's block ends (its ENDIF's line number, 0 when the scan reaches
-  // the end), found by the first skip of that IF: the line table does not change during a run.
-  // -1 while not yet found; indexed by line number, sized at the first skip.
-  std::vector<std::int32_t> ifEnds;
+  // What each forward scan from a line found, by the first scan from that line: the line table
+  // does not change during a run. The line number of the line the scan stops at (0 when it
+  // reaches the end), -1 while not yet found; indexed by line number, sized at the first scan.
+  // IF's skip to its ENDIF, EXITFOR's to its NEXT, a CASE's skip to the next CASE, CASEIS or
+  // ENDSELECT of its SELECT, and EXITSELECT's to its ENDSELECT.
+  std::vector<std::int32_t> ifEnds, forExits, caseSkips, selectExits;
 
   std::vector<ForRecord> forStack;
   std::vector<double> selectStack{0.0};  // slot 0 holds 0: what CASE sees with no SELECT open
 
-  std::vector<WindowEntry> windows;
-  std::vector<FileEntry> files;
+  EntryTable<WindowEntry> windows;
+  EntryTable<FileEntry> files;
   // Files outside the script's folder that the person let the script write in this run
   // (absolute, links resolved).
   std::vector<std::filesystem::path> allowedFiles;
@@ -115,6 +184,10 @@ void StatementIf(RunState& state);
 // skipped otherwise. With LongResults off this is all of IF.
 void ConcludeIf(RunState& state, double value);
 void StatementFor(RunState& state);
+// What FOR does once its counter and its range are known: the loop begins, the counter at
+// `start`; `step` 0 stands for none written (1 or -1 by the range).
+void BeginFor(RunState& state, Text counter, std::size_t slot, std::int32_t start, std::int32_t end,
+              std::int32_t step, bool stepWritten);
 void StatementNext(RunState& state);
 void StatementExitFor(RunState& state);
 void StatementSelect(RunState& state);

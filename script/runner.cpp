@@ -18,7 +18,6 @@
 namespace zorvane {
 namespace {
 
-
 void NoEffect(RunState&) {}
 
 // Unrecognised lines (code 0, and every code without a statement) are assignments when they
@@ -116,7 +115,7 @@ bool Broken(RunState& state) {
 void Fail(RunState& state, const Text& description) {
   state.result = kScriptErrorMarker;
   CurrentState().scriptFailureLine = state.index;
-  state.log = T("Error: ") + description + T("\r\nscript processing on line ") +
+  state.log = u"Error: " + description + u"\r\nscript processing on line " +
               NumberText(static_cast<double>(state.index));
 }
 
@@ -126,16 +125,14 @@ void Fail(RunState& state, const Text& description) {
 void KeepNewestLog(RunState& state) {
   Text& log = state.log;
   std::size_t from = 0;
-  if (!state.logNote.empty() && log.starts_with(state.logNote))
-    from = state.logNote.size();
-  else
-    state.logDropped = 0;
+  if (!state.logNote.empty() && log.starts_with(state.logNote)) from = state.logNote.size();
+  else state.logDropped = 0;
   std::size_t cut = std::max(from, log.size() - kKeptLogLength);
   const std::size_t lineEnd = log.find(u'\n', cut);
   if (lineEnd != kNoPos && lineEnd - cut < kKeptLogLength / 2) cut = lineEnd + 1;
   state.logDropped += cut - from;
-  state.logNote = T("The log's oldest ") + NumberText(static_cast<double>(state.logDropped)) +
-                  T(" characters were dropped.\r\n");
+  state.logNote = u"The log's oldest " + NumberText(static_cast<double>(state.logDropped)) +
+                  u" characters were dropped.\r\n";
   log.replace(0, cut, state.logNote);
 }
 
@@ -151,7 +148,7 @@ void RunLines(RunState& state) {
     state.skip = false;
     if (Broken(state)) return;
     // Line 0 exists in the table's numbering and is always blank; below it there is nothing.
-    if (state.index < 0) RaiseInvalidCall(T("Subscript out of range"));
+    if (state.index < 0) RaiseInvalidCall(u"Subscript out of range");
     if (state.index == 0) continue;
     const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
     if (line.empty()) continue;
@@ -166,18 +163,48 @@ void RunLines(RunState& state) {
     if (statement == Unrecognised || code == kIf) {
       if (const CompiledAssignment* compiled = state.compiled.Ready(
               state.index, code == kIf, TextView(line).substr(1), state.tables)) {
+        // The dice function calls go first, as ProcFunc takes them before the statement.
+        if (compiled->calls != 0 && !state.compiled.RollCalls(*compiled, state.log)) {
+          state.result = kScriptErrorMarker;
+          CurrentState().scriptFailureLine = state.index;
+          return;
+        }
         flags.breakHeld = !state.breakEnabled;
         flags.rollCut = false;
-        const double value = CompiledLines::Run(*compiled, state.tables);
+        const double value = state.compiled.Run(*compiled, state.tables, state.log);
         ++CurrentState().compiledPasses;
         if (flags.rollCut && Broken(state)) return;
         if (code == kIf) ConcludeIf(state, value);
+        if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
         continue;
       }
     }
 
-    state.tmpLine.assign(line, 1);
-    if (Contains(state.tmpLine, u'@')) {
+    if (code == kFor) {
+      if (const CompiledFor* loop =
+              state.compiled.ReadyFor(state.index, TextView(line).substr(1), state.tables)) {
+        flags.breakHeld = !state.breakEnabled;
+        flags.rollCut = false;
+        // Start, end and step, in this order, each its own calculation.
+        const auto value = [&](const CompiledAssignment& part) {
+          return static_cast<std::int32_t>(state.compiled.Run(part, state.tables, state.log));
+        };
+        const std::int32_t start = value(loop->start);
+        const std::int32_t end = value(loop->end);
+        const std::int32_t step = loop->stepWritten ? value(loop->step) : 0;
+        ++CurrentState().compiledLoops;
+        if (flags.rollCut && Broken(state)) return;
+        BeginFor(state, loop->counter, loop->slot, start, end, step, loop->stepWritten);
+        continue;
+      }
+    }
+
+    // NEXT, ENDIF and EXITFOR read nothing of their text, so a line of them without a call
+    // needs no copy.
+    if ((code == kNext || code == kEndIf || code == kExitFor) && !Contains(line, u'@'))
+      state.tmpLine.clear();
+    else state.tmpLine.assign(line, 1);
+    if (!state.tmpLine.empty() && Contains(state.tmpLine, u'@')) {
       ProcFunc(state.tmpLine, state.log, state.tables);
       if (state.tmpLine == kScriptErrorMarker) {
         state.result = kScriptErrorMarker;

@@ -107,5 +107,4 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log);
 // line), each right-trimmed, and one blank line after them.
 ScriptLines SplitScriptText(TextView editorText);
 
-
 }  // namespace zorvane

@@ -9,30 +9,54 @@
 
 #include <cstdint>
 
+#include "engine/dice_plan.h"
 #include "evaluate/text.h"
 #include "script/write_rules.h"
 #include "settings/state.h"
 
 namespace zorvane {
 
-// The texts of one roll. A roll never runs inside another, so they are kept between rolls and
-// a roll repeated a million times reuses their buffers.
+// What kind of die value the roll request finds in the die value box; the first that fits:
+// a name containing ".die", no text, "<current script>", no leading "=", the rest.
+enum class DieValueKind { ScriptFile, Empty, CurrentScript, DiceExpression, OneLineScript };
+
+// A die value read once from the box, kept for the next roll: a box that holds the same text
+// again, under the same die type and die type tables, is rolled from it without reading it
+// again (RollPlanHolds in script/roll_request.cpp is the one check).
+struct RollPlan {
+  bool kept = false;  // the plan holds for a box that holds boxText
+  DieValueKind kind = DieValueKind::Empty;
+  Text boxText;              // the box's text as read
+  Text dieValue;             // trimmed, "=" put before a dice function call, bare "d" expanded
+  bool rewritesBox = false;  // dieValue is written into the box (never so for a kept plan)
+  Text dieType;              // what ExpandDice read: the die type and die type tables
+  DieTables tables;
+  bool longResults = false;  // LongResults as it was read under
+  // A dice expression that is one term of whole standard dice, rolled with LongResults off,
+  // is rolled from its reading alone (ReadWholeStandardTerm); any other from its dice plan.
+  bool wholeTerm = false;
+  TermReading term;
+  std::uint64_t dice = 0;  // the dice plan (CalcPlanned), 0 for none
+};
+
+// What a roll showed, for the window to present (RollWindow::ShowOutcome).
+struct RollOutcome {
+  double number = 0;     // a dice expression's value; 0 for the other kinds
+  Text caption;          // the result label: the number's canonical text, a script's result
+                         // text, a failure marker or the break marker
+  Text results;          // the long results box, CR LF line ends
+  Text sentence;         // the clipboard sentence (' rolls 13 on 3d6+2'); empty when not wanted
+  bool message = false;  // a script's result marked for a message box: shown in one as well
+  bool failed = false;   // the die value failed: the caption is "<error>" or "<calc error>"
+  bool broken = false;   // the break key stopped the roll
+};
+
+// What the roll request keeps between rolls. A roll never runs inside another, so a roll
+// repeated a million times reuses these buffers.
 struct RollTexts {
-  // A dice expression that trimming and expanding leave as it is, as the last roll found it in
-  // the box: while the die type and the die type tables that the expansion read are unchanged,
-  // a box that holds it again is rolled without trimming and expanding it again.
-  struct Kept {
-    bool valid = false;
-    Text dieValue;
-    Text dieType;
-    DieTables tables;
-    std::uint64_t plan = 0;  // the dice plan made of it (CalcPlanned), 0 for none
-  } kept;
-  Text dieValue;
-  Text resultText;
-  Text results;
-  Text caption;
-  Text sentence;
+  RollPlan plan;
+  Text scratch;  // what the tokenizer says of a script it cannot read
+  RollOutcome outcome;
 };
 
 class LineWatch;
@@ -46,6 +70,7 @@ struct State final : SettingsState {
   // the text path gives; off, every line takes the text path (the tests compare the two).
   bool compileLines = true;
   std::uint64_t compiledPasses = 0;  // lines run from their compiled form, over every run
+  std::uint64_t compiledLoops = 0;   // FOR lines among them, counted here instead
   // Where the script in the editor may write; the front end keeps it up to date.
   ScriptWriteRules scriptWrites;
   // Sees every statement line of a script run before it runs (the script workbench's

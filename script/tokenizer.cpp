@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The tokenizer: script lines as the editor holds them become statement-coded lines.
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/dice.h"
 #include "evaluate/host.h"
@@ -48,10 +48,10 @@ Text TrimmedAfter(TextView text, std::size_t count) { return Trim(text.substr(co
 //   pick list name                                 -> PICKLIST + name
 //   anything else                                  -> unrecognised + the whole line
 constexpr WordRule kWordWithRest[] = {
-    {u"if", kIf},         {u"for", kFor},           {u"get", kGet},         {u"var", kVar},
-    {u"goto", kGoto},     {u"define", kDefine},     {u"caseis", kCaseIs},   {u"listbegin", kListBegin},
-    {u"echo", kEcho},     {u"picklist", kPickList}, {u"print", kPrint},     {u"printnl", kPrintNl},
-    {u"die=", kDie},      {u"item=", kItem},
+    {u"if", kIf},     {u"for", kFor},           {u"get", kGet},       {u"var", kVar},
+    {u"goto", kGoto}, {u"define", kDefine},     {u"caseis", kCaseIs}, {u"listbegin", kListBegin},
+    {u"echo", kEcho}, {u"picklist", kPickList}, {u"print", kPrint},   {u"printnl", kPrintNl},
+    {u"die=", kDie},  {u"item=", kItem},
 };
 
 Text TokenizeTwoWords(const Text& line, std::size_t space) {
@@ -122,19 +122,21 @@ Text TokenizeTwoWords(const Text& line, std::size_t space) {
 //   die=text | item=text        -> DIE | ITEM + text
 //   anything else               -> unrecognised + the line
 constexpr WordRule kWholeWord[] = {
-    {u"display", kDisplay},     {u"breakon", kBreakOn},     {u"breakoff", kBreakOff},
-    {u"clearlog", kClearLog},   {u"endif", kEndIf},         {u"endselect", kEndSelect},
-    {u"end", kEnd},             {u"exitselect", kExitSelect}, {u"exitfor", kExitFor},
-    {u"listbegin", kListBegin}, {u"listend", kListEnd},     {u"logon", kLogOn},
-    {u"logoff", kLogOff},       {u"next", kNext},           {u"pause", kPause},
-    {u"time", kTime},
+    {u"display", kDisplay},   {u"breakon", kBreakOn},
+    {u"breakoff", kBreakOff}, {u"clearlog", kClearLog},
+    {u"endif", kEndIf},       {u"endselect", kEndSelect},
+    {u"end", kEnd},           {u"exitselect", kExitSelect},
+    {u"exitfor", kExitFor},   {u"listbegin", kListBegin},
+    {u"listend", kListEnd},   {u"logon", kLogOn},
+    {u"logoff", kLogOff},     {u"next", kNext},
+    {u"pause", kPause},       {u"time", kTime},
 };
 constexpr WordRule kWordPrefix[] = {{u"die=", kDie}, {u"item=", kItem}};
 
 // The first words of the two-word rules that TokenizeTwoWords reads past its word table.
-constexpr const char16_t* kTwoWordStarts[] = {u"clear", u"die",  u"end",  u"select", u"case",
-                                              u"exit",  u"list", u"item", u"open",   u"close",
-                                              u"pick"};
+constexpr const char16_t* kTwoWordStarts[] = {u"clear", u"die",   u"end",  u"select",
+                                              u"case",  u"exit",  u"list", u"item",
+                                              u"open",  u"close", u"pick"};
 
 Text TokenizeOneWord(const Text& line) {
   const Text low = Lower(line);
@@ -179,7 +181,7 @@ void ReplaceTabs(Text& line) {
 
 void TokenizeScript(ScriptLines& lines, Text& result) {
   if (lines.size() > kMaxScriptLines) {
-    ShowMessage(T("Script too long: more than ") + NumberText(kMaxScriptLines) + T(" lines"));
+    ShowMessage(u"Script too long: more than " + NumberText(kMaxScriptLines) + u" lines");
     result = kErrorMarker;
     return;
   }
@@ -208,7 +210,7 @@ void TokenizeScript(ScriptLines& lines, Text& result) {
     if (line.empty() || line[0] != kGoto) continue;
     const auto found = labels.find(Lower(TextView(line).substr(1)));
     if (found == labels.end()) {
-      ShowMessage(T("Label for GOTO not found at line ") + NumberText(static_cast<double>(i)));
+      ShowMessage(u"Label for GOTO not found at line " + NumberText(static_cast<double>(i)));
       CurrentState().scriptFailureLine = static_cast<std::int32_t>(i);
       result = kErrorMarker;
       return;

@@ -16,7 +16,7 @@
 namespace zorvane {
 namespace {
 
-void Append(std::vector<Text>& names, Text name) {
+void Append(NameTable& names, Text name) {
   if (names.size() >= kMaxTableEntries) RaiseOverflow();
   names.push_back(std::move(name));
 }
@@ -63,7 +63,7 @@ void Assign(RunState& state) {
 
 void FailAssignment(RunState& state, const Text& description) {
   state.tmpLine = kScriptErrorMarker;
-  state.log = T("Error: ") + description + T("\r\nprocessing an assignment: x=y");
+  state.log = u"Error: " + description + u"\r\nprocessing an assignment: x=y";
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class SettingsFiles {
  public:
   explicit SettingsFiles(const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) {
-      struct stat status{};
+      struct stat status {};
       if (::stat(folder.c_str(), &status) == 0) folders_.push_back(IdentityOf(status));
       for (const char* name : kNames)
         if (::stat((folder / name).c_str(), &status) == 0) files_.push_back(IdentityOf(status));
@@ -77,7 +77,7 @@ class SettingsFiles {
   // Is `name` in the folder open as `directory` a settings file, or about to become one?
   // Letter case is ignored: another spelling is still no script's business there.
   bool Names(int directory, const fs::path& name) const {
-    struct stat status{};
+    struct stat status {};
     if (::fstat(directory, &status) != 0) return true;
     if (!Holds(folders_, IdentityOf(status))) return false;
     const Text lowered = Lower(FromUtf8(name.string()));
@@ -87,7 +87,7 @@ class SettingsFiles {
   }
   // Is the open file a settings file (reached by a hard link, say)?
   bool Is(int fd) const {
-    struct stat status{};
+    struct stat status {};
     return ::fstat(fd, &status) != 0 || Holds(files_, IdentityOf(status));
   }
 
@@ -104,14 +104,14 @@ class SettingsFiles {
 };
 
 bool IsLink(int directory, const fs::path& name) {
-  struct stat status{};
+  struct stat status {};
   return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISLNK(status.st_mode);
 }
 
 // A regular file or a character device, and no settings file; otherwise closed.
 Opening Checked(int fd, const SettingsFiles& settings) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
     ::close(fd);
     return {Outcome::Failed};
@@ -135,11 +135,10 @@ Opening OpenBeneath(const fs::path& root, const fs::path& relative, const Settin
   const std::vector<fs::path> parts(relative.begin(), relative.end());
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     // With O_PATH and O_NOFOLLOW a link is opened as itself: fstat tells it from a folder.
-    const int next =
-        ::openat(directory.get(), parts[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int next = ::openat(directory.get(), parts[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return {Outcome::Failed};
     directory.Reset(next);
-    struct stat status{};
+    struct stat status {};
     if (::fstat(directory.get(), &status) != 0) return {Outcome::Failed};
     if (S_ISLNK(status.st_mode)) return {Outcome::Outside};
     if (!S_ISDIR(status.st_mode)) return {Outcome::Failed};
@@ -194,12 +193,10 @@ bool NamesSettingsFile(const fs::path& path, const SettingsFiles& settings) {
 
 }  // namespace
 
-int OpenScriptFile(const Text& fileName, std::vector<fs::path>& allowedThisRun,
-                   fs::path& opened) {
+int OpenScriptFile(const Text& fileName, std::vector<fs::path>& allowedThisRun, fs::path& opened) {
   const ScriptWriteRules& rules = CurrentState().scriptWrites;
   std::error_code error;
-  const fs::path folder =
-      rules.scriptFolder.empty() ? fs::current_path(error) : rules.scriptFolder;
+  const fs::path folder = rules.scriptFolder.empty() ? fs::current_path(error) : rules.scriptFolder;
   if (error) return -1;
   const fs::path name(ToUtf8(fileName));
   const fs::path wanted = folder / name;  // an absolute name stays as it is
@@ -209,7 +206,7 @@ int OpenScriptFile(const Text& fileName, std::vector<fs::path>& allowedThisRun,
   if (struct stat status{}; ::stat(wanted.c_str(), &status) == 0 && S_ISCHR(status.st_mode)) {
     const int fd = ::open(wanted.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
-      struct stat now{};
+      struct stat now {};
       if (::fstat(fd, &now) == 0 && S_ISCHR(now.st_mode)) {
         opened = wanted;
         return fd;

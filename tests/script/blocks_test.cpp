@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <utility>
 
 #include "engine/functions.h"
 #include "engine/settings.h"
@@ -15,7 +16,7 @@
 namespace zorvane {
 namespace {
 
-Text L(StatementCode code, std::string_view text = "") { return Text(1, code) + T(text); }
+Text L(StatementCode code, std::string_view text = "") { return Text(1, code) + FromAscii(text); }
 
 // Names a table row's test after the row's `name`.
 struct RowName {
@@ -27,21 +28,29 @@ struct RowName {
 
 class Blocks : public ::testing::Test {
  protected:
-
   void Declare(std::string_view name, double value) {
-    state.tables.VarNames.push_back(T(name));
+    state.tables.VarNames.push_back(FromAscii(name));
     state.tables.TmpVal.push_back(value);
   }
   double Value(std::string_view name) const {
     for (std::size_t i = 0; i < state.tables.VarNames.size(); ++i)
-      if (state.tables.VarNames[i] == T(name)) return state.tables.TmpVal[i];
+      if (state.tables.VarNames[i] == FromAscii(name)) return state.tables.TmpVal[i];
     ADD_FAILURE() << "no variable " << name;
     return 0;
+  }
+  // Puts another table under the same state. The forward scans keep what they found for the
+  // whole run, as a run's table never changes, so they start again here as in a new run.
+  void NewTable(ScriptLines table) {
+    lines = std::move(table);
+    state.ifEnds.clear();
+    state.forExits.clear();
+    state.caseSkips.clear();
+    state.selectExits.clear();
   }
   // Runs `statement` as line `at` with this statement text.
   void Exec(Statement statement, std::int32_t at, std::string_view text = "") {
     state.index = at;
-    state.tmpLine = T(text);
+    state.tmpLine = FromAscii(text);
     statement(state);
   }
 
@@ -73,7 +82,7 @@ TEST_P(IfConditions, OnlyMinusOneRunsTheBlock) {
   Exec(StatementIf, 1, c.condition);
   EXPECT_EQ(state.skip, c.skips);
   EXPECT_EQ(state.index, c.skips ? 4 : 1);
-  EXPECT_EQ(log, T("  ") + T(c.trace) + u"\r\n");
+  EXPECT_EQ(log, u"  " + FromAscii(c.trace) + u"\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,16 +207,15 @@ TEST_P(ForFailures, StopTheRunWithTheMessageInTheResult) {
   Declare("i", 0);
   Exec(StatementFor, 1, c.text);
   EXPECT_EQ(state.tmpLine, kScriptErrorMarker);
-  EXPECT_EQ(result, T(c.message) + u"\r\nFOR var = x TO y STEP stepval");
+  EXPECT_EQ(result, FromAscii(c.message) + u"\r\nFOR var = x TO y STEP stepval");
   EXPECT_TRUE(state.forStack.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ForFailures,
-    ::testing::Values(
-        ForFailure{"Undeclared", "Count = 1 to 3",
-                   "Error: FOR counter variable count not created (use VAR)"},
-        ForFailure{"MissingTo", "i = 1 til 3", "Error: Missing TO in FOR loop"}),
+    ::testing::Values(ForFailure{"Undeclared", "Count = 1 to 3",
+                                 "Error: FOR counter variable count not created (use VAR)"},
+                      ForFailure{"MissingTo", "i = 1 til 3", "Error: Missing TO in FOR loop"}),
     RowName());
 
 TEST_F(Blocks, ForWithoutEqualsOrBeyond32BitsIsARunTimeFailure) {
@@ -238,7 +246,7 @@ TEST_F(Blocks, ExitForLeavesAfterTheMatchingNext) {
   EXPECT_TRUE(state.forStack.empty());
 
   // No NEXT ahead: nothing happens and the record stays.
-  lines = {L(kFor), L(kExitFor), L(kEnd)};
+  NewTable({L(kFor), L(kExitFor), L(kEnd)});
   state.forStack.push_back({1, u"i", 1, 3, true, 0});
   Exec(StatementExitFor, 2);
   EXPECT_EQ(state.index, 2);
@@ -267,7 +275,7 @@ class Cases : public Blocks, public ::testing::WithParamInterface<CaseCase> {
     Exec(statement, 2, c.text);
     EXPECT_EQ(state.skip, !c.matches);
     EXPECT_EQ(state.index, c.matches ? 2 : 3);
-    EXPECT_EQ(log, T(c.trace) + u"\r\n");
+    EXPECT_EQ(log, FromAscii(c.trace) + u"\r\n");
   }
 };
 
@@ -309,14 +317,14 @@ TEST_F(Blocks, CaseWithNoSelectOpenComparesWithZero) {
 
 TEST_F(Blocks, CaseSkipPassesOverInnerSelects) {
   // 1 select / 2 case / 3 select / 4 case / 5 endselect / 6 caseis / 7 endselect / 8 end
-  lines = {L(kSelect), L(kCase),  L(kSelect), L(kCase),
+  lines = {L(kSelect),    L(kCase),   L(kSelect),    L(kCase),
            L(kEndSelect), L(kCaseIs), L(kEndSelect), L(kEnd)};
   state.selectStack.push_back(1);
   Exec(StatementCase, 2, "2");
   EXPECT_EQ(state.index, 5);  // line 6 runs next
 
   // An unmatched CASEIS with nothing ahead leaves the index alone.
-  lines = {L(kSelect), L(kCaseIs), L(kEnd)};
+  NewTable({L(kSelect), L(kCaseIs), L(kEnd)});
   Exec(StatementCaseIs, 2, "> 1");
   EXPECT_TRUE(state.skip);
   EXPECT_EQ(state.index, 2);
@@ -365,8 +373,8 @@ TEST_F(Blocks, SelectLogsOnlyWhenCalcWroteTheTrace) {
 
 TEST_F(Blocks, ExitSelectGoesToTheMatchingEndSelect) {
   // 1 select / 2 case / 3 exitselect / 4 select / 5 endselect / 6 case / 7 endselect / 8 end
-  lines = {L(kSelect), L(kCase),  L(kExitSelect), L(kSelect),
-           L(kEndSelect), L(kCase), L(kEndSelect), L(kEnd)};
+  lines = {L(kSelect),    L(kCase), L(kExitSelect), L(kSelect),
+           L(kEndSelect), L(kCase), L(kEndSelect),  L(kEnd)};
   Exec(StatementExitSelect, 3);
   EXPECT_EQ(state.index, 3);  // no SELECT open: no effect
   state.selectStack.push_back(1);

@@ -48,12 +48,14 @@ struct Outcome {
   std::uint64_t next = 0;  // the generator's next value after the run
   long reseeds = 0;
   std::uint64_t compiledPasses = 0;
+  std::uint64_t compiledLoops = 0;
 };
 
 struct Conditions {
   std::uint64_t seed = 7;
   bool direct = true;  // the dice drawn straight from the generator, as zorvane-roll's are
   long breakAtReseed = 0;
+  bool longResults = false;  // the log on from the start
 };
 
 Outcome RunOnce(const std::string& script, bool compile, const Conditions& conditions) {
@@ -63,9 +65,9 @@ Outcome RunOnce(const std::string& script, bool compile, const Conditions& condi
   source.breakAtReseed = conditions.breakAtReseed;
   SetRandom(&source);
   CurrentState().compileLines = compile;
-  CurrentSettings().LongResults = 0;
+  CurrentSettings().LongResults = conditions.longResults ? -1 : 0;
 
-  ScriptLines lines = SplitScriptText(T(script));
+  ScriptLines lines = SplitScriptText(FromAscii(script));
   Outcome outcome;
   TokenizeScript(lines, outcome.result);
   if (outcome.result.empty()) RunScript(lines, outcome.result, outcome.log);
@@ -73,6 +75,7 @@ Outcome RunOnce(const std::string& script, bool compile, const Conditions& condi
   outcome.next = source.Next();
   outcome.reseeds = source.reseeds;
   outcome.compiledPasses = CurrentState().compiledPasses;
+  outcome.compiledLoops = CurrentState().compiledLoops;
   SetRandom(nullptr);
   return outcome;
 }
@@ -82,6 +85,7 @@ Outcome BothWays(const std::string& script, const Conditions& conditions = {}) {
   const Outcome text = RunOnce(script, false, conditions);
   const Outcome compiled = RunOnce(script, true, conditions);
   EXPECT_EQ(text.compiledPasses, 0u);
+  EXPECT_EQ(text.compiledLoops, 0u);
   EXPECT_EQ(compiled.result, text.result) << script;
   EXPECT_EQ(compiled.log, text.log) << script;
   EXPECT_EQ(compiled.messages, text.messages) << script;
@@ -116,12 +120,14 @@ const EdgeCase kEdgeCases[] = {
      "var n\nvar m\nvar i\nm = 0 - 5\nfor i = 1 to 5\nn = 3 - m + m - 1d6\nm = m - 7\nnext\n"
      "result = n",
      true},
-    {"a later name inside an earlier one", "var a\nvar ab\nvar i\nfor i = 1 to 3\nab = ab + a + 1\n"
+    {"a later name inside an earlier one",
+     "var a\nvar ab\nvar i\nfor i = 1 to 3\nab = ab + a + 1\n"
      "a = a + 2\nnext\nresult = ab",
      true},
-    {"a name inside the target", "var n\nvar i\nvar ni\nfor i = 1 to 3\nni = ni + 1\nnext\nresult = ni",
-     false},
-    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1", true},
+    {"a name inside the target",
+     "var n\nvar i\nvar ni\nfor i = 1 to 3\nni = ni + 1\nnext\nresult = ni", false},
+    {"a name with a digit", "var x1\nvar i\nfor i = 1 to 3\nx1 = x1 + 1d6\nnext\nresult = x1",
+     true},
     {"names with e and digits, as players write them",
      "var hero\nvar level\nvar damage2\nvar i\nfor i = 1 to 5\ndamage2 = 2d6+3\n"
      "hero = hero + damage2 - level\nlevel = level + 1\nnext\nresult = hero",
@@ -165,21 +171,26 @@ const EdgeCase kEdgeCases[] = {
      "var n\nvar i\nfor i = 1 to 2\nif n = -3\nendif\nif 1 > 0 > n\nendif\nif (n) = (0)\nendif\n"
      "if 1 =< 2\nendif\nif n MOD 2d6 = 0\nendif\nif n MOD(2) = 0\nendif\nif nMOD 2 = 0\nendif\nif n ^ 2 = 0\nendif\nif n = \nendif\nif = n\nendif\nnext\nresult = n",
      false},
-    {"an IF without ENDIF", "var n\nvar i\nfor i = 1 to 3\nn = n + 1\nif n = 2\nnext\nresult = n", true},
+    {"an IF without ENDIF", "var n\nvar i\nfor i = 1 to 3\nn = n + 1\nif n = 2\nnext\nresult = n",
+     true},
     // 1E+20 + 1 stays 1E+20 (its exponent's sign is no operator), a value no pass can take
     // as written exactly: every pass takes the text path.
     {"a name e beside a big value",
      "var e\nvar i\ne = 100000000000000000000\nfor i = 1 to 3\ne = e + 1\nnext\nresult = e", false},
-    {"a name d makes dice terms numbers", "var d\nvar n\nvar i\nfor i = 1 to 3\nn = n + 3d6\nnext\n"
+    {"a name d makes dice terms numbers",
+     "var d\nvar n\nvar i\nfor i = 1 to 3\nn = n + 3d6\nnext\n"
      "result = n",
      false},
-    {"a value before a d is a count", "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = x + nd6\nnext\n"
+    {"a value before a d is a count",
+     "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = x + nd6\nnext\n"
      "result = x",
      false},
-    {"a value after the sides", "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = x + 1d6n\nnext\n"
+    {"a value after the sides",
+     "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = x + 1d6n\nnext\n"
      "result = x",
      false},
-    {"a value beside a number", "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = 1n + x\nnext\n"
+    {"a value beside a number",
+     "var n\nvar x\nvar i\nn = 4/2\nfor i = 1 to 3\nx = 1n + x\nnext\n"
      "result = x",
      false},
     {"a value reaching 1E15 mid-loop",
@@ -188,10 +199,12 @@ const EdgeCase kEdgeCases[] = {
      "var n\nvar i\nfor i = 1 to 3\nn = 999999999999000 + 1d999999999\nnext\nresult = n", false},
     {"16 significant digits rounded by the text",
      "var n\nvar i\nn = 1234567890123456\nfor i = 1 to 3\nn = n + 1\nnext\nresult = n", false},
-    {"a fraction, then whole again", "var n\nvar i\nn = 1/2\nfor i = 1 to 4\nn = n + 1d6\n"
+    {"a fraction, then whole again",
+     "var n\nvar i\nn = 1/2\nfor i = 1 to 4\nn = n + 1d6\n"
      "if i = 2\nn = 4\nendif\nnext\nresult = n",
      true},
-    {"a negative zero, traced by SELECT", "var n\nvar x\nn = -0\nx = n\nlogon\n"
+    {"a negative zero, traced by SELECT",
+     "var n\nvar x\nn = -0\nx = n\nlogon\n"
      "select n\nendselect\nselect x\nendselect\nresult = 1/n",
      true},
     {"VAR adds a name that captures part of the line",
@@ -208,24 +221,88 @@ const EdgeCase kEdgeCases[] = {
     {"a die type name that cannot reach a value",
      "define d6y = 1 to 3\nvar n\nvar i\nfor i = 1 to 3\nn = 1d6 + n + 2\nnext\nresult = n", true},
     {"DIE changes the die type of a bare d",
-     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n", true},
+     "var n\nvar i\nfor i = 1 to 4\nn = n + 1d + d\nif i = 2\ndie = 20\nendif\nnext\nresult = n",
+     true},
+    {"FOR with dice, steps and names in its range",
+     "var n\nvar i\nvar k\nvar total\nn = 3\nfor i = 1 to 6\nfor k = d4 - 2 TO n + 1d6 Step n MOD 2 + 2\n"
+     "total = total + k\nnext\nfor k = n to 0 step 0 - 2\nnext\nn = n - 1\nnext\nresult = total",
+     true},
     {"LOGON in the middle of the loop",
      "var n\nvar i\nfor i = 1 to 4\nn = n + 1d6\nif i = 2\nlogon\nendif\nnext\nresult = n", true},
-    {"dice functions go first", "var n\nvar i\nfor i = 1 to 3\nn = n + @best(1,2d6)\nnext\nresult = n",
+    {"dice functions go first",
+     "var n\nvar i\nfor i = 1 to 3\nn = n + @best(1,2d6)\nnext\nresult = n", false},
+    {"character generation with @best",
+     "var hero\nvar stat\nvar roll\nvar eighteens\nfor hero = 1 to 20\nfor stat = 1 to 6\n"
+     "roll = @best(3,4d6)\nif roll = 18\neighteens = eighteens + 1\nendif\nnext\nnext\n"
+     "result = eighteens",
+     true},
+    {"calls where a sum begins",
+     "var n\nvar x\nvar i\nfor i = 1 to 8\nn = 1d6\nx = @worst(2, 3d6) + 1d4 - n\n"
+     "x = ( @best(1,2d20) ) * 2 + x\nx = @BEST( 2 , 4D6 ) MOD 7 = 1\nx = (@best(1,2d6)) MOD 3\n"
+     "x = @best(5,3d6) - 2*n\nx = @best(1,2d6) = 7\nx = @worst(1,1d1)\n"
+     "if @best(2,4d6) >= 9\nn = n + @best(1,2d6)\nendif\nif (@worst(1,2d6) + n) > 4 + n\nendif\n"
+     "next\nresult = n + x",
+     true},
+    {"calls inside SELECT write their margin",
+     "var x\nvar i\nfor i = 1 to 3\nselect i\ncase 2\n"
+     "x = @best(2,3d6)\nendselect\nnext\nresult = x",
+     true},
+    {"calls the compiled form does not take",
+     "var n\nvar x\nvar i\nfor i = 1 to 2\nx = @best(1,2d6) * 2\nx = 2 + @best(1,2d6)\n"
+     "x = @best(0,2d6)\nx = @best(1,d6)\nx = @best(n,2d6)\nx = @best(1,2d6+1)\n"
+     "x = @lcap(2,3d6)\nx = @best(1,101d6)\nx = @best(1,0d6)\nx = @best (1,2d6)\n"
+     "if 1 < @best(1,2d6)\nendif\nx = @best(1,2d6)@best(1,2d6)\nx = @best(40000,2d6)\n"
+     "x = @best(1,2d6\nnext\nresult = x",
      false},
-    {"a list reference", "var n\nvar i\nlist w\nlistbegin w\nitem 5\nlistend\nfor i = 1 to 3\n"
+    {"a name in a call's arguments",
+     "var d\nvar x\nvar i\nfor i = 1 to 3\nx = @best(1,2d6)\n"
+     "next\nresult = x",
+     false},
+    {"a name of digits beside a call",
+     "var x\nvar 6\nvar i\n6 = 9\nfor i = 1 to 3\nx = @best(1,2d6)\nnext\nresult = x", true},
+    {"DEFINE makes a call's die a range die type",
+     "var x\nvar i\nfor i = 1 to 4\nx = @best(2,3d6) + x\nif i = 2\ndefine d6 = 10 to 12\n"
+     "endif\nnext\nresult = x",
+     true},
+    {"a list reference",
+     "var n\nvar i\nlist w\nlistbegin w\nitem 5\nlistend\nfor i = 1 to 3\n"
      "n = n + w(1)\nnext\nresult = n",
+     true},
+    {"a list scanned by its index, past both ends",
+     "var n\nvar total\nvar pass\nlist w\nlistbegin w\nfor n = 1 to 12\nitem n\nnext\nlistend\n"
+     "for pass = 1 to 2\nfor n = 0 - 1 to 14\ntotal = total + w(n) * 2 - w(00002)\n"
+     "if w(n) MOD 3 = w(1)\ntotal = total - 1\nendif\nnext\nnext\nresult = total",
+     true},
+    {"items that are no whole number's text",
+     "var n\nvar x\nlist w\nlistbegin w\nitem 7\nitem 1d6\nitem 007\nitem -0\nitem -5\n"
+     "item 1.5\nitem 1234567890123456\nitem \nitem 0\nlistend\nfor n = 1 to 10\nx = x + w(n)\n"
+     "x = w(n) - x\nnext\nresult = x",
+     true},
+    {"indexes beyond 16 bits",
+     "var n\nvar x\nlist w\nlistbegin w\nitem 7\nlistend\nn = 40000\n"
+     "x = w(1) + w(n)\nresult = x",
+     true},
+    {"lists whose names overlap, and a list name with a digit",
+     "var n\nvar x\nlist aw\nlist w\nlist w2\nlistbegin w\nitem 3\nlistend\nlistbegin aw\n"
+     "item 4\nlistend\nlistbegin w2\nitem 5\nlistend\nfor n = 1 to 3\nx = aw(1) + w(n) + x\n"
+     "x = w2(1) + x\nx = w(n + 1) + x\nx = w((1)) + x\nx = xaw(1)\nnext\nresult = x",
+     true},
+    {"an empty list", "var n\nvar x\nlist w\nfor n = 1 to 3\nx = w(n) + 1\nnext\nresult = x",
      false},
-    {"a list name that the line does not hold", "var n\nvar i\nlist w\nfor i = 1 to 3\nn = n + 1\n"
+    {"a list name that the line does not hold",
+     "var n\nvar i\nlist w\nfor i = 1 to 3\nn = n + 1\n"
      "next\nresult = n",
      true},
-    {"result and winresult", "var i\nfor i = 1 to 3\nresult = i + 1d6\nwinresult = i + 1\nnext", false},
+    {"result and winresult", "var i\nfor i = 1 to 3\nresult = i + 1d6\nwinresult = i + 1\nnext",
+     false},
     {"an undeclared target", "var i\nfor i = 1 to 3\ny = i + 1d6\nnext\nresult = 5", false},
-    {"what is no sum", "var n\nvar i\nfor i = 1 to 2\nn = n / 2\nn = n + 7 mod 3\nn = +5 + n\n"
+    {"what is no sum",
+     "var n\nvar i\nfor i = 1 to 2\nn = n / 2\nn = n + 7 mod 3\nn = +5 + n\n"
      "n = 1e3 + n\nn = n + (1\nn = (n))\nn = n \\ 2\nn = 2 ^ n\nn = n | 1\nn = 5 5\nn =\nn = 1 = = 1\nn = \"a\" 1d6\nn = 1d6d6\n"
      "n = 1 d6\nnext\nresult = n",
      false},
-    {"counts and numbers too long", "var n\nvar i\nfor i = 1 to 2\nn = 0000000001d6\n"
+    {"counts and numbers too long",
+     "var n\nvar i\nfor i = 1 to 2\nn = 0000000001d6\n"
      "n = 1234567890123456789 + n\nnext\nresult = n",
      false},
 };
@@ -236,6 +313,7 @@ TEST(CompiledLines, EdgeCasesGiveWhatTheTextPathGives) {
     for (const bool direct : {true, false}) {
       const Outcome outcome = BothWays(edge.script, {7, direct, 0});
       EXPECT_EQ(outcome.compiledPasses > 0, edge.compiles) << direct;
+      BothWays(edge.script, {7, direct, 0, true});
     }
   }
 }
@@ -251,11 +329,75 @@ TEST(CompiledLines, ValuesAroundTheExponentForm) {
   EXPECT_EQ(past.compiledPasses, 0u);
 }
 
+// A call of @best or @worst runs compiled on every pass and writes the trace line the rules
+// write whatever LongResults says, with the same kept dice.
+TEST(CompiledLines, DiceFunctionCallsRunCompiled) {
+  const Outcome outcome = BothWays(
+      "var x\nvar i\nfor i = 1 to 5\nx = @best(3,4d6)\nx = @worst(2, 3d6) + x\nnext\nresult = x");
+  EXPECT_EQ(outcome.compiledPasses, 10u);
+  EXPECT_NE(outcome.log.find(u"Best(3,+"), Text::npos);
+  EXPECT_NE(outcome.log.find(u"Worst(2,+"), Text::npos);
+  const Outcome traced = BothWays(
+      "var x\nvar i\nfor i = 1 to 5\nx = @best(3,4d6)\nx = @worst(2, 3d6) + x\nnext\nresult = x",
+      {7, true, 0, true});
+  EXPECT_EQ(traced.compiledPasses, 10u);
+  for (const char16_t* piece : {u"4d6= +", u"3d6= +", u"Calc: +"})
+    EXPECT_NE(traced.log.find(piece), Text::npos) << ToUtf8(piece);
+}
+
+// FOR lines whose range is of the compiled form begin their loop from it: start, end and step
+// calculated in this order, each reseeding, within 32 bits, with or without the log.
+TEST(CompiledLines, ForLinesRunCompiled) {
+  struct Case {
+    const char* script;
+    std::uint64_t loops;  // FOR passes from the compiled form
+  };
+  const Case cases[] = {
+      {"var i\nvar j\nvar n\nfor i = 1 to 3\nfor j = i to 1d6 + i step 2\nn = n + j\nnext\nnext\n"
+       "result = n",
+       4},
+      {"var i\nvar j\nvar n\nfor i = 3 to 1\nfor j = 5 - i TO i*2 STEP 0 - 1\nn = n + j\nnext\nnext\n"
+       "result = n",
+       4},
+      {"var i\nvar n\nlist w\nlistbegin w\nitem 4\nlistend\nfor i = w(1) to (w(1) + 2) = 6\n"
+       "n = n + i\nnext\nresult = n",
+       1},
+      // Beyond 32 bits, the text path's overflow; no TO, an undeclared counter, a counter that a
+      // name captures, a step that is no expression of the form: all the text path's.
+      {"var i\nfor i = 1 to 3000000000\nnext\nresult = i", 0},
+      {"var i\nvar n\nn = 2147483647\nfor i = 1 to n + 1\nnext\nresult = i", 0},
+      {"var i\nfor i = 1 2\nnext\nresult = i", 0},
+      {"for k = 1 to 2\nnext\nresult = 1", 0},
+      {"var ij\nvar j\nfor ij = 1 to 2\nnext\nresult = ij", 0},
+      {"var i\nfor i = 1 to 4 step 3/2\nnext\nresult = i", 0},
+      {"var i\nfor i = 1 to @best(1,2d6)\nnext\nresult = i", 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool longResults : {false, true}) {
+      const Outcome outcome = BothWays(c.script, {7, true, 0, longResults});
+      EXPECT_EQ(outcome.compiledLoops, c.loops) << c.script;
+    }
+  }
+}
+
+// With the log on, lines run compiled too and write the text path's trace: the terms' lines,
+// the "Calc:" line with the values and totals in place, an IF's "If" line.
+TEST(CompiledLines, LinesRunCompiledWithTheLogOn) {
+  const Outcome outcome = BothWays(
+      "var n\nvar m\nvar i\nm = 0 - 2\nfor i = 1 to 5\nn = n + 2d6 - (m*3)\nif n > 10\nendif\n"
+      "if n + 0d6 >= 1d4\nendif\nnext\nresult = n",
+      {7, true, 0, true});
+  EXPECT_EQ(outcome.compiledPasses, 16u);
+  for (const char16_t* piece : {u"2d6= +", u"0d6= = 0", u"Calc: ", u"- (-2*3)= ", u"If : "})
+    EXPECT_NE(outcome.log.find(piece), Text::npos) << ToUtf8(piece);
+}
+
 // A break stops both runs at the same line, with the same dice cut short, whether the break
 // falls before a roll, inside a roll of several batches, or while BREAKOFF holds it.
 TEST(CompiledLines, BreaksStopAtTheSamePoint) {
-  const std::string loop =
-      "var n\nvar i\nfor i = 1 to 10\nn = n + 1d6 + 3000d6\nnext\nresult = n";
+  const std::string loop = "var n\nvar i\nfor i = 1 to 10\nn = n + 1d6 + 3000d6\nnext\nresult = n";
+  const std::string calls =
+      "var n\nvar i\nfor i = 1 to 10\nn = @best(3,4d6) + 3000d6\nnext\nresult = n";
   const std::string held =
       "var n\nvar i\nbreakoff\nfor i = 1 to 10\nn = n + 3000d6\nnext\nbreakon\nn = n + 1\n"
       "result = n";
@@ -263,7 +405,9 @@ TEST(CompiledLines, BreaksStopAtTheSamePoint) {
     for (const bool direct : {true, false}) {
       SCOPED_TRACE(at);
       EXPECT_EQ(BothWays(ShowingValues(loop, {"n", "i"}), {11, direct, at}).result, u"<break>");
+      EXPECT_EQ(BothWays(ShowingValues(calls, {"n", "i"}), {11, direct, at}).result, u"<break>");
       BothWays(ShowingValues(held, {"n", "i"}), {11, direct, at});
+      BothWays(ShowingValues(loop, {"n", "i"}), {11, direct, at, true});
     }
   }
 }
@@ -272,27 +416,72 @@ TEST(CompiledLines, BreaksStopAtTheSamePoint) {
 // meet one another, digits, "e", "d"; values with fractions, signs, 15 and more digits,
 // exponent forms; dice; junk. Every variable's value is logged at the end.
 std::string RandomScript(std::mt19937& random) {
-  const std::vector<std::string> names = {"n", "a", "ab", "b", "x", "d", "e", "z1", "q", "nq",
-                                          "qn", "w"};
-  const std::vector<std::string> values = {
-      "0",   "7",  "0 - 3", "1/2", "999999999999990", "999999999999999", "1234567890123456",
-      "-0",  "1E+20", "0 - 999999999999998", "2.5", "100"};
-  const std::vector<std::string> operands = {"1d6", "d20", "3d4", "0d6", "12", "0",  "1d0",
-                                             "2000d6", "d", "1d", "1e2", "2d6d", "(1)", "005",
-                                             "(0 - 2)", "(3d4 + 1)", "(2*3 MOD 4)", "(1"};
-  const std::vector<std::string> operators = {" + ", " - ", "+", "-", " * ", " ", "--", " +  ",
-                                              "*", " MOD ", " MOD "};
+  const std::vector<std::string> names = {"n", "a",  "ab", "b",  "x",  "d",
+                                          "e", "z1", "q",  "nq", "qn", "w"};
+  const std::vector<std::string> values = {"0",
+                                           "7",
+                                           "0 - 3",
+                                           "1/2",
+                                           "999999999999990",
+                                           "999999999999999",
+                                           "1234567890123456",
+                                           "-0",
+                                           "1E+20",
+                                           "0 - 999999999999998",
+                                           "2.5",
+                                           "100"};
+  const std::vector<std::string> operands = {"1d6",
+                                             "d20",
+                                             "3d4",
+                                             "0d6",
+                                             "12",
+                                             "0",
+                                             "1d0",
+                                             "2000d6",
+                                             "d",
+                                             "1d",
+                                             "1e2",
+                                             "2d6d",
+                                             "(1)",
+                                             "005",
+                                             "(0 - 2)",
+                                             "(3d4 + 1)",
+                                             "(2*3 MOD 4)",
+                                             "(1",
+                                             "@best(3,4d6)",
+                                             "@worst(1, 2d20)",
+                                             "@best(4,3d6)",
+                                             "(@best(1,2d6))",
+                                             "@best(0,2d6)",
+                                             "@worst(2,d)",
+                                             "v(1)",
+                                             "v(i)",
+                                             "v(0)",
+                                             "v(a)",
+                                             "v(99)",
+                                             "v(1"};
+  const std::vector<std::string> operators = {" + ", " - ",  "+", "-",     " * ",  " ",
+                                              "--",  " +  ", "*", " MOD ", " MOD "};
   auto pick = [&](const auto& from) { return from[random() % from.size()]; };
 
   std::vector<std::string> declared;
   std::string script;
+  if (random() % 2) {
+    script += "list v\nlistbegin v\n";
+    for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
+      script += "item " + pick(values) + "\n";
+    script += "listend\n";
+  }
   const int count = 2 + static_cast<int>(random() % 4);
   for (int k = 0; k < count; ++k) {
     const std::string name = pick(names);
     declared.push_back(name);
     script += "var " + name + "\n" + name + " = " + pick(values) + "\n";
   }
-  script += "var i\nfor i = 1 to " + std::to_string(2 + random() % 4) + "\n";
+  // Ranges whose bounds stay small whatever names the script declares.
+  const std::vector<std::string> ranges = {"1 to 3", "1 to 2 step 1", "4 to 1 step 0 - 2",
+                                           "(2) to 3 STEP 1", "3 to 3"};
+  script += "var i\nfor i = " + pick(ranges) + "\n";
   const int lines = 1 + static_cast<int>(random() % 3);
   for (int k = 0; k < lines; ++k) {
     std::string line = pick(declared) + " = ";
@@ -306,11 +495,11 @@ std::string RandomScript(std::mt19937& random) {
     if (random() % 12 == 0) script += "define d6 = 2 to 3\n";
   }
   if (random() % 2) {
-    const std::vector<std::string> comparisons = {" = ", " <> ", "<", " > ", " <= ", ">=", " =< ",
-                                                  " = -"};
+    const std::vector<std::string> comparisons = {" = ",  " <> ", "<",    " > ",
+                                                  " <= ", ">=",   " =< ", " = -"};
     script += "if " + pick(declared) + pick(operators) + pick(operands) + pick(comparisons) +
-              (random() % 2 ? pick(declared) : pick(operands)) + "\n" + pick(declared) + " = 1d6\n" +
-              (random() % 4 ? "endif\n" : "");
+              (random() % 2 ? pick(declared) : pick(operands)) + "\n" + pick(declared) +
+              " = 1d6\n" + (random() % 4 ? "endif\n" : "");
   }
   script += "next\n";
   declared.push_back("i");
@@ -323,7 +512,8 @@ TEST(CompiledLines, RandomLinesGiveWhatTheTextPathGives) {
   for (int k = 0; k < 3000; ++k) {
     const std::string script = RandomScript(random);
     SCOPED_TRACE(script);
-    compiled += BothWays(script, {static_cast<std::uint64_t>(k), k % 2 == 0, 0}).compiledPasses;
+    compiled +=
+        BothWays(script, {static_cast<std::uint64_t>(k), k % 2 == 0, 0, k % 3 == 0}).compiledPasses;
     if (::testing::Test::HasFailure()) break;
   }
   // The comparison means something only when many lines did run compiled.

@@ -18,19 +18,19 @@ namespace {
 class Dialogs : public ::testing::Test {
  protected:
   void Declare(std::string_view name, double value) {
-    state.tables.VarNames.push_back(T(name));
+    state.tables.VarNames.push_back(FromAscii(name));
     state.tables.TmpVal.push_back(value);
   }
   // A list from items separated by "|".
   void DeclareList(std::string_view name, std::string_view items) {
-    Text joined = T(items);
+    Text joined = FromAscii(items);
     for (char16_t& c : joined)
       if (c == u'|') c = kItemSeparator;
-    state.tables.ListNames.push_back(T(name));
+    state.tables.ListNames.push_back(FromAscii(name));
     state.tables.ListItems.push_back(SplitItems(joined));
   }
   void Exec(Statement statement, std::string_view text = "") {
-    state.tmpLine = T(text);
+    state.tmpLine = FromAscii(text);
     statement(state);
   }
 
@@ -95,7 +95,7 @@ TEST_P(PickLists, ParseListVariableDefaultAndPrompt) {
   host.picks = {1};
   Exec(StatementPickList, c.text);
   ASSERT_EQ(host.pickDialogs.size(), 1u);
-  EXPECT_EQ(host.pickDialogs[0].prompt, T(c.prompt));
+  EXPECT_EQ(host.pickDialogs[0].prompt, FromAscii(c.prompt));
   EXPECT_EQ(host.pickDialogs[0].defaultNumber, c.defaultNumber);
   EXPECT_EQ(host.pickDialogs[0].items, (std::vector<Text>{u"sword", u"axe", u"bow"}));
   EXPECT_EQ(state.tables.TmpVal[0], 1);

@@ -79,7 +79,7 @@ void QueueAnswers(const std::string& bytes, testing::TestHost& host) {
     std::string kind, value;
     in >> kind >> value;
     if (kind == "number") {
-      host.numbers.push_back(ReadNumber(T(value)));
+      host.numbers.push_back(ReadNumber(FromAscii(value)));
     } else if (kind == "pick") {
       host.picks.push_back(std::stoi(value));
     } else if (kind == "pause" && value == "cancel") {
@@ -113,7 +113,8 @@ std::vector<std::string> GoldenNames() {
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(const std::string& name)
-      : previous_(fs::current_path()), path_(fs::temp_directory_path() / ("zorvane-golden-" + name)) {
+      : previous_(fs::current_path()),
+        path_(fs::temp_directory_path() / ("zorvane-golden-" + name)) {
     fs::remove_all(path_);
     fs::create_directories(path_);
     fs::current_path(path_);
@@ -163,14 +164,13 @@ TEST_P(Golden, Script) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Golden, ::testing::ValuesIn(GoldenNames()),
-                         [](const auto& row) {
-                           std::string name = row.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Scripts, Golden, ::testing::ValuesIn(GoldenNames()), [](const auto& row) {
+  std::string name = row.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
 
 }  // namespace
 }  // namespace zorvane

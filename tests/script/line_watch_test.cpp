@@ -34,7 +34,7 @@ class RecordingWatch final : public LineWatch {
 class LineWatchTest : public ::testing::Test {
  protected:
   void Run(const char* script, LineWatch* watch) {
-    ScriptLines lines = SplitScriptText(T(script));
+    ScriptLines lines = SplitScriptText(FromAscii(script));
     Text error;
     TokenizeScript(lines, error);
     ASSERT_EQ(error, u"");
@@ -58,13 +58,17 @@ TEST_F(LineWatchTest, SeesStatementLinesInTheRunnersOrder) {
     std::vector<std::int32_t> lines;
   };
   const Row rows[] = {
-      {"if taken and skipped", "var x\nif 1 = 1\nx = 1\nendif\nif 1 = 2\nx = 2\nendif\nresult = x",
+      {"if taken and skipped",
+       "var x\nif 1 = 1\nx = 1\nendif\nif 1 = 2\nx = 2\nendif\nresult = x",
        {1, 2, 3, 4, 5, 7, 8, 9}},
-      {"for loop", "var x\nvar i\nfor i = 1 to 2\nx = x + i\nnext\nresult = x",
+      {"for loop",
+       "var x\nvar i\nfor i = 1 to 2\nx = x + i\nnext\nresult = x",
        {1, 2, 3, 4, 5, 4, 5, 6, 7}},
-      {"select", "var x\nselect 2\ncase 1\nx = 1\ncase 2\nx = 2\nendselect\nresult = x",
+      {"select",
+       "var x\nselect 2\ncase 1\nx = 1\ncase 2\nx = 2\nendselect\nresult = x",
        {1, 2, 3, 5, 6, 7, 8, 9}},
-      {"goto past a label and a comment", "var x\ngoto there\nx = 1\n; note\n:there\nresult = x",
+      {"goto past a label and a comment",
+       "var x\ngoto there\nx = 1\n; note\n:there\nresult = x",
        {1, 2, 6, 7}},
   };
   for (const Row& row : rows) {
@@ -133,8 +137,8 @@ std::string Spans(const char16_t* line) {
   std::string out;
   const TextView text(line);
   for (const LineSpan& span : ScriptLineSpans(text)) {
-    static const char* const kNames[] = {"statement", "label", "quoted", "comment", "dice",
-                                         "function"};
+    static const char* const kNames[] = {"statement", "label", "quoted",
+                                         "comment",   "dice",  "function"};
     out += std::string(kNames[static_cast<int>(span.kind)]) + "[" +
            ToUtf8(Text(text.substr(span.start, span.length))) + "] ";
   }

@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 class Output : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zorvane-output-" + std::to_string(std::random_device{}()));
+    dir = fs::temp_directory_path() / ("zorvane-output-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     CurrentState().scriptWrites.scriptFolder = dir;
   }
@@ -33,7 +32,7 @@ class Output : public ::testing::Test {
   }
 
   void Declare(std::string_view name, double value) {
-    state.tables.VarNames.push_back(T(name));
+    state.tables.VarNames.push_back(FromAscii(name));
     state.tables.TmpVal.push_back(value);
   }
   void Exec(Statement statement, std::string_view utf8) {
@@ -116,7 +115,7 @@ TEST_P(Prints, AppendTheEvaluatedTextToTheWindow) {
   Exec(StatementOpenWindow, "a");
   host.windows[0]->text = u"before ";
   Exec(c.newLine ? StatementPrintNl : StatementPrint, c.text);
-  EXPECT_EQ(host.windows[0]->text, u"before " + T(c.shown));
+  EXPECT_EQ(host.windows[0]->text, u"before " + FromAscii(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,18 +20,18 @@ class FakeWindow : public RollWindow {
  public:
   const Text& DieValueText() override { return dieValue; }
   void SetDieValueText(const Text& text) override { dieValue = text; }
-  void SelectAllDieValue() override { selected = dieValue.size(); }
-  void SetResultCaption(const Text& caption) override { result = caption; }
-  Text* ResultCaptionBuffer() override { return captionInPlace ? &result : nullptr; }
-  const Text& ResultCaption() override { return result; }
-  void SetResultsText(const Text& text) override { results = text; }
-  void SetClipboardText(const Text& text) override { clipboard = text; }
-  bool WantsClipboardText() override { return sentence; }
   void AddDieValue(const Text& value) override { added.push_back(value); }
   Text ScriptEditorText() override { return editor; }
+  bool WantsSentence() override { return sentence; }
+  void ShowOutcome(RollOutcome& outcome) override {
+    selected = dieValue.size();
+    result = outcome.caption;
+    results = outcome.results;
+    if (outcome.message) ShowMessage(outcome.caption);
+    if (!outcome.sentence.empty()) clipboard = outcome.sentence;
+  }
 
   Text dieValue, result = u"1", results, clipboard, editor;
-  bool captionInPlace = false;
   bool sentence = true;
   std::size_t selected = 0;
   std::vector<Text> added;
@@ -42,11 +42,13 @@ class FakeWindow : public RollWindow {
 class BreakingHost final : public testing::TestHost {
  public:
   double SecondsSinceMidnight() override {
+    if (yieldsAtReseed < 0) yieldsAtReseed = yields;
     if (breakAtReseed) RunFlags().breakFlag = true;
     breakAtReseed = false;
     return clock;
   }
   bool breakAtReseed = false;
+  long yieldsAtReseed = -1;  // the yields counted when the first reseed since -1 came
 };
 
 class RollRequest : public ::testing::Test {
@@ -128,14 +130,13 @@ TEST_F(RollRequest, ALongTraceIsGivenBackAfterTheRoll) {
   EXPECT_LT(mallinfo2().uordblks, before + 1'000'000);
 }
 
-// A die value rolled again is rolled from what the last roll kept of it (its expansion, its dice
-// plan, its total written once), as long as nothing that reading depends on has changed. Each
-// step below changes one such thing, or none, before a roll; the rolls are made once so, and
-// once with every kept reading dropped before each roll, from the same seed: every roll must
-// show the same, and the generator must end in the same place. A third run offers every roll
-// to RollDieValueAgain first, as zorvane-roll does, and rolls with RollDieValue only what it
-// refuses: it must show the same too, with the same calls to the window and the host.
-TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
+// A die value rolled again is rolled from the plan the last roll kept of it (its kind, its
+// expansion, its dice plan), as long as nothing that reading depends on has changed. Each step
+// below changes one such thing, or none, before a roll; the rolls are made once so, and once
+// with every kept reading dropped before each roll, from the same seed: every roll must show
+// the same, with the same calls to the window and the host, and the generator must end in the
+// same place. The kept plan must hold exactly where nothing it was read under changed.
+TEST_F(RollRequest, RollsFromAKeptPlanAreTheRollsMadeAfresh) {
   struct Step {
     const char* what;
     void (*change)(FakeWindow& window);
@@ -153,7 +154,8 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
       {"typed d", [](FakeWindow& w) { w.dieValue = u"d"; }},
       {"again", [](FakeWindow&) {}},
       {"die type 4", [](FakeWindow&) { CurrentSettings().DieType = u"4"; }},
-      {"typed 4dX", [](FakeWindow& w) {
+      {"typed 4dX",
+       [](FakeWindow& w) {
          testing::Define("define dX = -1 to 1");
          w.dieValue = u"4dX";
        }},
@@ -168,7 +170,8 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
       {"a script's dice in between", [](FakeWindow& w) { w.dieValue = u"=3d8+1"; }},
       {"4d6 again, its plan gone", [](FakeWindow& w) { w.dieValue = u"4d6"; }},
       {"again", [](FakeWindow&) {}},
-      {"a list die type with an item too big", [](FakeWindow& w) {
+      {"a list die type with an item too big",
+       [](FakeWindow& w) {
          testing::Define("define dX = 1, 2, 1e999");
          w.dieValue = u"9dX";
        }},
@@ -177,18 +180,17 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
       {"again", [](FakeWindow&) {}},
       {"a total past 99", [](FakeWindow& w) { w.dieValue = u"30d100"; }},
       {"again, untraced", [](FakeWindow&) { CurrentSettings().LongResults = 0; }},
-      {"a negative total", [](FakeWindow& w) {
+      {"a negative total",
+       [](FakeWindow& w) {
          testing::Define("define dN = -9 to -5");
          w.dieValue = u"3dN";
        }},
       {"again", [](FakeWindow&) {}},
       {"typed 4d6 untraced", [](FakeWindow& w) { w.dieValue = u"4d6"; }},
       {"again", [](FakeWindow&) {}},
-      {"again, a break in the dice", [](FakeWindow&) {
-         static_cast<BreakingHost&>(CurrentHost()).breakAtReseed = true;
-       }},
+      {"again, a break in the dice",
+       [](FakeWindow&) { static_cast<BreakingHost&>(CurrentHost()).breakAtReseed = true; }},
       {"again, the sentence not wanted", [](FakeWindow& w) { w.sentence = false; }},
-      {"again, the caption in place", [](FakeWindow& w) { w.captionInPlace = true; }},
       {"again, add dice off", [](FakeWindow&) { CurrentSettings().AddDice = 0; }},
       {"a hundred dice of whole sides", [](FakeWindow& w) { w.dieValue = u"100d1000000"; }},
       {"again", [](FakeWindow&) {}},
@@ -198,81 +200,69 @@ TEST_F(RollRequest, RepeatedRollsFromKeptReadingsAreTheRollsMadeAfresh) {
   struct Shown {
     Text box, result, results, clipboard;
     std::size_t messages, selected, added;
-    long yields;
     std::size_t busyChanges, runChanges;
   };
-  enum class Way { Again, Kept, Fresh };
-  struct Repeater final : RollRepeater {
-    bool AfterRoll() override { return true; }
-  } repeater;
-  std::vector<std::size_t> rolledAgain;  // the steps that RollDieValueAgain rolled
+  enum class Way { Kept, Fresh };
+  std::vector<std::size_t> held;  // the steps rolled from the plan kept before
   auto rollAll = [&](Way way, std::uint64_t& next) {
     CurrentState().Reset();
     host.messages.clear();
-    host.yields = 0;
     host.busyChanges.clear();
     host.runChanges.clear();
     GeneratorSource source(7);
     SetRandom(&source);
     FakeWindow rolled;
-    rolled.captionInPlace = way == Way::Kept;
     std::vector<Shown> shown;
     for (std::size_t i = 0; i < std::size(steps); ++i) {
       const Step& step = steps[i];
       step.change(rolled);
       if (way == Way::Fresh) {
-        CurrentState().rollTexts.kept = {};
+        CurrentState().rollTexts.plan = {};
         CurrentEngineState().dicePlan = {};
         CurrentEngineState().lastTerm = {};
       }
       host.clock += 0.25;  // every reseed mixes another time of day
-      if (way != Way::Again) {
-        RollDieValue(rolled);
-      } else if (RollDieValueAgain(rolled, 1, repeater) == 1) {
-        rolledAgain.push_back(i);
-      } else {
-        RollDieValue(rolled);
-      }
+      // A die value read again yields before its calculation reseeds (its expansion looks at
+      // every "d"); one rolled from the kept plan goes straight to the calculation.
+      const long yieldsBefore = host.yields;
+      host.yieldsAtReseed = -1;
+      RollDieValue(rolled);
+      if (way == Way::Kept && host.yieldsAtReseed == yieldsBefore) held.push_back(i);
       shown.push_back({rolled.dieValue, rolled.result, rolled.results, rolled.clipboard,
-                       host.messages.size(), rolled.selected, rolled.added.size(), host.yields,
+                       host.messages.size(), rolled.selected, rolled.added.size(),
                        host.busyChanges.size(), host.runChanges.size()});
     }
     next = source.generator().Next();
     SetRandom(&host);
     return shown;
   };
-  std::uint64_t keptNext = 0, freshNext = 0, againNext = 0;
+  std::uint64_t keptNext = 0, freshNext = 0;
   const double clock = host.clock;
   const std::vector<Shown> kept = rollAll(Way::Kept, keptNext);
   host.clock = clock;
   const std::vector<Shown> fresh = rollAll(Way::Fresh, freshNext);
-  host.clock = clock;
-  const std::vector<Shown> again = rollAll(Way::Again, againNext);
   ASSERT_EQ(kept.size(), fresh.size());
-  ASSERT_EQ(again.size(), fresh.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
     SCOPED_TRACE(steps[i].what);
-    for (const std::vector<Shown>* other : {&kept, &again}) {
-      const Shown& a = (*other)[i];
-      EXPECT_EQ(a.box, fresh[i].box);
-      EXPECT_EQ(a.result, fresh[i].result);
-      EXPECT_EQ(a.results, fresh[i].results);
-      EXPECT_EQ(a.clipboard, fresh[i].clipboard);
-      EXPECT_EQ(a.messages, fresh[i].messages);
-      EXPECT_EQ(a.selected, fresh[i].selected);
-      EXPECT_EQ(a.added, fresh[i].added);
-      EXPECT_EQ(a.busyChanges, fresh[i].busyChanges);
-      EXPECT_EQ(a.runChanges, fresh[i].runChanges);
-    }
-    // A text read afresh yields while it is scanned; a kept one only where its dice do.
-    EXPECT_EQ(again[i].yields, kept[i].yields);
+    const Shown& a = kept[i];
+    EXPECT_EQ(a.box, fresh[i].box);
+    EXPECT_EQ(a.result, fresh[i].result);
+    EXPECT_EQ(a.results, fresh[i].results);
+    EXPECT_EQ(a.clipboard, fresh[i].clipboard);
+    EXPECT_EQ(a.messages, fresh[i].messages);
+    EXPECT_EQ(a.selected, fresh[i].selected);
+    EXPECT_EQ(a.added, fresh[i].added);
+    EXPECT_EQ(a.busyChanges, fresh[i].busyChanges);
+    EXPECT_EQ(a.runChanges, fresh[i].runChanges);
   }
   EXPECT_EQ(keptNext, freshNext);
-  EXPECT_EQ(againNext, freshNext);
-  // Every roll of a box that holds what the roll before kept went the narrow way: a failing
-  // term, a quoted part, the trace and a break among them; the first roll of a text did not.
-  EXPECT_EQ(rolledAgain, (std::vector<std::size_t>{1, 2, 3, 4, 5, 13, 15, 19, 23, 25, 27, 29,
-                                                   31, 33, 34, 35, 36, 37, 39, 41}));
+  // The plan held for every roll of a box that holds what the roll before read, under the same
+  // die type, die type tables and LongResults: also with a failing term, a quoted part, a
+  // break in the dice, no sentence wanted, AddDice off. It did not for a changed text, die
+  // type, die type tables or LongResults ("long results off", "traced", "untraced"), or a box
+  // the roll wrote anew.
+  EXPECT_EQ(held,
+            (std::vector<std::size_t>{1, 2, 3, 4, 13, 15, 23, 25, 27, 31, 33, 34, 35, 36, 38, 40}));
   EXPECT_EQ(fresh[34].result, u"<break>");
   EXPECT_EQ(fresh[34].results, kBreakLog);
   EXPECT_EQ(fresh[17].box, u"4d4X");
@@ -374,17 +364,18 @@ TEST_F(RollRequest, DiceFunctionsAsOneLineScripts) {
       {"@llimit(10,2d6)", 6, {1, 2}, "10"},
       {"@ulimit(5,2d6)", 6, {6, 6}, "5"},
       {"@wild(1d6)", 6, {6, 6, 2}, "14"},
-      {"@swwild(3d6)", 6, {5, 4, 1}, "4"},      // the wild 1 takes the 5 with it
-      {"@wilddice(2d6)", 6, {6, 3, 2}, "11"},   // the 6 rolls again: 6+2, then 3
+      {"@swwild(3d6)", 6, {5, 4, 1}, "4"},     // the wild 1 takes the 5 with it
+      {"@wilddice(2d6)", 6, {6, 3, 2}, "11"},  // the 6 rolls again: 6+2, then 3
       {"=10+@best(1,2d6)*2", 6, {2, 5}, "20"},
       {"@foo(1)", 6, {}, "<script error>"},
   };
   for (const Row& row : rows) {
     host.uniforms.clear();
     host.Faces(row.sides, row.faces);
-    EXPECT_EQ(Roll(T(row.typed)), T(row.result)) << row.typed;
+    EXPECT_EQ(Roll(FromAscii(row.typed)), FromAscii(row.result)) << row.typed;
     EXPECT_TRUE(host.uniforms.empty()) << row.typed;
-    EXPECT_EQ(window.dieValue, row.typed[0] == '@' ? u"=" + T(row.typed) : T(row.typed));
+    EXPECT_EQ(window.dieValue,
+              row.typed[0] == '@' ? u"=" + FromAscii(row.typed) : FromAscii(row.typed));
   }
 }
 

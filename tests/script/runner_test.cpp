@@ -35,7 +35,7 @@ class Runner : public ::testing::Test {
  protected:
   // Splits, tokenizes and runs; fails the test when tokenizing fails.
   void Run(const char* script) {
-    ScriptLines lines = SplitScriptText(T(script));
+    ScriptLines lines = SplitScriptText(FromAscii(script));
     Text error;
     TokenizeScript(lines, error);
     ASSERT_EQ(error, u"");
@@ -137,7 +137,8 @@ TEST_F(Runner, ALogPastItsBoundKeepsItsNewestPart) {
   testing::Define("define dQ = 1000000000 to 1000000000");  // "+1000000000" per die
   auto passes = [&](int n) {
     Run(("var x\nvar i\nlogon\nfor i = 1 to " + std::to_string(n) +
-         "\nx = 100000dQ\nnext\nresult = 7").c_str());
+         "\nx = 100000dQ\nnext\nresult = 7")
+            .c_str());
     EXPECT_EQ(result, u"7");
     return log.size();
   };
@@ -180,6 +181,10 @@ TEST_F(Runner, ALoopThatGrowsATableStopsAtItsBound) {
       {"a SELECT left by GOTO", "logoff\n:top\nselect 1\ngoto top\n",
        u"Error: Overflow\r\nscript processing on line 3"},
       {"ITEM in a loop", items, u"Error: Out of memory\r\nscript processing on line 5"},
+      // Output windows are numbered by 16-bit slots.
+      {"OPEN WINDOW of new names",
+       "var i\nlogoff\n:top\ni = i + 1\nopen window @best(1,i)\ngoto top\n",
+       u"Error: Overflow\r\nscript processing on line 5"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -194,6 +199,20 @@ TEST_F(Runner, OneLineScriptOfTheRollRequest) {
   RunScript(lines, result, log);
   EXPECT_EQ(result, u"6");
   EXPECT_EQ(log, u"Calc: 2*3= 6\r\n");
+}
+
+// The targets of IF's skip, EXITFOR, a CASE's skip and EXITSELECT are found once per line and
+// then reused: every pass from the same lines lands where the first did, inside nested blocks
+// and in a loop that GOTO enters again.
+TEST_F(Runner, BlockJumpsRepeatFromTheSameLines) {
+  Run("var n\nvar i\nvar j\nvar k\n:again\nk = k + 1\nfor i = 1 to 3\nfor j = 1 to 5\n"
+      "select j\ncase 1\nn = n + 1\ncase 2\nn = n + 10\nexitselect\nn = n + 1000\n"
+      "case 3\nif i = 2\nn = n + 10000\nendif\nexitfor\nn = n + 1000\ncase else\n"
+      "n = n + 1000\nendselect\nnext\nn = n + 100\nnext\nif k < 2\ngoto again\nendif\n"
+      "result = n");
+  // Each pass of i: j = 1 adds 1 and, as every CASE is tested in turn, CASE ELSE's 1000; j = 2
+  // adds 10; j = 3 leaves the inner loop (with 10000 when i = 2); then 100.
+  EXPECT_EQ(result, u"26666");
 }
 
 // Lines that came from no tokenizer: codes above 255 and unknown codes are unrecognised lines;

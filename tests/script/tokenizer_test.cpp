@@ -103,7 +103,7 @@ class TokenizerLine : public ::testing::TestWithParam<Row> {};
 
 TEST_P(TokenizerLine, Tokenizes) {
   testing::TestHost host;
-  ScriptLines lines{T(GetParam().source), Text()};
+  ScriptLines lines{FromAscii(GetParam().source), Text()};
   Text result;
   TokenizeScript(lines, result);
   EXPECT_EQ(result, u"");
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, TokenizerLine, ::testing::ValuesIn(kLines),
 
 ScriptLines Lines(std::initializer_list<const char*> source) {
   ScriptLines lines;
-  for (const char* s : source) lines.push_back(T(s));
+  for (const char* s : source) lines.push_back(FromAscii(s));
   return lines;
 }
 
@@ -157,7 +157,8 @@ TEST(Tokenizer, MissingLabelStopsAtTheFirstUnresolvedGoto) {
   };
   const Case cases[] = {
       {"SpacedColonIsNoLabel", {": start", "goto start", ""}, "Label for GOTO not found at line 2"},
-      {"ColonIsNotPartOfTheName", {":start", "x = 1", "goto :start", ""},
+      {"ColonIsNotPartOfTheName",
+       {":start", "x = 1", "goto :start", ""},
        "Label for GOTO not found at line 3"},
   };
   for (const Case& c : cases) {
@@ -168,7 +169,7 @@ TEST(Tokenizer, MissingLabelStopsAtTheFirstUnresolvedGoto) {
     TokenizeScript(lines, result);
     EXPECT_EQ(result, u"<error>");
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, T(c.message));
+    EXPECT_EQ(host.messages[0].text, FromAscii(c.message));
     EXPECT_EQ(host.messages[0].title, u"Zorvane");
   }
   // Later GOTO lines keep their label names.
@@ -247,8 +248,8 @@ class SplitText : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(SplitText, Splits) {
   ScriptLines expected;
-  for (const char* line : GetParam().lines) expected.push_back(T(line));
-  EXPECT_EQ(SplitScriptText(T(GetParam().text)), expected);
+  for (const char* line : GetParam().lines) expected.push_back(FromAscii(line));
+  EXPECT_EQ(SplitScriptText(FromAscii(GetParam().text)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, SplitText, ::testing::ValuesIn(kSplits),

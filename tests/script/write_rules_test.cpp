@@ -112,12 +112,12 @@ TEST_F(WriteRules, EveryWayOutAsksAndDenyWritesNothing) {
     fs::path real;
   };
   const Row rows[] = {
-      {(home / "bashrc").string(), home / "bashrc"},   // an absolute path
-      {"../home/bashrc", home / "bashrc"},              // ".."
+      {(home / "bashrc").string(), home / "bashrc"},  // an absolute path
+      {"../home/bashrc", home / "bashrc"},            // ".."
       {"sub/../../home/bashrc", home / "bashrc"},
-      {"notes.txt", home / "bashrc"},                   // a link inside that points out
-      {"out/new.txt", home / "new.txt"},                // through a linked folder
-      {"dangling", home / "autostart.desktop"},         // a link to a file not made yet
+      {"notes.txt", home / "bashrc"},            // a link inside that points out
+      {"out/new.txt", home / "new.txt"},         // through a linked folder
+      {"dangling", home / "autostart.desktop"},  // a link to a file not made yet
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -150,8 +150,8 @@ TEST_F(WriteRules, AllowLetsThatOneFileThroughForTheRun) {
 TEST_F(WriteRules, AGrantedFolderIsWrittenAsTheScriptsOwn) {
   CurrentState().scriptWrites.grantedFolders = {home};
   fs::create_symlink(home, scripts / "out");
-  for (const std::string& name : {(home / "log.txt").string(), std::string("../home/a.txt"),
-                                  std::string("out/b.txt")}) {
+  for (const std::string& name :
+       {(home / "log.txt").string(), std::string("../home/a.txt"), std::string("out/b.txt")}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Open(name));
   }

@@ -146,7 +146,7 @@ class TestHost : public CloseBoxDialogs, public TestRandom {
 
 // Runs ParseDefineLine on an ASCII line.
 inline void Define(const std::string& line) {
-  Text t = T(line);
+  Text t = FromAscii(line);
   ParseDefineLine(t);
 }
 

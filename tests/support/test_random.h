@@ -37,7 +37,8 @@ class TestRandom : public RandomSource {
   // Queues the uniform values that give these faces of a die with `sides` faces (standard dice),
   // or with `sides` values (range and list die types: face k is the k-th value, 1-based).
   void Faces(int sides, std::initializer_list<int> faces) {
-    for (int f : faces) uniforms.push_back((static_cast<float>(f) - 0.5f) / static_cast<float>(sides));
+    for (int f : faces)
+      uniforms.push_back((static_cast<float>(f) - 0.5f) / static_cast<float>(sides));
   }
   // Queues a value of a range die type from lo to hi.
   void RangeValues(int lo, int hi, std::initializer_list<int> values) {
