@@ -58,12 +58,17 @@ std::string Bash(std::span<const CompletedOption> options) {
   script += "_zorvane_roll() {\n";
   script += "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} i\n";
   script += "  COMPREPLY=()\n";
-  script += "  for ((i = 1; i < COMP_CWORD; i++)); do [[ ${COMP_WORDS[i]} == -- ]] && return; done\n";
+  script +=
+      "  for ((i = 1; i < COMP_CWORD; i++)); do [[ ${COMP_WORDS[i]} == -- ]] && return; done\n";
   script += "  case $prev in\n";
   if (!files.empty())
-    script += "    " + files + ") compopt -o filenames; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n";
+    script +=
+        "    " + files +
+        ") compopt -o filenames; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n";
   if (!directories.empty())
-    script += "    " + directories + ") compopt -o filenames; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n";
+    script +=
+        "    " + directories +
+        ") compopt -o filenames; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n";
   script += words;
   if (!own.empty()) script += "    " + own + ") return ;;\n";
   script += "  esac\n";

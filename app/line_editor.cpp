@@ -107,8 +107,8 @@ void LineEditor::Keep(const std::string& line) {
   const int error = e.write_history(historyPath_.c_str());
   if ((ec || error != 0) && !reported_) {
     reported_ = true;
-    std::fprintf(stderr, "zorvane-roll: cannot keep the history in %s: %s\n",
-                 historyPath_.c_str(), ec ? ec.message().c_str() : std::strerror(error));
+    std::fprintf(stderr, "zorvane-roll: cannot keep the history in %s: %s\n", historyPath_.c_str(),
+                 ec ? ec.message().c_str() : std::strerror(error));
   }
 }
 

@@ -27,7 +27,7 @@ class LineEditor {
   void Keep(const std::string& line);
 
   std::string historyPath_;
-  std::string last_;  // the newest history entry: a line typed again is not kept twice
+  std::string last_;       // the newest history entry: a line typed again is not kept twice
   bool reported_ = false;  // a history file that cannot be written is reported once
 };
 

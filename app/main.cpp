@@ -10,9 +10,9 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "settings/settings_file.h"
 #include "evaluate/host.h"
 #include "script/state.h"
+#include "settings/settings_file.h"
 #include "shell/dialog_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/qt_host.h"
@@ -119,9 +119,10 @@ int main(int argc, char** argv) {
   CommandLine commandLine;
   if (commandLine.AnswerInformation(argc, argv)) return 0;
   if (!DisplayAvailable()) {
-    std::fputs("zorvane: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set); "
-               "zorvane-roll rolls dice and runs scripts at the terminal.\n",
-               stderr);
+    std::fputs(
+        "zorvane: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set); "
+        "zorvane-roll rolls dice and runs scripts at the terminal.\n",
+        stderr);
     return 1;
   }
   QApplication app(argc, argv);

@@ -241,8 +241,7 @@ double TerminalHost::AskNumber(const Text& prompt, const Text& prefill) {
   return ReadNumber(FromUtf8(answer));
 }
 
-int TerminalHost::PickItem(const Text& prompt, const std::vector<Text>& items,
-                           int defaultNumber) {
+int TerminalHost::PickItem(const Text& prompt, const std::vector<Text>& items, int defaultNumber) {
   std::vector<std::size_t> rows(items.size());
   std::iota(rows.begin(), rows.end(), std::size_t{0});
   std::vector<Text> keys;
@@ -251,14 +250,14 @@ int TerminalHost::PickItem(const Text& prompt, const std::vector<Text>& items,
   std::stable_sort(rows.begin(), rows.end(),
                    [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
 
-  std::string list = ToUtf8(prompt.empty() ? T("Please pick an item:") : prompt) + "\n";
+  std::string list = ToUtf8(prompt.empty() ? u"Please pick an item:" : prompt) + "\n";
   for (std::size_t row = 0; row < rows.size(); ++row) {
     const bool isDefault = static_cast<int>(rows[row]) + 1 == defaultNumber;
-    list += (isDefault ? " *" : "  ") + std::to_string(row + 1) + ") " +
-            ToUtf8(items[rows[row]]) + "\n";
+    list += (isDefault ? " *" : "  ") + std::to_string(row + 1) + ") " + ToUtf8(items[rows[row]]) +
+            "\n";
   }
-  const std::string question = "Pick 1-" + std::to_string(rows.size()) +
-                               " (Enter keeps *, 0 or c cancels): ";
+  const std::string question =
+      "Pick 1-" + std::to_string(rows.size()) + " (Enter keeps *, 0 or c cancels): ";
   Ask(list + question);
   for (;;) {
     std::string answer;
@@ -282,7 +281,8 @@ void TerminalHost::ShowPause() {
   const InputLine read = ReadInputLine(answer, output_);
   if (read != InputLine::Read) WriteError("\n");
   const std::string_view choice = TrimSpaces(answer);
-  if (read == InputLine::Interrupted || (read == InputLine::Read && (choice == "c" || choice == "C"))) {
+  if (read == InputLine::Interrupted ||
+      (read == InputLine::Read && (choice == "c" || choice == "C"))) {
     Yield();
     RunFlags().breakFlag = true;
   }

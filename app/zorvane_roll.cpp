@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +27,10 @@
 #include "app/terminal_output.h"
 #include "app/terminal_window.h"
 #include "engine/calc.h"
-#include "engine/dice.h"
 #include "engine/definitions.h"
-#include "settings/definitions_file.h"
-#include "engine/settings.h"
-#include "settings/settings_file.h"
+#include "engine/dice.h"
 #include "engine/functions.h"
+#include "engine/settings.h"
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
 #include "odds/odds.h"
@@ -41,6 +39,8 @@
 #include "script/roll_request.h"
 #include "script/script.h"
 #include "script/state.h"
+#include "settings/definitions_file.h"
+#include "settings/settings_file.h"
 #include "version.h"
 
 namespace zorvane::cli {
@@ -333,7 +333,7 @@ void ApplySettings(const Options& options) {
   if (options.dieType) settings.DieType = FromUtf8(*options.dieType);
   for (const DefinitionSource& source : options.definitions) {
     if (source.kind == DefinitionSource::Kind::Line) {
-      Text line = T("define ") + FromUtf8(source.text);
+      Text line = u"define " + FromUtf8(source.text);
       try {
         ParseDefineLine(line);
       } catch (const RunTimeError& failure) {
@@ -388,58 +388,26 @@ bool IsFailureMarker(const Text& result) {
          result == kBreakMarker;
 }
 
-// Standard input's die values, one line of which may have been read ahead.
-class InputLines {
- public:
-  explicit InputLines(StandardOutput& output) : output_(output) {}
-
-  // The next line (valid until the next read), the one read ahead if there is one.
-  InputLine Read(std::string_view& line) {
-    if (held_) {
-      held_ = false;
-      line = line_;
-      return state_;
-    }
-    return ReadInputLine(line, &output_);
-  }
-  // The next line, which the next Read hands out again unless Take drops it.
-  InputLine Peek(std::string_view& line) {
-    if (!held_) {
-      state_ = ReadInputLine(line_, &output_);
-      held_ = true;
-    }
-    line = line_;
-    return state_;
-  }
-  void Take() { held_ = false; }
-
- private:
-  StandardOutput& output_;
-  std::string_view line_;
-  InputLine state_ = InputLine::End;
-  bool held_ = false;
-};
-
-class Roller final : public RollRepeater {
+class Roller final : public OutcomePresenter {
  public:
   Roller(const Options& options, TerminalWindow& window, StandardOutput& output)
-      : options_(options), window_(window), output_(output) {}
-
-  // Where die values come from after the one being rolled: with standard input read here, a
-  // next line that would leave the box as it is goes on as more rolls of the same value.
-  void ReadAheadFrom(InputLines* lines) { lines_ = lines; }
+      : options_(options), window_(window), output_(output) {
+    window_.PresentTo(this);
+  }
+  ~Roller() override { window_.PresentTo(nullptr); }
+  Roller(const Roller&) = delete;
+  Roller& operator=(const Roller&) = delete;
 
   // Types one die value into the box and presses Roll as often as --repeat says, writing what
   // each roll shows. The box keeps what the roll left in it (the normalised dice expression,
-  // "=" before "@") for the next press, as in the window. Rolls that repeat what the roll
-  // before kept go through RollDieValueAgain, the others through RollDieValue.
+  // "=" before "@") for the next press, as in the window; a box that holds what the roll before
+  // read is rolled from the plan that roll kept.
   void RollAll(std::string_view dieValueUtf8) {
     window_.TypeDieValue(dieValueUtf8);
     left_ = options_.repeat;
-    goOn_ = true;
-    while (goOn_ && left_ > 0 && !output_.failed()) {
+    bool goOn = true;
+    while (goOn && left_ > 0 && !output_.failed()) {
       try {
-        if (RollDieValueAgain(window_, kEveryRoll, *this) > 0) continue;
         RollDieValue(window_);
       } catch (const RunTimeError& failure) {
         Complain("internal error while rolling: " + ToUtf8(failure.description));
@@ -451,35 +419,15 @@ class Roller final : public RollRepeater {
         Complain("internal error while rolling");
         return;
       }
-      AfterRoll();
+      goOn = AfterRoll();
     }
   }
 
-  // Writes what the roll showed, and says whether the box is to be rolled again: while the
-  // value has rolls left, or the next line of standard input (when read here) is typed into
-  // the box as the text it holds now, which leaves the box as it is. Ctrl-C stops the repeat
-  // with the roll it broke (or, coming after that roll's last chance to break, after it), and
-  // so does standard output that cannot take it.
-  bool AfterRoll() override {
-    if (IsFailureMarker(window_.result())) failed_ = true;
-    Write();
-    if (log_) Log();
-    // Ctrl-C ends the whole repeat, also when it came too late to cut the roll short (it then
-    // counts as the break it was meant to be). A break from the pause's Cancel ends only its
-    // own run: the next repeat is a fresh run, which starts with the break cleared.
-    goOn_ = true;
-    if (TerminalHost::TakeInterrupt()) {
-      failed_ = true;
-      goOn_ = false;
-    }
-    if (!goOn_ || output_.failed()) return false;
-    if (--left_ > 0) return true;
-    std::string_view next;
-    if (lines_ == nullptr || lines_->Peek(next) != InputLine::Read || !window_.Holds(next))
-      return false;
-    lines_->Take();
-    left_ = options_.repeat;
-    return true;
+  // Writes what the roll showed, and logs it.
+  void Present(const RollOutcome& outcome) override {
+    if (IsFailureMarker(outcome.caption)) failed_ = true;
+    Write(outcome);
+    if (log_) Log(outcome);
   }
 
   bool failed() const { return failed_; }
@@ -490,6 +438,20 @@ class Roller final : public RollRepeater {
   bool stopped() const { return output_.failed(); }
 
  private:
+  // Whether the box is to be rolled again: while the value has rolls left. Ctrl-C stops the
+  // repeat with the roll it broke (or, coming after that roll's last chance to break, after
+  // it), and so does standard output that cannot take it.
+  bool AfterRoll() {
+    // Ctrl-C ends the whole repeat, also when it came too late to cut the roll short (it then
+    // counts as the break it was meant to be). A break from the pause's Cancel ends only its
+    // own run: the next repeat is a fresh run, which starts with the break cleared.
+    if (TerminalHost::TakeInterrupt()) {
+      failed_ = true;
+      return false;
+    }
+    return !output_.failed() && --left_ > 0;
+  }
+
   void Complain(const std::string& what) {
     failed_ = true;
     output_.Flush();
@@ -497,20 +459,20 @@ class Roller final : public RollRepeater {
     std::fflush(stderr);
   }
 
-  void Write() {
+  void Write(const RollOutcome& outcome) {
     std::string& out = output_.buffer();
-    if (options_.trace) AppendLines(out, window_.results());
-    AppendUtf8(out, options_.sentence ? window_.clipboard() : window_.result());
+    if (options_.trace) AppendLines(out, outcome.results);
+    AppendUtf8(out, options_.sentence ? outcome.sentence : outcome.caption);
     out.push_back('\n');
     output_.MaybeFlush();
   }
 
-  void Log() {
+  void Log(const RollOutcome& outcome) {
     rolllog::RollRecord record;
     record.time = static_cast<std::int64_t>(std::time(nullptr));
     record.dieValue = ToUtf8(window_.dieValue());
-    record.result = ToUtf8(window_.result());
-    record.trace = ToUtf8(window_.results());
+    record.result = ToUtf8(outcome.caption);
+    record.trace = ToUtf8(outcome.results);
     record.script = rolllog::RunsScript(record.dieValue);
     const std::string error = log_->Append(record);
     if (!error.empty() && !logFailed_) {
@@ -521,17 +483,12 @@ class Roller final : public RollRepeater {
     }
   }
 
-  // RollDieValueAgain goes on for as long as AfterRoll says.
-  static constexpr std::uint64_t kEveryRoll = UINT64_MAX;
-
   const Options& options_;
   TerminalWindow& window_;
   StandardOutput& output_;
-  InputLines* lines_ = nullptr;
   rolllog::RollLog* log_ = nullptr;
   bool logFailed_ = false;
   bool failed_ = false;
-  bool goOn_ = true;        // no Ctrl-C stopped the last roll
   std::uint64_t left_ = 0;  // rolls of the value being rolled still to make
 };
 
@@ -542,8 +499,6 @@ class Roller final : public RollRepeater {
 void RollStandardInput(Roller& roller, StandardOutput& output) {
   std::optional<LineEditor> editor;
   if (isatty(STDIN_FILENO) != 0 && LineEditor::Available()) editor.emplace(HistoryFilePath());
-  InputLines lines(output);
-  if (!editor) roller.ReadAheadFrom(&lines);
   std::string edited;
   std::string_view line;  // valid until the next read
   for (;;) {
@@ -551,14 +506,13 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
       output.Flush();
       if (!editor->Read("roll> ", edited)) break;
       line = edited;
-    } else if (lines.Read(line) != InputLine::Read) {
+    } else if (ReadInputLine(line, &output) != InputLine::Read) {
       break;
     }
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     roller.RollAll(line);
     if (roller.stopped()) break;
   }
-  roller.ReadAheadFrom(nullptr);
   if (editor) std::fputs("\n", stderr);
 }
 
@@ -602,8 +556,7 @@ int PrintLogStats(const std::string& typed) {
       if (row.second)
         std::snprintf(line, sizeof line, "%-7s %6zu  %8.2f\n", valueText.c_str(), row.first,
                       *row.second);
-      else
-        std::snprintf(line, sizeof line, "%-7s %6zu\n", valueText.c_str(), row.first);
+      else std::snprintf(line, sizeof line, "%-7s %6zu\n", valueText.c_str(), row.first);
       out.append(line);
     }
   }
@@ -674,8 +627,8 @@ int Main(int argc, char** argv) {
   }
 
   if (options.odds) {
-    const std::uint64_t seed = options.seed.value_or(
-        static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6));
+    const std::uint64_t seed =
+        options.seed.value_or(static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6));
     int status = 0;
     StandardOutput output;
     bool first = true;

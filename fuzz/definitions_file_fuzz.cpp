@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "settings/definitions_file.h"
 #include "fuzz/core_state.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/scratch.h"
+#include "settings/definitions_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zorvane::fuzz::ScratchDirectory();
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zorvane;
   fuzz::FuzzHost host(1'000'000, 1'000'000);
   const std::string path = (fuzz::ScratchDirectory() / "zorvane.def").string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                              static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   std::string error;
   if (!ReadDefinitionsFile(path, error)) __builtin_trap();  // the file is there and readable
   fuzz::ClearScratch();

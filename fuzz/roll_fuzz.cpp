@@ -19,13 +19,14 @@ class Window final : public RollWindow {
  public:
   const Text& DieValueText() override { return dieValue; }
   void SetDieValueText(const Text& text) override { dieValue = text; }
-  void SelectAllDieValue() override {}
-  void SetResultCaption(const Text& caption) override { result = caption; }
-  const Text& ResultCaption() override { return result; }
-  void SetResultsText(const Text&) override {}
-  void SetClipboardText(const Text&) override {}
-  void AddDieValue(const Text& value) override { CurrentDieValueList().AddDieValue(value, CurrentSettings()); }
+  void AddDieValue(const Text& value) override {
+    CurrentDieValueList().AddDieValue(value, CurrentSettings());
+  }
   Text ScriptEditorText() override { return editor; }
+  void ShowOutcome(RollOutcome& outcome) override {
+    result = outcome.caption;
+    if (outcome.message) ShowMessage(outcome.caption);
+  }
 
   Text dieValue, result = u"1", editor;
 };

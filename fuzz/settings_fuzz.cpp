@@ -10,8 +10,8 @@
 // both define keeps the place the data file's definition got (the later one replaces it where it
 // stands). So the order of die types of one name length, which no roll can tell apart, may move
 // once after the first save; from the second save on the files are a fixed point.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/settings_file.h"
 #include "fuzz/core_state.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/scratch.h"
+#include "settings/settings_file.h"
 
 namespace zorvane::fuzz {
 namespace {
@@ -38,7 +38,8 @@ std::optional<std::string> ReadBytes(const fs::path& path) {
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Files {
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zorvane;
   using namespace zorvane::fuzz;
   FuzzHost host(1'000'000, 1'000'000);
-  const auto [profile, rest] = SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto [profile, rest] =
+      SplitAtNul(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto [definitions, dataFile] = SplitAtNul(rest);
   const fs::path dir = ScratchDirectory() / "settings";
   fs::create_directory(dir);

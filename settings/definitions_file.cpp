@@ -3,8 +3,8 @@
 #include "settings/definitions_file.h"
 
 #include <filesystem>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/definitions.h"
 #include "engine/settings.h"
@@ -85,10 +85,10 @@ bool ReadDefinitionsFile(const std::string& path, std::string& error, TextEncodi
 bool ReadExistingDefinitionsFile(const std::string& path, std::string& error) {
   error.clear();
   SettingsText text;
-  if (!ReadDecodedFile(path, text, error, {kMaxDefinitionsLines, kMaxDefinitionsLineLength})) return false;
+  if (!ReadDecodedFile(path, text, error, {kMaxDefinitionsLines, kMaxDefinitionsLineLength}))
+    return false;
   TakeLines(text);
   return true;
 }
-
 
 }  // namespace zorvane

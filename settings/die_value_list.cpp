@@ -32,10 +32,8 @@ bool DieValueList::AddDieValue(const Text& value, const Settings& settings) {
   if (found == entries_.end()) {
     const std::size_t capacity = static_cast<std::size_t>(keepNum);
     if (entries_.size() < capacity) {
-      if (newFirst)
-        entries_.insert(entries_.begin(), value);
-      else
-        entries_.push_back(value);
+      if (newFirst) entries_.insert(entries_.begin(), value);
+      else entries_.push_back(value);
     } else {
       // Full: only positions 1 to KeepNum shift; entries beyond them (left by a lowered
       // KeepNum) stay where they are.

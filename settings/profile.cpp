@@ -58,10 +58,9 @@ std::string Describe(const std::string& path, int error) {
 
 // Windows-1252 bytes 0x80 to 0x9F; the five the code page leaves undefined stand for themselves.
 constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char16_t FromWindows1252(unsigned char byte) {
@@ -161,13 +160,12 @@ AtomicWriteStep& WriteStep() { return CurrentSettingsState().writeStep; }
 
 // Permissions for the new file: the old file's, or what a plain create would give.
 mode_t ModeFor(const std::string& path) {
-  struct stat old{};
+  struct stat old {};
   if (::stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
-
 
 IniState& State() { return CurrentSettingsState().profile; }
 
@@ -306,9 +304,9 @@ bool ReadLineFile(const std::string& path, const LineLimits& limits, std::string
   // unit), so a line of more bytes than this is too long once decoded as well.
   const std::size_t maxLineBytes =
       limits.lineLength > SIZE_MAX / 3 ? SIZE_MAX : 3 * limits.lineLength;
-  std::size_t lines = 0;       // lines ended so far
-  std::size_t lineBytes = 0;   // bytes of the line under way
-  bool afterCr = false;        // a CR ended the last line: an LF right after it belongs to it
+  std::size_t lines = 0;      // lines ended so far
+  std::size_t lineBytes = 0;  // bytes of the line under way
+  bool afterCr = false;       // a CR ended the last line: an LF right after it belongs to it
   char buffer[kFileReadChunk];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -420,7 +418,7 @@ void ProfileDocument::Set(TextView section, TextView key, TextView value) {
     if (!TrimView(TextView(lines[i])).empty()) lastNonBlank = i;
   }
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastNonBlank + 1),
-                Text(key) + u"=" + Text(value));
+               Text(key) + u"=" + Text(value));
 }
 
 std::string ProfileDocument::Serialize() const { return EncodeSettingsText(text_); }
@@ -567,7 +565,7 @@ void IniWriteString(const Text& key, const Text& value) {
 }
 
 void IniLogicError() {
-  CurrentHost().ShowMessage(T("[Section] and FileName Not Registered in Private.Ini!"),
+  CurrentHost().ShowMessage(u"[Section] and FileName Not Registered in Private.Ini!",
                             kIniLogicErrorMessage);
 }
 

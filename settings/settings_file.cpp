@@ -34,7 +34,6 @@ const char* const kDefinitionsHeader[2] = {
     "; that you have defined for Zorvane, so don't delete it!",
 };
 
-
 FilesAsRead& AsRead() { return CurrentSettingsState().filesAsRead; }
 
 bool IsInt16(long long value) { return value >= kInt16Min && value <= kInt16Max; }
@@ -188,8 +187,7 @@ const ProfileKey kProfileKeys[] = {
     {kFonts, u"OutputSize", KeyKind::FontSize, kFont<2, &FontRecord::size>},
     {kFonts, u"OutputBold", KeyKind::Flag, kFont<2, &FontRecord::bold>},
     {kFonts, u"OutputItalic", KeyKind::Flag, kFont<2, &FontRecord::italic>},
-    {kSplitter, u"value", KeyKind::Number, kField<&Settings::Splitter>, kInt16Min, kInt16Max,
-     2750},
+    {kSplitter, u"value", KeyKind::Number, kField<&Settings::Splitter>, kInt16Min, kInt16Max, 2750},
     {kSettingsSection, u"DieType", KeyKind::Text, kField<&Settings::DieType>},
     {kSettingsSection, u"AddDice", KeyKind::Flag, kField<&Settings::AddDice>},
     {kSettingsSection, u"NewFirst", KeyKind::Flag, kField<&Settings::NewFirst>},
@@ -251,15 +249,11 @@ bool ReadKey(const ProfileKey& row, Settings& s) {
 Text KeyText(const ProfileKey& row, Settings& s) {
   const Field field = row.field(s);
   switch (row.kind) {
-    case KeyKind::Placement:
-      return SingleText(static_cast<float>(*std::get<int*>(field)));
+    case KeyKind::Placement: return SingleText(static_cast<float>(*std::get<int*>(field)));
     case KeyKind::Flag:
-    case KeyKind::Number:
-      return FromUtf8(std::to_string(*std::get<int*>(field)));
-    case KeyKind::Text:
-      return *std::get<Text*>(field);
-    case KeyKind::FontSize:
-      return SingleWithBlank(*std::get<float*>(field));
+    case KeyKind::Number: return FromUtf8(std::to_string(*std::get<int*>(field)));
+    case KeyKind::Text: return *std::get<Text*>(field);
+    case KeyKind::FontSize: return SingleWithBlank(*std::get<float*>(field));
   }
   return Text();
 }
@@ -372,7 +366,7 @@ void WriteProfile(const std::string& iniPath, bool windowMinimised,
 std::string DefinitionsFileBytes(TextEncoding encoding) {
   SettingsText text;
   text.encoding = encoding;
-  for (const char* line : kDefinitionsHeader) text.lines.push_back(T(line));
+  for (const char* line : kDefinitionsHeader) text.lines.push_back(FromAscii(line));
   const DieTables& tables = CurrentDieTables();
   for (const Define& define : tables.ranges)
     text.lines.push_back(u"define " + DefinitionText(define));
@@ -478,8 +472,7 @@ std::string SaveSettings(const SettingsFolder& folder, bool windowMinimised) {
   if (!asRead.definitionsFailed) {
     const std::string bytes = DefinitionsFileBytes(asRead.definitionsEncoding);
     const bool changed = !asRead.snapshot || bytes != asRead.definitionsBytes;
-    if ((changed || !fs::exists(defPath)) &&
-        WriteFileAtomically(defPath, bytes, definitionsError))
+    if ((changed || !fs::exists(defPath)) && WriteFileAtomically(defPath, bytes, definitionsError))
       asRead.definitionsBytes = bytes;
   }
   return profileError.empty() ? definitionsError : profileError;

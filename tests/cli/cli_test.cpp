@@ -4,27 +4,27 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,7 +84,8 @@ RunResult RunRoll(const std::vector<std::string>& args, std::optional<std::strin
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argvText[0].c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, argvText[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -168,8 +169,10 @@ TEST(ZorvaneRoll, PrintsExactlyWhatTheResultLabelAndTraceShow) {
       {"syntax failure", {"2+"}, "<calc error>\n", 1},
       {"trace of a sum", {"--trace", "2+3"}, "Calc: 2+3= 5\n5\n", 0},
       {"trace of a failure is the marker", {"--trace", "2+"}, "<calc error>\n<calc error>\n", 1},
-      {"trace with long results off is empty", {"--trace", "--long-results", "off", "2+3"},
-       "5\n", 0},
+      {"trace with long results off is empty",
+       {"--trace", "--long-results", "off", "2+3"},
+       "5\n",
+       0},
       {"empty die value", {""}, "0\n", 0},
       {"blank die value has an empty trace", {"--trace", "   "}, "0\n", 0},
       {"several die values in order", {"1+1", "2*3", "10/4"}, "2\n6\n2.5\n", 0},
@@ -178,36 +181,52 @@ TEST(ZorvaneRoll, PrintsExactlyWhatTheResultLabelAndTraceShow) {
       {"a die value may start with a minus", {"-2+5"}, "3\n", 0},
       {"a minus and a die letter is a die value",
        {"--define", "dX = 4 to 4", "--die-type", "dX", "-d", "-2+dX", "-3dX", "-D"},
-       "-4\n2\n-12\n-4\n", 0},
+       "-4\n2\n-12\n-4\n",
+       0},
       {"-- ends the options", {"--", "--5"}, "5\n", 0},
       {"option=value form", {"--repeat=2", "4"}, "4\n4\n", 0},
       {"sentence", {"--sentence", "2+3"}, " rolls 5 on 2+3\n", 0},
-      {"sentence uses the trimmed die value", {"--sentence", "  2+ "},
-       " rolls <calc error> on 2+\n", 1},
+      {"sentence uses the trimmed die value",
+       {"--sentence", "  2+ "},
+       " rolls <calc error> on 2+\n",
+       1},
       {"sentence of an empty die value", {"--sentence", ""}, " rolls 0 on \n", 0},
       {"defined range die", {"--define", "dX = 4 to 4", "3dX"}, "12\n", 0},
       {"trace of a defined die",
        {"--trace", "--define", "X = 4 to 4", "3dX+1"},
-       "3dX= +4+4+4= 12\nCalc: 12+1= 13\n13\n", 0},
+       "3dX= +4+4+4= 12\nCalc: 12+1= 13\n13\n",
+       0},
       {"default die type for a bare d",
        {"--sentence", "--define", "dX = 2 to 2", "--die-type", "dX", "  3d  "},
-       " rolls 6 on 3dX\n", 0},
+       " rolls 6 on 3dX\n",
+       0},
       {"a later definition replaces an earlier one",
-       {"--define", "dX = 1 to 1", "--define", "DX = 3 to 3", "2dX"}, "6\n", 0},
+       {"--define", "dX = 1 to 1", "--define", "DX = 3 to 3", "2dX"},
+       "6\n",
+       0},
       {"no-settings is accepted", {"--no-settings", "2^3"}, "8\n", 0},
       // Numbers read whole, values carried as numbers, failures kept as failures.
       {"an exponent's sign", {"2.5E-3*2", "1E+2", "1E+20+1"}, ".005\n100\n1E+20\n", 0},
       {"a lower-case exponent", {"1e-3*2", "1e3+1"}, ".002\n1001\n", 0},
-      {"past 1E15", {"2^50*3", "2^50*3+1", "10^15+1"},
-       "3.37769972052787E+15\n3.37769972052787E+15\n1E+15\n", 0},
+      {"past 1E15",
+       {"2^50*3", "2^50*3+1", "10^15+1"},
+       "3.37769972052787E+15\n3.37769972052787E+15\n1E+15\n",
+       0},
       {"a sign after an operator", {"2*+3"}, "6\n", 0},
       {"the whole minus", {"-7/3"}, "-2.33333333333333\n", 0},
-      {"one-line scripts that fail", {"=5/0", "=2+", "=1d6+"},
-       "<calc error>\n<calc error>\n<calc error>\n", 1},
+      {"one-line scripts that fail",
+       {"=5/0", "=2+", "=1d6+"},
+       "<calc error>\n<calc error>\n<calc error>\n",
+       1},
       {"a function after an operator", {"--define", "dX = 4 to 4", "2*@best(1,2dX)"}, "8\n", 0},
-      {"advantage, traced", {"--seed", "7", "--trace", "2d20kh1"},
-       "2d20kh1= +(2)+12= 12\nCalc: 12= 12\n12\n", 0},
-      {"Fudge dice", {"--seed", "7", "--trace", "4dF"}, "4dF= +-1+0+-1+0= -2\nCalc: -2=-2\n-2\n", 0},
+      {"advantage, traced",
+       {"--seed", "7", "--trace", "2d20kh1"},
+       "2d20kh1= +(2)+12= 12\nCalc: 12= 12\n12\n",
+       0},
+      {"Fudge dice",
+       {"--seed", "7", "--trace", "4dF"},
+       "4dF= +-1+0+-1+0= -2\nCalc: -2=-2\n-2\n",
+       0},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,11 +280,12 @@ TEST(ZorvaneRoll, OneLineScriptsAndTheEditorsScriptRunAsTheRollButtonRunsThem) {
       {"assignment to result", {"=2+3"}, "5\n", 0},
       {"its trace is the run's log", {"--trace", "=2+3"}, "Calc: 2+3= 5\n5\n", 0},
       // The box keeps its spaces: only "@" values and dice expressions are written back.
-      {"the sentence shows the die value box", {"--sentence", " =2+3 "},
-       " rolls 5 on  =2+3 \n", 0},
+      {"the sentence shows the die value box", {"--sentence", " =2+3 "}, " rolls 5 on  =2+3 \n", 0},
       {"repeat runs it again", {"--repeat", "2", "=2*3"}, "6\n6\n", 0},
-      {"a function call gets its =", {"--sentence", "--define", "dX = 4 to 4", "@best(2,3dX)"},
-       " rolls 8 on =@best(2,3dX)\n", 0},
+      {"a function call gets its =",
+       {"--sentence", "--define", "dX = 4 to 4", "@best(2,3dX)"},
+       " rolls 8 on =@best(2,3dX)\n",
+       0},
       {"a .die value runs the empty editor", {"--sentence", "My.DIE"}, " rolls  on My.DIE\n", 0},
       {"so does <current script>", {"<current script>"}, "\n", 0},
       {"<Current Script> is a dice expression", {"<Current Script>"}, "<calc error>\n", 1},
@@ -360,8 +380,7 @@ TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
   const RunResult labelRolled = RunRoll({"--script", missingLabel.path()});
   EXPECT_EQ(labelRolled.out, "<error>\n");
   EXPECT_EQ(labelRolled.status, 1);
-  EXPECT_NE(labelRolled.err.find("Label for GOTO not found"), std::string::npos)
-      << labelRolled.err;
+  EXPECT_NE(labelRolled.err.find("Label for GOTO not found"), std::string::npos) << labelRolled.err;
 }
 
 // A --script writes beside itself. Elsewhere zorvane-roll has no one to ask: it refuses, with a
@@ -369,7 +388,8 @@ TEST(ZorvaneRoll, ScriptFailuresExitWithStatusOne) {
 // files are refused even then.
 TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("zorvane-cli-writes-" + std::to_string(getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("zorvane-cli-writes-" + std::to_string(getpid()));
   const fs::path downloads = root / "downloads", home = root / "home", config = root / "config";
   for (const fs::path& d : {downloads, home, config / "zorvane"}) fs::create_directories(d);
   std::ofstream(config / "zorvane" / "zorvane.def", std::ios::binary) << "defs\r\n";
@@ -401,12 +421,21 @@ TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) 
       {"..", "../home/x.txt", {}, refusal(home / "x.txt"), home / "x.txt"},
       {"absolute", (home / "x.txt").string(), {}, refusal(home / "x.txt"), home / "x.txt"},
       {"a link that points out", "notes.txt", {}, refusal(home / "bashrc"), home / "bashrc"},
-      {"allowed", "../home/x.txt", {"--allow-write", (root / "other").string(), "--allow-write", home.string() + "/"},
-       "", home / "x.txt"},
-      {"allowed through the link", "notes.txt", {"--allow-write=" + home.string()}, "",
+      {"allowed",
+       "../home/x.txt",
+       {"--allow-write", (root / "other").string(), "--allow-write", home.string() + "/"},
+       "",
+       home / "x.txt"},
+      {"allowed through the link",
+       "notes.txt",
+       {"--allow-write=" + home.string()},
+       "",
        home / "bashrc"},
-      {"a settings file", (config / "zorvane" / "zorvane.def").string(),
-       {"--allow-write", (config / "zorvane").string()}, "-", config / "zorvane" / "zorvane.def"},
+      {"a settings file",
+       (config / "zorvane" / "zorvane.def").string(),
+       {"--allow-write", (config / "zorvane").string()},
+       "-",
+       config / "zorvane" / "zorvane.def"},
   };
   fs::create_directories(root / "other");
   for (const Row& row : rows) {
@@ -435,7 +464,8 @@ TEST(ZorvaneRoll, AScriptWritesBesideItselfAndElsewhereOnlyWhereAllowWriteSays) 
     std::ifstream loot(downloads / "loot.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(loot), {}), "1\r\n");
   }
-  const RunResult notAFolder = run("x.txt", {"--allow-write", (downloads / "pirates.die").string()});
+  const RunResult notAFolder =
+      run("x.txt", {"--allow-write", (downloads / "pirates.die").string()});
   EXPECT_EQ(notAFolder.status, 2);
   EXPECT_NE(notAFolder.err.find("--allow-write: "), std::string::npos) << notAFolder.err;
 
@@ -451,14 +481,16 @@ TEST(ZorvaneRoll, OddsOfADieValueThatFailsExitWithStatusOne) {
   // One table: one header, every row naming its die value.
   EXPECT_EQ(failed.out.find("value,probability,at_least,at_most,die_value,method,interval\n"
                             "1,0.166666666667,1,0.166666666667,1d6,exact,\n"),
-            0u) << failed.out;
+            0u)
+      << failed.out;
   EXPECT_EQ(failed.out.find("\nvalue,"), std::string::npos) << failed.out;
   EXPECT_EQ(failed.out.substr(failed.out.size() - 33), "\n<calc error>,1,,,2+,estimated,0\n")
       << failed.out;
   EXPECT_EQ(failed.status, 1);
   const RunResult json = RunRoll({"--odds", "--seed", "1", "--odds-format", "json", "2+"});
-  EXPECT_EQ(json.out, "{\"die_value\":\"2+\",\"failure\":\"<calc error>\",\"message\":\"every roll "
-                      "gives <calc error>\"}\n");
+  EXPECT_EQ(json.out,
+            "{\"die_value\":\"2+\",\"failure\":\"<calc error>\",\"message\":\"every roll "
+            "gives <calc error>\"}\n");
   EXPECT_EQ(json.status, 1);
   const RunResult fine = RunRoll({"--odds", "--odds-format", "json", "", "1d0"});
   EXPECT_NE(fine.out.find("\"min\":0,\"max\":0,"), std::string::npos) << fine.out;
@@ -467,8 +499,7 @@ TEST(ZorvaneRoll, OddsOfADieValueThatFailsExitWithStatusOne) {
 }
 
 TEST(ZorvaneRoll, ScriptsAreRepeatableWithASeed) {
-  const ScriptFile script(
-      "var n\nvar i\nfor i = 1 to 20\nn = n + 3d6\nnext\ntime\nresult = n\n");
+  const ScriptFile script("var n\nvar i\nfor i = 1 to 20\nn = n + 3d6\nnext\ntime\nresult = n\n");
   const std::vector<std::string> args = {"--script", script.path(), "--trace", "--repeat", "3"};
   auto seeded = [&](const char* seed) {
     std::vector<std::string> a = {"--seed", seed};
@@ -484,9 +515,9 @@ TEST(ZorvaneRoll, ScriptsAreRepeatableWithASeed) {
 
 struct DialogCase {
   const char* name;
-  std::string input;   // standard input: the person's answers
-  std::string out;     // the result line
-  std::string asked;   // a text that standard error must hold
+  std::string input;  // standard input: the person's answers
+  std::string out;    // the result line
+  std::string asked;  // a text that standard error must hold
 };
 
 TEST(ZorvaneRoll, GetReadsANumberFromStandardInput) {
@@ -558,7 +589,8 @@ TEST(ZorvaneRoll, PauseWaitsForALineAndCIsCancel) {
 // the run it broke, not the repeats after it (Ctrl-C ends them all, tested below).
 TEST(ZorvaneRoll, PauseCancelEndsOnlyItsOwnRepeat) {
   const ScriptFile script("pause\nresult = 7\n");
-  const RunResult run = RunRoll({"--script", script.path(), "--repeat", "3"}, std::string("\nc\n\n"));
+  const RunResult run =
+      RunRoll({"--script", script.path(), "--repeat", "3"}, std::string("\nc\n\n"));
   EXPECT_EQ(run.out, "7\n<break>\n7\n");
   EXPECT_EQ(run.status, 1);
 }
@@ -747,8 +779,8 @@ TEST(ZorvaneRoll, CtrlCEndsAWaitForAnAnswer) {
 // Chained dice letters roll for hours; the break ends that die value's repeat, and the next die
 // value is rolled.
 TEST(ZorvaneRoll, CtrlCBreaksARollAndItsRepeat) {
-  RunningRoll run({"--no-settings", "--long-results", "off", "--repeat", "3",
-                   std::string(24, 'd'), "1d1"});
+  RunningRoll run(
+      {"--no-settings", "--long-results", "off", "--repeat", "3", std::string(24, 'd'), "1d1"});
   usleep(500000);
   run.Interrupt();
   const RunResult ended = run.Finish();
@@ -853,7 +885,8 @@ TEST(ZorvaneRoll, ThreeD6StaysWithinItsRangeAndTheTraceAddsUp) {
   const std::regex line("3d6= \\+([1-6])\\+([1-6])\\+([1-6])= ([0-9]+)\nCalc: \\4= \\4\n\\4\n");
   std::set<long> seen;
   for (int seed = 1; seed <= 20; ++seed) {
-    const RunResult run = RunRoll({"--seed", std::to_string(seed), "--trace", "--repeat", "50", "3d6"});
+    const RunResult run =
+        RunRoll({"--seed", std::to_string(seed), "--trace", "--repeat", "50", "3d6"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::size_t rolls = 0;
     for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line);
@@ -917,7 +950,8 @@ TEST(ZorvaneRoll, DefinitionsFileSuppliesDieTypes) {
   std::filesystem::remove(defs);
 
   // A file that is not a regular one, such as a pipe, is read as well.
-  const RunResult piped = RunRoll({"--defs", "/dev/stdin", "2dQ"}, std::string("define dQ = 5 to 5\n"));
+  const RunResult piped =
+      RunRoll({"--defs", "/dev/stdin", "2dQ"}, std::string("define dQ = 5 to 5\n"));
   EXPECT_EQ(piped.out, "10\n");
   EXPECT_EQ(piped.status, 0) << piped.err;
 }
@@ -957,7 +991,8 @@ TEST(ZorvaneRoll, FilesNamedByOptionsThatCannotBeReadAreUsageErrors) {
   const ScriptFile locked("result = 1\n");
   std::filesystem::permissions(locked.path(), std::filesystem::perms::none);
   if (geteuid() != 0) {
-    cases.push_back({"unreadable definitions file", "--defs", locked.path(), std::strerror(EACCES)});
+    cases.push_back(
+        {"unreadable definitions file", "--defs", locked.path(), std::strerror(EACCES)});
     cases.push_back({"unreadable script", "--script", locked.path(), std::strerror(EACCES)});
   }
   for (const Case& c : cases) {
@@ -1020,8 +1055,7 @@ TEST(ZorvaneRoll, AnswersEachDieValueBeforeTheNextArrives) {
 
 TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
   // Blank lines (spaces and tabs only, or a lone CR) are skipped.
-  const RunResult run =
-      RunRoll({"--sentence"}, std::string("2+3\n7MOD3*2\r\n\n \t \n\r\n  2+\n4"));
+  const RunResult run = RunRoll({"--sentence"}, std::string("2+3\n7MOD3*2\r\n\n \t \n\r\n  2+\n4"));
   EXPECT_EQ(run.out,
             " rolls 5 on 2+3\n rolls 2 on 7MOD3*2\n rolls <calc error> on 2+\n rolls 4 on 4\n");
   EXPECT_EQ(run.status, 1);
@@ -1037,8 +1071,8 @@ TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
 // the box, from the same seed.
 TEST(ZorvaneRoll, LinesLikeTheOneBeforeRollAsTheDieValuesGivenAsArguments) {
   const std::vector<std::string> values = {
-      "4d6", "4d6", "4d6", " 3d ", " 3d ", "3d6", "3d6", "=1d6", "3d6", "4D6",
-      "4D6", "=2d6", "=2d6", "d", "d6", "d6", "1d6+1", "1d6+1", "\t4d6", "\t4d6", "4d6"};
+      "4d6",  "4d6",  "4d6", " 3d ", " 3d ", "3d6",   "3d6",   "=1d6",  "3d6",   "4D6", "4D6",
+      "=2d6", "=2d6", "d",   "d6",   "d6",   "1d6+1", "1d6+1", "\t4d6", "\t4d6", "4d6"};
   std::string lines;
   for (const std::string& value : values) {
     lines += value + (value == "3d6" ? "\r\n" : "\n");
@@ -1047,7 +1081,7 @@ TEST(ZorvaneRoll, LinesLikeTheOneBeforeRollAsTheDieValuesGivenAsArguments) {
   for (const char* repeat : {"1", "3"}) {
     for (const char* longResults : {"off", "on"}) {
       SCOPED_TRACE(std::string("--repeat ") + repeat + " --long-results " + longResults);
-      const std::vector<std::string> options = {"--seed", "11", "--repeat", repeat,
+      const std::vector<std::string> options = {"--seed",         "11",       "--repeat", repeat,
                                                 "--long-results", longResults};
       std::vector<std::string> asArguments = options;
       asArguments.push_back("--");
@@ -1193,7 +1227,9 @@ TEST(ZorvaneRoll, ThePromptEditsLinesAndKeepsTheirHistoryBetweenRuns) {
   {
     TerminalRoll run(state.path());
     ASSERT_TRUE(run.ReadUntil("roll> ")) << run.seen();
-    run.Type("+3\x01" "2\r");  // Ctrl-A goes to the start of the line: 2+3
+    run.Type(
+        "+3\x01"
+        "2\r");  // Ctrl-A goes to the start of the line: 2+3
     EXPECT_TRUE(run.ReadUntil("\r\n5\r\nroll> ")) << run.seen();
     run.Type("   \r");  // a blank line: nothing rolled, nothing kept
     EXPECT_TRUE(run.ReadUntil("roll> ")) << run.seen();
@@ -1323,8 +1359,8 @@ namespace {
 class RollLogCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_ = std::filesystem::temp_directory_path() /
-             ("zorvane_cli_log_" + std::to_string(getpid()));
+    state_ =
+        std::filesystem::temp_directory_path() / ("zorvane_cli_log_" + std::to_string(getpid()));
     std::filesystem::remove_all(state_);
     if (const char* old = getenv("XDG_STATE_HOME")) saved_ = old;
     setenv("XDG_STATE_HOME", state_.c_str(), 1);
