@@ -686,7 +686,9 @@ bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
 // grammar of levels reads such texts differently. The tree is therefore built only under rules
 // that make the two readings one:
 //  - a sign stands only at the start of the text or of a group;
-//  - every number, dice term, call and group anywhere else is never negative;
+//  - every number, dice term, call and group anywhere else is never negative, but for the right
+//    operand of a "+" or "-" that binds it before anything else: its sign folds into that
+//    operator, as the evaluator folds "+-" and "--", which leaves the sum as it was;
 //  - a text or group holds at most one comparison or logical operator, and on its right an
 //    additive chain whose partial results are never negative (1>2-5+4 becomes 1>-3+4, where
 //    the evaluator takes the "-" for a subtraction from nothing and stops the level);
@@ -763,11 +765,29 @@ class Parser {
       if (!lead) return Refuse("a sign inside the text");
       ++at_;
     }
+    const std::size_t first = at_;
     std::unique_ptr<Part> atom = Primary();
     if (!atom) return nullptr;
-    if (!lead && !NonNegative(*atom)) return Refuse("a value that may be negative inside the text");
+    if (!lead && !NonNegative(*atom) && !AdditiveOperand(first))
+      return Refuse("a value that may be negative inside the text");
     if (minus) return std::make_unique<NegatePart>(std::move(atom));
     return atom;
+  }
+
+  // Whether the atom from token `first` to the one before at_ is the right operand of a "+" or
+  // "-" and of nothing that binds tighter: then its value written into the text, "-3", folds
+  // into that operator ("5+-3" is "5-3", "5--3" is "5+3"), and the sum is the tree's.
+  bool AdditiveOperand(std::size_t first) const {
+    if (first == 0 || tokens_[first - 1].kind != Token::Kind::Op) return false;
+    const TextView before = tokens_[first - 1].op;
+    if (before != u"+" && before != u"-") return false;
+    if (at_ == tokens_.size() || tokens_[at_].kind == Token::Kind::Close) return true;
+    if (tokens_[at_].kind != Token::Kind::Op) return false;
+    constexpr std::size_t kAdditive = 3;
+    for (std::size_t level = 0; level <= kAdditive; ++level)
+      for (const auto& [text, fn] : kLevels[level])
+        if (tokens_[at_].op == text) return true;
+    return false;
   }
 
   // primary := number | dice | "(" group ")"

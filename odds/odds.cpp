@@ -741,16 +741,20 @@ std::string FormatTable(const Odds& odds) {
   out += MethodText(odds) + "\n";
   if (odds.method == Method::Exact && odds.beyond > 0)
     out += "mass beyond the re-roll bound, not shown: " + Utf8Number(odds.beyond, 3) + "\n";
-  if (odds.method == Method::Exact && odds.failed > 0)
-    out += "rolls that give no number (" + ToUtf8(odds.failedAs) +
-           "): " + Utf8Number(odds.failed * 100, 9) + "%, not in the probabilities above\n";
-  if (odds.method == Method::Estimated) {
-    if (odds.failedRolls > 0)
-      out += std::to_string(odds.failedRolls) + " rolls gave no number (" +
-             Utf8Number(odds.FailedShare() * 100, 9) + "%, not in the probabilities above)\n";
-    if (!odds.why.empty()) out += "not exact: " + ToUtf8(odds.why) + "\n";
-  }
+  if (const std::string failed = FailedText(odds); !failed.empty()) out += failed + "\n";
+  if (odds.method == Method::Estimated && !odds.why.empty())
+    out += "not exact: " + ToUtf8(odds.why) + "\n";
   return out;
+}
+
+std::string FailedText(const Odds& odds) {
+  if (odds.method == Method::Exact && odds.failed > 0)
+    return "rolls that give no number (" + ToUtf8(odds.failedAs) +
+           "): " + Utf8Number(odds.failed * 100, 9) + "%, not in the probabilities above";
+  if (odds.method == Method::Estimated && odds.failedRolls > 0)
+    return std::to_string(odds.failedRolls) + " rolls gave no number (" +
+           Utf8Number(odds.FailedShare() * 100, 9) + "%, not in the probabilities above)";
+  return {};
 }
 
 namespace {

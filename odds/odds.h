@@ -164,5 +164,9 @@ bool Failed(const Odds& odds);
 std::string BoundsText(const Odds& odds);
 // "exact", or "estimated from N rolls (95% interval within ±X percentage points)".
 std::string MethodText(const Odds& odds);
+// The share of rolls that give no number, as the table says it: "rolls that give no number
+// (<marker>): X%, not in the probabilities above" (exact) or "N rolls gave no number (X%, not in
+// the probabilities above)" (estimated); empty where every roll gives a number.
+std::string FailedText(const Odds& odds);
 
 }  // namespace zorvane::odds

@@ -393,6 +393,8 @@ void OddsWindow::Show(const odds::Odds& result) {
     method += tr("; not exact: ") + ToQString(result.why);
   if (result.method == odds::Method::Exact && result.beyond > 0)
     method += tr("; mass beyond the re-roll bound: %1").arg(result.beyond, 0, 'g', 3);
+  if (const std::string failed = odds::FailedText(result); !failed.empty())
+    method += QStringLiteral("; ") + QString::fromStdString(failed);
   if (chart->MarkedBar())
     method += tr("; the last result, %1, is marked red").arg(ToQString(NumberText(*lastResult_)));
   lblMethod->setText(method);

@@ -151,6 +151,43 @@ TEST_F(OddsWindowTest, BarsFollowTheViewAndTheSummaryGivesMeanAndDeviation) {
       << w.lblSummary->text().toStdString();
 }
 
+// Rolls that give no number are no bar: the window gives their share as the table does, exact
+// or estimated, and the bars hold the rest.
+TEST_F(OddsWindowTest, TheShareOfRollsThatFailIsShown) {
+  OddsWindow w(nullptr);
+  w.ShowOdds(u"10/(1d6-1)", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  const QString method = w.lblMethod->text();
+  const QRegularExpression exact(
+      QStringLiteral("^exact; rolls that give no number \\(.+\\): 16\\.6666667%, not in the "
+                     "probabilities above$"));
+  EXPECT_TRUE(exact.match(method).hasMatch()) << method.toStdString();
+  double mass = 0;
+  for (const double bar : w.chart->Bars()) mass += bar;
+  EXPECT_NEAR(mass, 5.0 / 6, 1e-12);
+  const std::vector<double>& values = w.chart->Outcomes().values;  // 10 / 3 as the roll writes it
+  ASSERT_EQ(values.size(), 5u);
+  EXPECT_NEAR(values[2], 10.0 / 3, 1e-13);
+
+  w.estimateLimits.rolls = 4000;
+  w.estimateLimits.halfWidth = 1;
+  w.estimateLimits.time = std::chrono::hours(24);
+  w.ShowOdds(u"<current script>", u"result = 10/(1d6-1)", Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  const QRegularExpression estimated(QStringLiteral(
+      "^estimated from 4000 rolls .*; ([1-9][0-9]*) rolls gave no number \\(([0-9.]+)%, not in "
+      "the probabilities above\\)"));
+  const QRegularExpressionMatch m = estimated.match(w.lblMethod->text());
+  ASSERT_TRUE(m.hasMatch()) << w.lblMethod->text().toStdString();
+  EXPECT_NEAR(m.captured(2).toDouble(), m.captured(1).toDouble() / 40, 1e-6);
+  // A sixth of 4000 rolls, far beyond chance from it.
+  EXPECT_NEAR(m.captured(1).toDouble(), 4000.0 / 6, 150);
+
+  w.ShowOdds(u"2d6", Text(), Text());
+  ASSERT_TRUE(WaitFor([&] { return Computed(w); }));
+  EXPECT_EQ(w.lblMethod->text(), "exact");
+}
+
 // A screen reader reads the chart's bars as its description; Esc closes the window.
 TEST_F(OddsWindowTest, TheChartReadsItsBarsAndEscClosesTheWindow) {
   OddsWindow w(nullptr);
