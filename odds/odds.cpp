@@ -724,15 +724,23 @@ std::string MethodText(const Odds& odds) {
 std::string FormatTable(const Odds& odds) {
   const Distribution& d = odds.outcomes;
   std::string out = ToUtf8(odds.dieValue) + "\n";
-  char line[160];
-  std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", "value", "probability %", "at least %",
-                "at most %");
-  out += line;
-  for (const Row& row : Rows(d)) {
-    std::snprintf(line, sizeof line, "%14s %14s %14s %14s\n", ValueText(row.value).c_str(),
-                  row.p.Text(100, 9).c_str(), row.atLeast.Text(100, 9).c_str(),
-                  row.atMost.Text(100, 9).c_str());
-    out += line;
+  // Four columns, each right-aligned in 14 characters (a longer field takes the room it needs).
+  auto column = [&out](const std::string& field, char end) {
+    if (field.size() < 14) out.append(14 - field.size(), ' ');
+    out += field;
+    out += end;
+  };
+  column("value", ' ');
+  column("probability %", ' ');
+  column("at least %", ' ');
+  column("at most %", '\n');
+  const std::vector<Row> rows = Rows(d);
+  out.reserve(out.size() + rows.size() * 60);
+  for (const Row& row : rows) {
+    column(ValueText(row.value), ' ');
+    column(row.p.Text(100, 9), ' ');
+    column(row.atLeast.Text(100, 9), ' ');
+    column(row.atMost.Text(100, 9), '\n');
   }
   if (!d.empty()) {
     out += "mean " + Utf8Number(d.Mean(), 9) + ", standard deviation " +
