@@ -12,16 +12,19 @@ namespace {
 
 // Multiply-adds a keep computation may take (about a second).
 constexpr double kMaxWork = 4.0e8;
+// A multiply-add in long double against one in double, and the double pass before it.
+constexpr double kWideCost = 5;
 
 // The sum of a dense distribution (index i: value base + i) and one more die whose values
 // above the kept threshold are `cond` (dense, index j: value low + j). Where every such value
 // is equally likely the sum over a window of `cond.size()` neighbours is taken by blocks of
 // that length (a suffix of one block plus a prefix of the next), which adds only positive
 // numbers: each output keeps its relative precision however small it is.
-void AddDie(const std::vector<double>& in, const std::vector<double>& cond, bool uniform,
-            std::vector<double>& out, std::vector<double>& scratch) {
+template <class T>
+void AddDie(const std::vector<T>& in, const std::vector<T>& cond, bool uniform, std::vector<T>& out,
+            std::vector<T>& scratch) {
   const std::size_t f = cond.size();
-  out.assign(in.size() + f - 1, 0.0);
+  out.assign(in.size() + f - 1, T(0));
   if (!uniform) {
     for (std::size_t i = 0; i < in.size(); ++i) {
       if (in[i] == 0) continue;
@@ -36,19 +39,19 @@ void AddDie(const std::vector<double>& in, const std::vector<double>& cond, bool
   const std::size_t length = in.size() + 2 * (f - 1);
   const std::size_t blocks = (length + f - 1) / f;
   const std::size_t full = blocks * f;
-  scratch.assign(3 * full, 0.0);
-  double* padded = scratch.data();
-  double* suffix = padded + full;
-  double* prefix = suffix + full;
+  scratch.assign(3 * full, T(0));
+  T* padded = scratch.data();
+  T* suffix = padded + full;
+  T* prefix = suffix + full;
   std::copy(in.begin(), in.end(), padded + (f - 1));
   for (std::size_t start = 0; start < full; start += f) {
-    double up = 0, down = 0;
+    T up = 0, down = 0;
     for (std::size_t j = 0; j < f; ++j) {
       prefix[start + j] = up += padded[start + j];
       suffix[start + f - 1 - j] = down += padded[start + f - 1 - j];
     }
   }
-  const double c = cond[0];
+  const T c = cond[0];
   for (std::size_t start = 0; start < out.size(); start += f) {
     out[start] = c * suffix[start];
     const std::size_t end = std::min(out.size(), start + f);
@@ -61,14 +64,15 @@ void AddDie(const std::vector<double>& in, const std::vector<double>& cond, bool
 // so that a chance of exactly 0 or 1 stays exact): from the most likely count outward by the
 // ratio of neighbours, then divided by their sum, which keeps each to a few units in the last
 // place (terms that underflow are 0).
-std::vector<double> Binomial(int m, double up, double down) {
-  std::vector<double> out(static_cast<std::size_t>(m) + 1, 0.0);
+template <class T = double>
+std::vector<T> Binomial(int m, T up, T down) {
+  std::vector<T> out(static_cast<std::size_t>(m) + 1, T(0));
   if (up <= 0 || down <= 0) {
     out[up <= 0 ? 0 : static_cast<std::size_t>(m)] = 1;
     return out;
   }
   const int mode = std::min(m, static_cast<int>(std::floor((m + 1) * (up / (up + down)))));
-  const double odds = up / down;
+  const T odds = up / down;
   out[static_cast<std::size_t>(mode)] = 1;
   for (int j = mode; j < m && out[static_cast<std::size_t>(j)] > 0; ++j)
     out[static_cast<std::size_t>(j) + 1] =
@@ -76,9 +80,9 @@ std::vector<double> Binomial(int m, double up, double down) {
   for (int j = mode; j > 0 && out[static_cast<std::size_t>(j)] > 0; --j)
     out[static_cast<std::size_t>(j) - 1] =
         out[static_cast<std::size_t>(j)] * j / (m - j + 1.0) / odds;
-  double sum = 0;
-  for (const double x : out) sum += x;
-  for (double& x : out) x /= sum;
+  T sum = 0;
+  for (const T x : out) sum += x;
+  for (T& x : out) x /= sum;
   return out;
 }
 
@@ -101,17 +105,16 @@ namespace {
 // The events for different (t, a) exclude each other, and every weight is a product of
 // positive numbers.
 // Cost: per t, the sums of 0..k-1 conditioned dice (each one pass over its span).
-std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n,
-                                                 const std::vector<double>& constants, int k) {
-  if (k <= 0 || n < 0) return std::nullopt;
-  if (static_cast<std::size_t>(k) >= static_cast<std::size_t>(n) + constants.size()) {
-    // Every value is kept.
-    std::optional<Distribution> all = SumOf(face, static_cast<std::uint64_t>(n));
-    if (!all) return all;
-    double shift = 0;
-    for (double c : constants) shift += c;
-    return MapValues(*all, [&](double v) { return v + shift; });
-  }
+// The kept sum's probabilities in `T`, dense from `base`; k below the count of values.
+template <class T>
+struct DenseKept {
+  double base = 0;
+  std::vector<T> probs;
+  double work = 0;  // the multiply-adds it took
+};
+template <class T>
+std::optional<DenseKept<T>> KeepDenseOfOneKind(const Distribution& face, int n,
+                                               const std::vector<double>& constants, int k) {
   // Every distinct value, highest first, with its face probability and its constants.
   std::map<double, std::pair<double, int>, std::greater<>> levels;
   for (std::size_t i = 0; i < face.size(); ++i) levels[face.values[i]].first += face.probs[i];
@@ -134,11 +137,11 @@ std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n
   for (auto it = levels.rbegin(); it != levels.rend(); ++it)
     if (it->second.first > 0) faces.emplace_back(it->first, it->second.first);
 
-  std::vector<double> result(width, 0.0);
+  std::vector<T> result(width, T(0));
   // The chance of a die below each face, summed from the bottom (exactly 0 below the lowest).
-  std::vector<double> belowOf(faces.size() + 1, 0.0);
+  std::vector<T> belowOf(faces.size() + 1, T(0));
   {
-    double sum = 0;
+    T sum = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       belowOf[i] = sum;
       sum += faces[i].second;
@@ -146,12 +149,12 @@ std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n
     belowOf[faces.size()] = sum;
   }
   double work = 0;
-  std::vector<double> sumAbove, next, scratch;
+  std::vector<T> sumAbove, next, scratch;
   int constantsAbove = 0;
   double constantSumAbove = 0;
   for (const auto& [t, level] : levels) {
     CheckCancel();
-    const double p = level.first;
+    const T p = level.first;
     const int cv = level.second;
     // The faces above t: faces[firstAbove..].
     const std::size_t firstAbove = static_cast<std::size_t>(
@@ -159,41 +162,41 @@ std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n
                          [](double v, const auto& f) { return v < f.first; }) -
         faces.begin());
     const std::size_t atT = p > 0 ? firstAbove - 1 : firstAbove;
-    const double r = belowOf[atT];
-    double q = 0;
+    const T r = belowOf[atT];
+    T q = 0;
     for (std::size_t i = firstAbove; i < faces.size(); ++i) q += faces[i].second;
     // The die conditioned above t, dense from the lowest face above.
-    std::vector<double> cond;
+    std::vector<T> cond;
     bool uniform = true;
     double low = 0;
     if (firstAbove < faces.size()) {
       low = faces[firstAbove].first;
-      cond.assign(static_cast<std::size_t>(faces.back().first - low) + 1, 0.0);
+      cond.assign(static_cast<std::size_t>(faces.back().first - low) + 1, T(0));
       for (std::size_t i = firstAbove; i < faces.size(); ++i)
         cond[static_cast<std::size_t>(faces[i].first - low)] = faces[i].second / q;
-      for (const double c : cond) uniform = uniform && c == cond[0];
+      for (const T c : cond) uniform = uniform && c == cond[0];
     }
     const int maxA = std::min(n, k - 1 - constantsAbove);
     // Dice above t (against at or below t, p + r summed from the bottom).
-    const std::vector<double> above = Binomial(n, q, p + r);
+    const std::vector<T> above = Binomial<T>(n, q, p + r);
     // The weight of each count a of dice above t; the sums are built only as far as the
     // last count with a weight a double holds.
-    std::vector<double> weights(static_cast<std::size_t>(std::max(maxA + 1, 0)), 0.0);
+    std::vector<T> weights(static_cast<std::size_t>(std::max(maxA + 1, 0)), T(0));
     int lastA = -1;
     for (int a = 0; a <= maxA; ++a) {
       if (above[static_cast<std::size_t>(a)] == 0 || (a > 0 && cond.empty())) continue;
       const int need = k - a - constantsAbove - cv;  // dice at t still to fill the k
-      double fill = 1;
+      T fill = 1;
       if (need > 0) {
         if (need > n - a) continue;
-        const std::vector<double> at = Binomial(n - a, p, r);  // at t, given not above
+        const std::vector<T> at = Binomial<T>(n - a, p, r);  // at t, given not above
         fill = 0;
         for (std::size_t b = at.size(); b-- > static_cast<std::size_t>(need);) fill += at[b];
       }
       weights[static_cast<std::size_t>(a)] = above[static_cast<std::size_t>(a)] * fill;
       if (weights[static_cast<std::size_t>(a)] > 0) lastA = a;
     }
-    sumAbove.assign(1, 1.0);  // a dice above t, by sum - a low
+    sumAbove.assign(1, T(1));  // a dice above t, by sum - a low
     for (int a = 0; a <= lastA; ++a) {
       if (a > 0) {
         work += static_cast<double>(sumAbove.size()) *
@@ -202,24 +205,81 @@ std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n
         AddDie(sumAbove, cond, uniform, next, scratch);
         sumAbove.swap(next);
       }
-      const double w = weights[static_cast<std::size_t>(a)];
+      const T w = weights[static_cast<std::size_t>(a)];
       if (w == 0) continue;
       const double fixed = constantSumAbove + static_cast<double>(k - a - constantsAbove) * t +
                            static_cast<double>(a) * low;
       const auto offset = static_cast<std::ptrdiff_t>(fixed - base);
-      double* to = result.data() + offset;
+      T* to = result.data() + offset;
       for (std::size_t s = 0; s < sumAbove.size(); ++s) to[s] += w * sumAbove[s];
     }
     constantsAbove += cv;
     constantSumAbove += cv * t;
     if (constantsAbove >= k) break;  // every later threshold has k values above it
   }
-  Distribution d;
-  for (std::size_t s = 0; s < width; ++s)
-    if (result[s] > 0) {
-      d.values.push_back(base + static_cast<double>(s));
-      d.probs.push_back(result[s]);
-    }
+  return DenseKept<T>{base, std::move(result), work};
+}
+
+// The greatest and least kept sums: the k highest of the dice all at their highest (lowest)
+// face and the constants.
+std::pair<double, double> KeptEnds(const Distribution& face, int n,
+                                   const std::vector<double>& constants, int k) {
+  auto kept = [&](double dieValue) {
+    std::vector<double> all(constants);
+    all.insert(all.end(), static_cast<std::size_t>(n), dieValue);
+    std::partial_sort(all.begin(), all.begin() + k, all.end(), std::greater<>());
+    double sum = 0;
+    for (int i = 0; i < k; ++i) sum += all[static_cast<std::size_t>(i)];
+    return sum;
+  };
+  return {kept(face.values.front()), kept(face.values.back())};
+}
+
+std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n,
+                                                 const std::vector<double>& constants, int k) {
+  if (k <= 0 || n < 0) return std::nullopt;
+  if (static_cast<std::size_t>(k) >= static_cast<std::size_t>(n) + constants.size()) {
+    // Every value is kept.
+    std::optional<Distribution> all = SumOf(face, static_cast<std::uint64_t>(n));
+    if (!all) return all;
+    double shift = 0;
+    for (double c : constants) shift += c;
+    return MapValues(*all, [&](double v) { return v + shift; });
+  }
+  const std::optional<DenseKept<double>> kept = KeepDenseOfOneKind<double>(face, n, constants, k);
+  if (!kept) return std::nullopt;
+  // The outcomes, those below DBL_MIN (subnormal, with fewer digits) only with `subnormal`.
+  auto outcomes = [&](bool subnormal) {
+    Distribution d;
+    for (std::size_t s = 0; s < kept->probs.size(); ++s)
+      if (kept->probs[s] >= std::numeric_limits<double>::min() ||
+          (subnormal && kept->probs[s] > 0)) {
+        d.values.push_back(kept->base + static_cast<double>(s));
+        d.probs.push_back(kept->probs[s]);
+      }
+    return d;
+  };
+  Distribution d = outcomes(false);
+  if (d.empty() || face.empty() || n == 0) return outcomes(true);
+  // Where an end is missing, its probability fell below a double's range on the way: the sums
+  // again in long double, whose range reaches far lower (about 1e-4951), give the outcomes
+  // below DBL_MIN as logarithms. Every kept sum of a roll lies between the two ends, and the
+  // ends are the kept sums of the rolls of all highest or all lowest faces.
+  // The long double pass costs about five times the double one; it is left out (the ends then
+  // stop at the last outcome a double holds) where the two would take beyond the budget.
+  const auto [least, greatest] = KeptEnds(face, n, constants, k);
+  if (d.values.front() <= least && d.values.back() >= greatest) return d;
+  if (kept->work * kWideCost > kMaxWork) return outcomes(true);
+  const std::optional<DenseKept<long double>> wide =
+      KeepDenseOfOneKind<long double>(face, n, constants, k);
+  if (!wide) return outcomes(true);
+  std::vector<std::pair<double, double>> tiny;
+  for (std::size_t s = 0; s < wide->probs.size(); ++s) {
+    const long double p = wide->probs[s];
+    if (p > 0 && p < std::numeric_limits<double>::min())
+      tiny.emplace_back(wide->base + static_cast<double>(s), static_cast<double>(std::log(p)));
+  }
+  SetTiny(d, std::move(tiny));
   return d;
 }
 

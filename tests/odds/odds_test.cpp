@@ -477,11 +477,48 @@ TEST_F(OddsTest, KeepingManyOfManyDiceIsExact) {
     }
     if (!c.highest) mean = static_cast<long double>(c.k) * (c.faces + 1) - mean;
     EXPECT_NEAR(odds.outcomes.Mean() / static_cast<double>(mean), 1, 1e-12);
-    if (top > 1e-300L) {  // else the value's probability is below a double's range
-      const double best = c.highest ? odds.outcomes.probs.back() : odds.outcomes.probs.front();
-      EXPECT_NEAR(best / static_cast<double>(top), 1, 1e-9);
-    }
+    // The end that all dice at their best give, in logarithms where it is below a double's
+    // range (then among the tiny outcomes).
+    const Distribution& d = odds.outcomes;
+    const bool inTiny = !d.tiny.empty() && (c.highest ? d.tiny.back().first > d.values.back()
+                                                      : d.tiny.front().first < d.values.front());
+    const double logBest = !inTiny     ? std::log(c.highest ? d.probs.back() : d.probs.front())
+                           : c.highest ? d.tiny.back().second
+                                       : d.tiny.front().second;
+    EXPECT_NEAR(logBest, static_cast<double>(std::log(top)), 1e-9);
+    EXPECT_EQ(inTiny, top < std::numeric_limits<double>::min());
   }
+}
+
+// Keeping among many dice, the ends whose probabilities fall below a double's range are kept
+// as logarithms: the two highest of 400d6 are 1 + 1 only when every die shows 1 (6^-400), 2 + 1
+// when one die shows 2 and the rest 1, 2 + 2 or 3 + 1 on 2^400 - 1 of the 6^400 rolls; the
+// least of @best(500,1000d20) is every die at 1, 20^-1000. The table lists them to the ends.
+TEST_F(OddsTest, KeptEndsBelowADoublesRangeAreListed) {
+  const Odds two = Exact(u"@best(2,400d6)");
+  ASSERT_GE(two.outcomes.tiny.size(), 2u);
+  const double log6 = 400 * std::log(6.0);
+  EXPECT_EQ(two.outcomes.tiny[0].first, 2);
+  EXPECT_NEAR(two.outcomes.tiny[0].second, -log6, 1e-9);
+  EXPECT_EQ(two.outcomes.tiny[1].first, 3);
+  EXPECT_NEAR(two.outcomes.tiny[1].second, std::log(400.0) - log6, 1e-9);
+  ASSERT_EQ(two.outcomes.values.front(), 4);
+  EXPECT_NEAR(std::log(two.outcomes.probs.front()), 400 * std::log(2.0) - log6, 1e-9);
+  EXPECT_NEAR(two.outcomes.Mass(), 1, 1e-12);
+
+  const Odds many = Exact(u"@best(500,1000d20)");
+  ASSERT_FALSE(many.outcomes.tiny.empty());
+  EXPECT_EQ(many.outcomes.tiny.front().first, 500);
+  EXPECT_NEAR(many.outcomes.tiny.front().second, -1000 * std::log(20.0), 1e-9);
+  EXPECT_EQ(many.outcomes.tiny.back().first, 10000);
+  const std::string table = FormatTable(many);
+  const std::size_t firstRow = table.find('\n', table.find("at most %")) + 1;
+  EXPECT_EQ(table.substr(firstRow, table.find('\n', firstRow) - firstRow),
+            "           500 9.33263619e-1300            100 9.33263619e-1300");
+  const std::size_t lastRow = table.find("\n         10000 ");
+  ASSERT_NE(lastRow, std::string::npos);
+  EXPECT_NE(table.find("e-361            100\nmean", lastRow), std::string::npos);
+  EXPECT_NE(table.find("minimum 500, maximum 10000"), std::string::npos);
 }
 
 // "@swwild": the mean against its parts (the other dice, the wild die's run of explosions, and
