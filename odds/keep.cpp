@@ -3,6 +3,7 @@
 #include "odds/keep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -439,6 +440,163 @@ std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kind
   return d;
 }
 
+// Two kinds of dice: the same split at the k-th highest value t. The sum of the dice above t
+// depends on the kinds' counts above, a1 and a2, alone, and the dice at t only weigh each
+// (a1, a2): g(a1, a2) = P(a1 above) P(a2 above) P(b1 + b2 at t fill the rest | a1, a2). So
+// the kept sums at t are, over a1,
+//   (the sum of a1 dice of the first kind above t) * H(a1), H(a1) = sum over a2 of g(a1, a2)
+//   (the sum of a2 dice of the second kind above t),
+// one convolution for each a1 rather than one for each state of counts.
+std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& kinds,
+                                                  const std::vector<double>& constants, int k) {
+  struct Kind {
+    std::vector<std::pair<double, double>> ascending;  // value, probability
+    int n;
+  };
+  std::vector<Kind> two;
+  std::map<double, int, std::greater<>> levels;  // every value, with its constants
+  double lo = 0, hi = 0;
+  bool first = true;
+  auto note = [&](double v) {
+    lo = first ? v : std::min(lo, v);
+    hi = first ? v : std::max(hi, v);
+    first = false;
+    return v == std::floor(v) && std::fabs(v) <= 1e9;
+  };
+  for (const DiceKind& kind : kinds) {
+    Kind f{{}, kind.count};
+    for (std::size_t i = 0; i < kind.face.size(); ++i) {
+      if (kind.face.probs[i] <= 0) continue;
+      if (!note(kind.face.values[i])) return std::nullopt;
+      f.ascending.emplace_back(kind.face.values[i], kind.face.probs[i]);
+      levels.emplace(kind.face.values[i], 0);
+    }
+    two.push_back(std::move(f));
+  }
+  for (double c : constants) {
+    if (!note(c)) return std::nullopt;
+    levels[c] += 1;
+  }
+  const double span = static_cast<double>(k) * (hi - lo) + 1;
+  if (span > 1e7) return std::nullopt;
+  const double base = static_cast<double>(k) * lo;
+  std::vector<double> result(static_cast<std::size_t>(span), 0.0);
+  double work = 0;
+  std::vector<double> next, scratch;
+  int constantsAbove = 0;
+  double constantSumAbove = 0;
+  for (const auto& [t, cv] : levels) {
+    CheckCancel();
+    const int needed = k - constantsAbove;  // values still to keep, from the dice or at t
+    // Each kind at t: its chances above, at and below t; the sums of 0.. dice above t, each
+    // dense from a (low - t) (the sum less a t); P(a above), and P(at least x at t | a above).
+    struct AtT {
+      std::vector<std::vector<double>> sums;
+      std::vector<std::size_t> from;  // where sums[a] starts, counted from 0 = a t
+      std::vector<double> above;
+      std::vector<std::vector<double>> exactly, tail;  // [a][x]: P(x at t | a above), P(>= x)
+    };
+    std::array<AtT, 2> at;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Kind& f = two[i];
+      double p = 0, q = 0, r = 0;
+      for (const auto& [v, prob] : f.ascending) (v > t ? q : v == t ? p : r) += prob;
+      std::vector<double> cond;
+      double low = 0;
+      bool uniform = true;
+      for (const auto& [v, prob] : f.ascending)
+        if (v > t) {
+          if (cond.empty()) low = v;
+          cond.resize(static_cast<std::size_t>(v - low) + 1, 0.0);
+          cond.back() = prob / q;
+        }
+      for (const double c : cond) uniform = uniform && c == cond[0];
+      const int maxA = cond.empty() ? 0 : std::min(f.n, needed - 1);
+      AtT& a = at[i];
+      a.sums = {{1.0}};
+      a.from = {0};
+      for (int j = 1; j <= maxA; ++j) {
+        work += static_cast<double>(a.sums.back().size()) *
+                (uniform ? 4.0 : static_cast<double>(cond.size()) + 1.0);
+        if (work > kMaxWork) return std::nullopt;
+        AddDie(a.sums.back(), cond, uniform, next, scratch);
+        a.sums.push_back(next);
+        a.from.push_back(static_cast<std::size_t>(j * (low - t)));
+      }
+      a.above = Binomial(f.n, q, p + r);
+      a.exactly.resize(static_cast<std::size_t>(maxA) + 1);
+      a.tail.resize(static_cast<std::size_t>(maxA) + 1);
+      for (int j = 0; j <= maxA; ++j) {
+        std::vector<double>& b = a.exactly[static_cast<std::size_t>(j)];
+        b = Binomial(f.n - j, p, r);
+        std::vector<double>& tail = a.tail[static_cast<std::size_t>(j)];
+        tail.assign(b.size() + 1, 0.0);
+        for (std::size_t x = b.size(); x-- > 0;) tail[x] = tail[x + 1] + b[x];
+      }
+    }
+    // P(exactly x, or at least x, of a kind at t, given j of it above).
+    auto exactly = [&](const AtT& a, int j, int x) {
+      const std::vector<double>& b = a.exactly[static_cast<std::size_t>(j)];
+      return static_cast<std::size_t>(x) < b.size() ? b[static_cast<std::size_t>(x)] : 0.0;
+    };
+    auto atLeast = [&](const AtT& a, int j, int x) {
+      if (x <= 0) return 1.0;
+      const std::vector<double>& tail = a.tail[static_cast<std::size_t>(j)];
+      return static_cast<std::size_t>(x) < tail.size() ? tail[static_cast<std::size_t>(x)] : 0.0;
+    };
+    const int max1 = static_cast<int>(at[0].sums.size()) - 1;
+    const int max2 = static_cast<int>(at[1].sums.size()) - 1;
+    const double shift = constantSumAbove + static_cast<double>(needed) * t - base;
+    std::vector<double> h;
+    for (int a1 = 0; a1 <= max1; ++a1) {
+      const double p1 = at[0].above[static_cast<std::size_t>(a1)];
+      if (p1 == 0) continue;
+      h.clear();
+      for (int a2 = 0; a2 <= std::min(max2, needed - 1 - a1); ++a2) {
+        const double p2 = at[1].above[static_cast<std::size_t>(a2)];
+        if (p2 == 0) continue;
+        // The dice at t of both kinds fill the rest: b1 + b2 >= m.
+        const int m = needed - cv - a1 - a2;
+        double fill = 1;
+        if (m > 0) {  // b1 of the first kind and at least m - b1 of the second, or m of the first
+          fill = atLeast(at[0], a1, m);
+          for (int b1 = 0; b1 < m; ++b1) {
+            const double e = exactly(at[0], a1, b1);
+            if (e > 0) fill += e * atLeast(at[1], a2, m - b1);
+          }
+        }
+        const double g = p1 * p2 * fill;
+        if (g == 0) continue;
+        const std::vector<double>& s2 = at[1].sums[static_cast<std::size_t>(a2)];
+        const std::size_t from = at[1].from[static_cast<std::size_t>(a2)];
+        if (h.size() < from + s2.size()) h.resize(from + s2.size(), 0.0);
+        work += static_cast<double>(s2.size());
+        for (std::size_t x = 0; x < s2.size(); ++x) h[from + x] += g * s2[x];
+      }
+      if (h.empty()) continue;
+      const std::vector<double>& s1 = at[0].sums[static_cast<std::size_t>(a1)];
+      work += static_cast<double>(s1.size()) * static_cast<double>(h.size());
+      if (work > kMaxWork) return std::nullopt;
+      const double offset = shift + static_cast<double>(at[0].from[static_cast<std::size_t>(a1)]);
+      double* to = result.data() + static_cast<std::ptrdiff_t>(offset);
+      for (std::size_t i = 0; i < s1.size(); ++i) {
+        if (s1[i] == 0) continue;
+        for (std::size_t j = 0; j < h.size(); ++j) to[i + j] += s1[i] * h[j];
+      }
+    }
+    constantsAbove += cv;
+    constantSumAbove += cv * t;
+    if (constantsAbove >= k) break;
+  }
+  Distribution d;
+  for (std::size_t s = 0; s < result.size(); ++s)
+    if (result[s] > 0) {
+      d.values.push_back(base + static_cast<double>(s));
+      d.probs.push_back(result[s]);
+    }
+  return d;
+}
+
 }  // namespace
 
 std::optional<Distribution> KeepHighest(const std::vector<DiceKind>& kinds,
@@ -460,6 +618,7 @@ std::optional<Distribution> KeepHighest(const std::vector<DiceKind>& kinds,
     for (double c : constants) shift += c;
     return MapValues(*all, [&](double v) { return v + shift; });
   }
+  if (kinds.size() == 2) return KeepHighestOfTwoKinds(kinds, constants, k);
   return KeepHighestOfKinds(kinds, constants, k);
 }
 

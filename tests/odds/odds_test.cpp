@@ -804,6 +804,64 @@ TEST_F(OddsTest, KeepingAmongDiceOfSeveralKindsIsExact) {
   }
 }
 
+// Keeping many among two kinds, far beyond a state of kept values: the mean against the order
+// statistics' own sum, E(kept) = sum over v of E(min(k, dice showing at least v)), the count a
+// sum of two binomials (long double); the top against P(at least 100 of the d8s show 8). And
+// the six highest of 12d6 and 10d8 against one die added at a time with the six kept values
+// as the state.
+TEST_F(OddsTest, KeepingManyAmongTwoKindsIsExact) {
+  const Odds odds = Exact(u"@best(100,300d6+300d8)");
+  EXPECT_EQ(odds.method, Method::Exact);
+  EXPECT_NEAR(odds.outcomes.Mass(), 1, 1e-12);
+  auto binomial = [](int n, long double p) {
+    std::vector<long double> out(static_cast<std::size_t>(n) + 1);
+    for (int j = 0; j <= n; ++j)
+      out[static_cast<std::size_t>(j)] =
+          p >= 1 ? (j == n ? 1.0L : 0.0L)
+          : p <= 0
+              ? (j == 0 ? 1.0L : 0.0L)
+              : std::exp(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L) +
+                         j * std::log(p) + (n - j) * std::log1p(-p));
+    return out;
+  };
+  long double mean = 0;
+  for (int v = 1; v <= 8; ++v) {
+    const std::vector<long double> six = binomial(300, std::max(0, 7 - v) / 6.0L);
+    const std::vector<long double> eight = binomial(300, (9 - v) / 8.0L);
+    for (std::size_t i = 0; i < six.size(); ++i)
+      for (std::size_t j = 0; j < eight.size(); ++j)
+        mean += six[i] * eight[j] * std::min<long double>(100, static_cast<long double>(i + j));
+  }
+  EXPECT_NEAR(odds.outcomes.Mean() / static_cast<double>(mean), 1, 1e-12);
+  long double top = 0;
+  const std::vector<long double> eights = binomial(300, 1 / 8.0L);
+  for (std::size_t j = 100; j < eights.size(); ++j) top += eights[j];
+  ASSERT_EQ(odds.outcomes.values.back(), 800);
+  EXPECT_NEAR(odds.outcomes.probs.back() / static_cast<double>(top), 1, 1e-9);
+
+  const Odds six = Exact(u"@best(6,12d6+10d8)");
+  std::map<std::vector<int>, long double> states{{std::vector<int>(6, 0), 1.0L}};
+  for (int die = 0; die < 22; ++die) {
+    const int faces = die < 12 ? 6 : 8;
+    std::map<std::vector<int>, long double> next;
+    for (const auto& [kept, p] : states)
+      for (int v = 1; v <= faces; ++v) {
+        std::vector<int> all = kept;
+        all.push_back(v);
+        std::sort(all.begin(), all.end(), std::greater<>());
+        all.pop_back();
+        next[all] += p / faces;
+      }
+    states.swap(next);
+  }
+  std::map<double, long double> want;
+  for (const auto& [kept, p] : states) want[std::accumulate(kept.begin(), kept.end(), 0)] += p;
+  ASSERT_EQ(six.outcomes.size(), want.size());
+  for (std::size_t i = 0; i < six.outcomes.size(); ++i)
+    EXPECT_NEAR(six.outcomes.probs[i], static_cast<double>(want[six.outcomes.values[i]]), 1e-12)
+        << six.outcomes.values[i];
+}
+
 // The estimator, on workers that copy this thread's die tables (d4 is 1, 2, 3, 10 here).
 class EstimateTest : public OddsTest {
  protected:
