@@ -221,19 +221,58 @@ std::optional<DenseKept<T>> KeepDenseOfOneKind(const Distribution& face, int n,
   return DenseKept<T>{base, std::move(result), work};
 }
 
-// The greatest and least kept sums: the k highest of the dice all at their highest (lowest)
+// The least and greatest kept sums: the k highest of the dice all at their lowest (highest)
 // face and the constants.
-std::pair<double, double> KeptEnds(const Distribution& face, int n,
+std::pair<double, double> KeptEnds(const std::vector<DiceKind>& kinds,
                                    const std::vector<double>& constants, int k) {
-  auto kept = [&](double dieValue) {
+  auto kept = [&](bool highest) {
     std::vector<double> all(constants);
-    all.insert(all.end(), static_cast<std::size_t>(n), dieValue);
-    std::partial_sort(all.begin(), all.begin() + k, all.end(), std::greater<>());
+    for (const DiceKind& kind : kinds)
+      if (!kind.face.empty())
+        all.insert(all.end(), static_cast<std::size_t>(kind.count),
+                   highest ? kind.face.values.back() : kind.face.values.front());
+    const auto top = static_cast<std::ptrdiff_t>(std::min(all.size(), static_cast<std::size_t>(k)));
+    std::partial_sort(all.begin(), all.begin() + top, all.end(), std::greater<>());
     double sum = 0;
-    for (int i = 0; i < k; ++i) sum += all[static_cast<std::size_t>(i)];
+    for (std::ptrdiff_t i = 0; i < top; ++i) sum += all[static_cast<std::size_t>(i)];
     return sum;
   };
-  return {kept(face.values.front()), kept(face.values.back())};
+  return {kept(false), kept(true)};
+}
+
+// The distribution of a dense keep computation in doubles. Where an end is missing, its
+// probability fell below a double's range on the way: `wide` computes the sums again in long
+// double, whose range reaches far lower (about 1e-4951), and the outcomes below DBL_MIN are
+// kept as logarithms. Every kept sum of a roll lies between the two ends, and the ends are the
+// kept sums of the rolls of all lowest or all highest faces. The long double pass costs about
+// five times the double one; it is left out (the ends then stop at the last outcome a double
+// holds, subnormal ones among them) where the two would take beyond the budget.
+template <class Wide>
+Distribution KeptDistribution(const DenseKept<double>& kept, std::pair<double, double> ends,
+                              Wide wide) {
+  auto outcomes = [&](bool subnormal) {
+    Distribution d;
+    for (std::size_t s = 0; s < kept.probs.size(); ++s)
+      if (kept.probs[s] >= std::numeric_limits<double>::min() || (subnormal && kept.probs[s] > 0)) {
+        d.values.push_back(kept.base + static_cast<double>(s));
+        d.probs.push_back(kept.probs[s]);
+      }
+    return d;
+  };
+  Distribution d = outcomes(false);
+  if (d.empty()) return outcomes(true);
+  if (d.values.front() <= ends.first && d.values.back() >= ends.second) return d;
+  if (kept.work * kWideCost > kMaxWork) return outcomes(true);
+  const std::optional<DenseKept<long double>> widened = wide();
+  if (!widened) return outcomes(true);
+  std::vector<std::pair<double, double>> tiny;
+  for (std::size_t s = 0; s < widened->probs.size(); ++s) {
+    const long double p = widened->probs[s];
+    if (p > 0 && p < std::numeric_limits<double>::min())
+      tiny.emplace_back(widened->base + static_cast<double>(s), static_cast<double>(std::log(p)));
+  }
+  SetTiny(d, std::move(tiny));
+  return d;
 }
 
 std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n,
@@ -249,39 +288,8 @@ std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n
   }
   const std::optional<DenseKept<double>> kept = KeepDenseOfOneKind<double>(face, n, constants, k);
   if (!kept) return std::nullopt;
-  // The outcomes, those below DBL_MIN (subnormal, with fewer digits) only with `subnormal`.
-  auto outcomes = [&](bool subnormal) {
-    Distribution d;
-    for (std::size_t s = 0; s < kept->probs.size(); ++s)
-      if (kept->probs[s] >= std::numeric_limits<double>::min() ||
-          (subnormal && kept->probs[s] > 0)) {
-        d.values.push_back(kept->base + static_cast<double>(s));
-        d.probs.push_back(kept->probs[s]);
-      }
-    return d;
-  };
-  Distribution d = outcomes(false);
-  if (d.empty() || face.empty() || n == 0) return outcomes(true);
-  // Where an end is missing, its probability fell below a double's range on the way: the sums
-  // again in long double, whose range reaches far lower (about 1e-4951), give the outcomes
-  // below DBL_MIN as logarithms. Every kept sum of a roll lies between the two ends, and the
-  // ends are the kept sums of the rolls of all highest or all lowest faces.
-  // The long double pass costs about five times the double one; it is left out (the ends then
-  // stop at the last outcome a double holds) where the two would take beyond the budget.
-  const auto [least, greatest] = KeptEnds(face, n, constants, k);
-  if (d.values.front() <= least && d.values.back() >= greatest) return d;
-  if (kept->work * kWideCost > kMaxWork) return outcomes(true);
-  const std::optional<DenseKept<long double>> wide =
-      KeepDenseOfOneKind<long double>(face, n, constants, k);
-  if (!wide) return outcomes(true);
-  std::vector<std::pair<double, double>> tiny;
-  for (std::size_t s = 0; s < wide->probs.size(); ++s) {
-    const long double p = wide->probs[s];
-    if (p > 0 && p < std::numeric_limits<double>::min())
-      tiny.emplace_back(wide->base + static_cast<double>(s), static_cast<double>(std::log(p)));
-  }
-  SetTiny(d, std::move(tiny));
-  return d;
+  return KeptDistribution(*kept, KeptEnds({{face, n}}, constants, k),
+                          [&] { return KeepDenseOfOneKind<long double>(face, n, constants, k); });
 }
 
 // Several kinds of dice: the same split at the k-th highest value t, with the dice above t and
@@ -447,8 +455,9 @@ std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kind
 //   (the sum of a1 dice of the first kind above t) * H(a1), H(a1) = sum over a2 of g(a1, a2)
 //   (the sum of a2 dice of the second kind above t),
 // one convolution for each a1 rather than one for each state of counts.
-std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& kinds,
-                                                  const std::vector<double>& constants, int k) {
+template <class T>
+std::optional<DenseKept<T>> KeepDenseOfTwoKinds(const std::vector<DiceKind>& kinds,
+                                                const std::vector<double>& constants, int k) {
   struct Kind {
     std::vector<std::pair<double, double>> ascending;  // value, probability
     int n;
@@ -480,9 +489,9 @@ std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& k
   const double span = static_cast<double>(k) * (hi - lo) + 1;
   if (span > 1e7) return std::nullopt;
   const double base = static_cast<double>(k) * lo;
-  std::vector<double> result(static_cast<std::size_t>(span), 0.0);
+  std::vector<T> result(static_cast<std::size_t>(span), T(0));
   double work = 0;
-  std::vector<double> next, scratch;
+  std::vector<T> next, scratch;
   int constantsAbove = 0;
   double constantSumAbove = 0;
   for (const auto& [t, cv] : levels) {
@@ -491,29 +500,29 @@ std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& k
     // Each kind at t: its chances above, at and below t; the sums of 0.. dice above t, each
     // dense from a (low - t) (the sum less a t); P(a above), and P(at least x at t | a above).
     struct AtT {
-      std::vector<std::vector<double>> sums;
+      std::vector<std::vector<T>> sums;
       std::vector<std::size_t> from;  // where sums[a] starts, counted from 0 = a t
-      std::vector<double> above;
-      std::vector<std::vector<double>> exactly, tail;  // [a][x]: P(x at t | a above), P(>= x)
+      std::vector<T> above;
+      std::vector<std::vector<T>> exactly, tail;  // [a][x]: P(x at t | a above), P(>= x)
     };
     std::array<AtT, 2> at;
     for (std::size_t i = 0; i < 2; ++i) {
       const Kind& f = two[i];
-      double p = 0, q = 0, r = 0;
+      T p = 0, q = 0, r = 0;
       for (const auto& [v, prob] : f.ascending) (v > t ? q : v == t ? p : r) += prob;
-      std::vector<double> cond;
+      std::vector<T> cond;
       double low = 0;
       bool uniform = true;
       for (const auto& [v, prob] : f.ascending)
         if (v > t) {
           if (cond.empty()) low = v;
-          cond.resize(static_cast<std::size_t>(v - low) + 1, 0.0);
+          cond.resize(static_cast<std::size_t>(v - low) + 1, T(0));
           cond.back() = prob / q;
         }
-      for (const double c : cond) uniform = uniform && c == cond[0];
+      for (const T c : cond) uniform = uniform && c == cond[0];
       const int maxA = cond.empty() ? 0 : std::min(f.n, needed - 1);
       AtT& a = at[i];
-      a.sums = {{1.0}};
+      a.sums = {{T(1)}};
       a.from = {0};
       for (int j = 1; j <= maxA; ++j) {
         work += static_cast<double>(a.sums.back().size()) *
@@ -523,62 +532,62 @@ std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& k
         a.sums.push_back(next);
         a.from.push_back(static_cast<std::size_t>(j * (low - t)));
       }
-      a.above = Binomial(f.n, q, p + r);
+      a.above = Binomial<T>(f.n, q, p + r);
       a.exactly.resize(static_cast<std::size_t>(maxA) + 1);
       a.tail.resize(static_cast<std::size_t>(maxA) + 1);
       for (int j = 0; j <= maxA; ++j) {
-        std::vector<double>& b = a.exactly[static_cast<std::size_t>(j)];
-        b = Binomial(f.n - j, p, r);
-        std::vector<double>& tail = a.tail[static_cast<std::size_t>(j)];
-        tail.assign(b.size() + 1, 0.0);
+        std::vector<T>& b = a.exactly[static_cast<std::size_t>(j)];
+        b = Binomial<T>(f.n - j, p, r);
+        std::vector<T>& tail = a.tail[static_cast<std::size_t>(j)];
+        tail.assign(b.size() + 1, T(0));
         for (std::size_t x = b.size(); x-- > 0;) tail[x] = tail[x + 1] + b[x];
       }
     }
     // P(exactly x, or at least x, of a kind at t, given j of it above).
     auto exactly = [&](const AtT& a, int j, int x) {
-      const std::vector<double>& b = a.exactly[static_cast<std::size_t>(j)];
-      return static_cast<std::size_t>(x) < b.size() ? b[static_cast<std::size_t>(x)] : 0.0;
+      const std::vector<T>& b = a.exactly[static_cast<std::size_t>(j)];
+      return static_cast<std::size_t>(x) < b.size() ? b[static_cast<std::size_t>(x)] : T(0);
     };
     auto atLeast = [&](const AtT& a, int j, int x) {
-      if (x <= 0) return 1.0;
-      const std::vector<double>& tail = a.tail[static_cast<std::size_t>(j)];
-      return static_cast<std::size_t>(x) < tail.size() ? tail[static_cast<std::size_t>(x)] : 0.0;
+      if (x <= 0) return T(1);
+      const std::vector<T>& tail = a.tail[static_cast<std::size_t>(j)];
+      return static_cast<std::size_t>(x) < tail.size() ? tail[static_cast<std::size_t>(x)] : T(0);
     };
     const int max1 = static_cast<int>(at[0].sums.size()) - 1;
     const int max2 = static_cast<int>(at[1].sums.size()) - 1;
     const double shift = constantSumAbove + static_cast<double>(needed) * t - base;
-    std::vector<double> h;
+    std::vector<T> h;
     for (int a1 = 0; a1 <= max1; ++a1) {
-      const double p1 = at[0].above[static_cast<std::size_t>(a1)];
+      const T p1 = at[0].above[static_cast<std::size_t>(a1)];
       if (p1 == 0) continue;
       h.clear();
       for (int a2 = 0; a2 <= std::min(max2, needed - 1 - a1); ++a2) {
-        const double p2 = at[1].above[static_cast<std::size_t>(a2)];
+        const T p2 = at[1].above[static_cast<std::size_t>(a2)];
         if (p2 == 0) continue;
         // The dice at t of both kinds fill the rest: b1 + b2 >= m.
         const int m = needed - cv - a1 - a2;
-        double fill = 1;
+        T fill = 1;
         if (m > 0) {  // b1 of the first kind and at least m - b1 of the second, or m of the first
           fill = atLeast(at[0], a1, m);
           for (int b1 = 0; b1 < m; ++b1) {
-            const double e = exactly(at[0], a1, b1);
+            const T e = exactly(at[0], a1, b1);
             if (e > 0) fill += e * atLeast(at[1], a2, m - b1);
           }
         }
-        const double g = p1 * p2 * fill;
+        const T g = p1 * p2 * fill;
         if (g == 0) continue;
-        const std::vector<double>& s2 = at[1].sums[static_cast<std::size_t>(a2)];
+        const std::vector<T>& s2 = at[1].sums[static_cast<std::size_t>(a2)];
         const std::size_t from = at[1].from[static_cast<std::size_t>(a2)];
-        if (h.size() < from + s2.size()) h.resize(from + s2.size(), 0.0);
+        if (h.size() < from + s2.size()) h.resize(from + s2.size(), T(0));
         work += static_cast<double>(s2.size());
         for (std::size_t x = 0; x < s2.size(); ++x) h[from + x] += g * s2[x];
       }
       if (h.empty()) continue;
-      const std::vector<double>& s1 = at[0].sums[static_cast<std::size_t>(a1)];
+      const std::vector<T>& s1 = at[0].sums[static_cast<std::size_t>(a1)];
       work += static_cast<double>(s1.size()) * static_cast<double>(h.size());
       if (work > kMaxWork) return std::nullopt;
       const double offset = shift + static_cast<double>(at[0].from[static_cast<std::size_t>(a1)]);
-      double* to = result.data() + static_cast<std::ptrdiff_t>(offset);
+      T* to = result.data() + static_cast<std::ptrdiff_t>(offset);
       for (std::size_t i = 0; i < s1.size(); ++i) {
         if (s1[i] == 0) continue;
         for (std::size_t j = 0; j < h.size(); ++j) to[i + j] += s1[i] * h[j];
@@ -588,13 +597,15 @@ std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& k
     constantSumAbove += cv * t;
     if (constantsAbove >= k) break;
   }
-  Distribution d;
-  for (std::size_t s = 0; s < result.size(); ++s)
-    if (result[s] > 0) {
-      d.values.push_back(base + static_cast<double>(s));
-      d.probs.push_back(result[s]);
-    }
-  return d;
+  return DenseKept<T>{base, std::move(result), work};
+}
+
+std::optional<Distribution> KeepHighestOfTwoKinds(const std::vector<DiceKind>& kinds,
+                                                  const std::vector<double>& constants, int k) {
+  const std::optional<DenseKept<double>> kept = KeepDenseOfTwoKinds<double>(kinds, constants, k);
+  if (!kept) return std::nullopt;
+  return KeptDistribution(*kept, KeptEnds(kinds, constants, k),
+                          [&] { return KeepDenseOfTwoKinds<long double>(kinds, constants, k); });
 }
 
 }  // namespace

@@ -493,7 +493,8 @@ TEST_F(OddsTest, KeepingManyOfManyDiceIsExact) {
 // Keeping among many dice, the ends whose probabilities fall below a double's range are kept
 // as logarithms: the two highest of 400d6 are 1 + 1 only when every die shows 1 (6^-400), 2 + 1
 // when one die shows 2 and the rest 1, 2 + 2 or 3 + 1 on 2^400 - 1 of the 6^400 rolls; the
-// least of @best(500,1000d20) is every die at 1, 20^-1000. The table lists them to the ends.
+// same among two kinds; the least of @best(500,1000d20) is every die at 1, 20^-1000. The table
+// lists them to the ends.
 TEST_F(OddsTest, KeptEndsBelowADoublesRangeAreListed) {
   const Odds two = Exact(u"@best(2,400d6)");
   ASSERT_GE(two.outcomes.tiny.size(), 2u);
@@ -505,6 +506,16 @@ TEST_F(OddsTest, KeptEndsBelowADoublesRangeAreListed) {
   ASSERT_EQ(two.outcomes.values.front(), 4);
   EXPECT_NEAR(std::log(two.outcomes.probs.front()), 400 * std::log(2.0) - log6, 1e-9);
   EXPECT_NEAR(two.outcomes.Mass(), 1, 1e-12);
+
+  // Two kinds: 1 + 1 when all 200d6 and 200d8 show 1, 2 + 1 when one of the 400 shows 2.
+  const Odds kinds = Exact(u"@best(2,200d6+200d8)");
+  ASSERT_GE(kinds.outcomes.tiny.size(), 2u);
+  const double allOnes = -200 * (std::log(6.0) + std::log(8.0));
+  EXPECT_EQ(kinds.outcomes.tiny[0].first, 2);
+  EXPECT_NEAR(kinds.outcomes.tiny[0].second, allOnes, 1e-9);
+  EXPECT_EQ(kinds.outcomes.tiny[1].first, 3);
+  EXPECT_NEAR(kinds.outcomes.tiny[1].second, std::log(400.0) + allOnes, 1e-9);
+  EXPECT_EQ(kinds.minimum, 2);
 
   const Odds many = Exact(u"@best(500,1000d20)");
   ASSERT_FALSE(many.outcomes.tiny.empty());
