@@ -4,6 +4,7 @@
 #include "engine/state.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -221,12 +222,7 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why, Text& failure, 
   return true;
 }
 
-std::string Utf8Number(double v, int precision) {
-  char buffer[64];
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, precision);
-  return std::string(buffer, ec == std::errc() ? end : buffer);
-}
+std::string Utf8Number(double v, int precision) { return GeneralText(v, precision); }
 
 std::string ValueText(double v) { return ToUtf8(TraceNumberText(v)); }
 
@@ -851,6 +847,89 @@ std::string FormatJson(const Odds& odds) {
         "{\"value\":" + Utf8Number(row.value, 15) + ",\"probability\":" + row.p.Text(1, 12) + "}";
   }
   return out + "]}\n";
+}
+
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactTens = [] {
+  std::array<double, 23> tens{};
+  double p = 1;
+  for (double& x : tens) {
+    x = p;
+    p *= 10;
+  }
+  return tens;
+}();
+
+// The general form of `digits` (exactly `precision` of them, the first not 0) times
+// 10^(exponent - precision + 1), as printf's %g writes it: fixed where -4 <= exponent <
+// precision, else with an exponent of at least two digits; trailing zeros and a bare point
+// left out.
+std::string GeneralOfDigits(std::uint64_t digits, int exponent, int precision) {
+  char text[24];
+  int used = precision;
+  for (int i = precision; i-- > 0; digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+  while (used > 1 && text[used - 1] == '0') --used;  // the trailing zeros of the fraction
+  std::string out;
+  if (exponent >= -4 && exponent < precision) {
+    if (exponent >= 0) {
+      out.append(text, static_cast<std::size_t>(std::min(used, exponent + 1)));
+      out.append(static_cast<std::size_t>(std::max(0, exponent + 1 - used)), '0');
+      if (used > exponent + 1) {
+        out += '.';
+        out.append(text + exponent + 1, static_cast<std::size_t>(used - exponent - 1));
+      }
+    } else {
+      out = "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out.append(text, static_cast<std::size_t>(used));
+    }
+    return out;
+  }
+  out += text[0];
+  if (used > 1) {
+    out += '.';
+    out.append(text + 1, static_cast<std::size_t>(used - 1));
+  }
+  out += exponent < 0 ? "e-" : "e+";
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
+  return out;
+}
+
+}  // namespace
+
+std::string GeneralText(double v, int precision) {
+  // Where v times a power of ten that a double holds exactly is not near a half between two
+  // whole numbers, that one product (rounding error below 2^-53 of it, some 1e-7 at 9 digits)
+  // rounds as v itself does; otherwise, and for values far from 1, the exact conversion.
+  if (v > 0 && std::isfinite(v) && precision >= 1 && precision <= 12) {
+    int exponent = static_cast<int>(std::floor(std::log10(v)));
+    const int shift = precision - 1 - exponent;
+    if (std::abs(shift) < static_cast<int>(kExactTens.size())) {
+      const double scaled = shift >= 0 ? v * kExactTens[static_cast<std::size_t>(shift)]
+                                       : v / kExactTens[static_cast<std::size_t>(-shift)];
+      const double whole = std::floor(scaled);
+      const double fraction = scaled - whole;
+      const double low = kExactTens[static_cast<std::size_t>(precision - 1)];
+      const double high = kExactTens[static_cast<std::size_t>(precision)];
+      const double margin = std::max(1e-6, 8 * high * std::numeric_limits<double>::epsilon());
+      if (std::fabs(fraction - 0.5) > margin && whole >= low && whole < high) {
+        auto digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        if (static_cast<double>(digits) == high) {  // rounded up to the next power of ten
+          digits = static_cast<std::uint64_t>(low);
+          ++exponent;
+        }
+        return GeneralOfDigits(digits, exponent, precision);
+      }
+    }
+  }
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, precision);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
 }  // namespace zorvane::odds

@@ -164,6 +164,9 @@ bool Failed(const Odds& odds);
 std::string BoundsText(const Odds& odds);
 // "exact", or "estimated from N rolls (95% interval within ±X percentage points)".
 std::string MethodText(const Odds& odds);
+// `v` with `precision` significant digits (1 to 17), as std::to_chars writes it in the general
+// format: "16.6666667", "1.40129846e-45", "100".
+std::string GeneralText(double v, int precision);
 // The share of rolls that give no number, as the table says it: "rolls that give no number
 // (<marker>): X%, not in the probabilities above" (exact) or "N rolls gave no number (X%, not in
 // the probabilities above)" (estimated); empty where every roll gives a number.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -976,6 +978,32 @@ TEST_F(EstimateTest, AScriptThatOpensAFileIsNotRolled) {
   EXPECT_EQ(Estimate(u"2*@best(2,3d6)", script, 1, 2).rolls, 40000u);
   EXPECT_EQ(Estimate(kCurrentScriptName, u"open window w\nprint w, 1\nresult = 1d6", 1, 2).rolls,
             40000u);
+}
+
+// The tables' numbers are those std::to_chars writes (general, with a precision): on random
+// values of every size, on fractions whose digits end in a half, on values that round up to
+// the next power of ten, and at the edges of the fixed form.
+TEST(GeneralTextTest, WritesWhatToCharsWrites) {
+  auto want = [](double v, int precision) {
+    char buffer[64];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, precision);
+    return std::string(buffer, end);
+  };
+  std::vector<double> values = {1,       100,       0.5,  0.125,       12.5,        2.5,
+                                1e-4,    9.9999e-5, 1e-5, 99999999.95, 1e8,         1e9,
+                                1e21,    1e22,      1e23, 1e-300,      5e-324,      0.1,
+                                1 / 3.0, 2 / 3.0,   1e15, 123456789.5, 999999999.5, 16.66666665};
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(unit(random) * std::pow(10.0, static_cast<int>(random() % 60) - 30));
+    values.push_back(static_cast<double>(random() % 100000) /
+                     static_cast<double>(1 + random() % 4096));
+  }
+  for (const double v : values)
+    for (int precision = 1; precision <= 17; ++precision)
+      ASSERT_EQ(GeneralText(v, precision), want(v, precision)) << v << " " << precision;
 }
 
 TEST_F(OddsTest, OutputFormats) {
