@@ -118,6 +118,28 @@ struct CompiledFor {
   bool stepWritten = false;
 };
 
+// A PRINT or PRINTNL line without a dice function call, read as the text path reads it: the
+// target is the text before the first ",", trimmed and lowered; the rest, trimmed, has its
+// names substituted once and is split at its double quotes (a quoted part runs to the next
+// quote or to the end). Compiled only when no name stands in a quoted part and every unquoted
+// part that is not blank is an expression of the compiled form without dice (on that path a
+// part's dice are rolled before its reseed); each such part is its own calculation, with its
+// own reseed and its trace dropped, and is written as its value's text. Quoted parts are kept
+// without their quotes, blank parts as they are.
+struct CompiledPrint {
+  struct Piece {
+    Text literal;             // a quoted part less its quotes, or a blank part
+    bool calculated = false;  // `part` is read, and `literal` is unused
+    CompiledAssignment part;
+  };
+  CompiledAssignment::Status status = CompiledAssignment::Status::Unread;
+  std::size_t variables = 0;
+  std::size_t lists = 0;
+  DieTables dieTables;
+  Text target;
+  std::vector<Piece> pieces;
+};
+
 class CompiledLines {
  public:
   CompiledLines(std::size_t lineCount, bool enabled) : lineCount_(lineCount), enabled_(enabled) {}
@@ -139,6 +161,15 @@ class CompiledLines {
   // run in this pass; nullptr when it must take the text path this time.
   const CompiledFor* ReadyFor(std::int32_t index, TextView statement, const VariableTables& tables);
 
+  // The compiled form of the PRINT or PRINTNL line `index`, whose statement text as written is
+  // `statement`, when it can run in this pass; nullptr when it must take the text path.
+  const CompiledPrint* ReadyPrint(std::int32_t index, TextView statement,
+                                  const VariableTables& tables);
+
+  // Appends to `out` the text that a line ReadyPrint has just handed out prints (without the
+  // line end), calculating its parts in order.
+  void RunPrint(const CompiledPrint& print, VariableTables& tables, Text& out);
+
   // One pass of a line that Ready has just handed out, after RollCalls: one reseed, the dice
   // rolled left to right; the value (-1 or 0 for a comparison) is returned and, for an
   // assignment, stored in the target variable. With LongResults on, the line's trace is
@@ -155,6 +186,7 @@ class CompiledLines {
   Text trace_;                             // the trace of a pass, built apart
   std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
   std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
+  std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on
 };
 
 }  // namespace zorvane
