@@ -14,6 +14,9 @@
 #include "evaluate/number.h"
 
 namespace zorvane {
+
+using namespace std::string_view_literals;
+
 namespace {
 
 // Magnitudes from here on are written in exponent form, and whole numbers below it are written
@@ -764,11 +767,11 @@ std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables&
         if (trace) {
           // The term as passed, "= ", its rolls, "= ", its total, a line end.
           trace->append(*read, step.start, step.end - step.start);
-          trace->append(u"= ");
+          trace->append(u"= "sv);
           const double total = RollReadTermRolls(step.reading, *trace);
-          trace->append(u"= ");
+          trace->append(u"= "sv);
           AppendNumberText(*trace, total);
-          trace->append(u"\r\n");
+          trace->append(u"\r\n"sv);
           totals->push_back(total);
           value = static_cast<std::int64_t>(total);
         } else {
@@ -920,18 +923,18 @@ void AppendTrace(const CompiledAssignment& line, const VariableTables& tables, d
   const bool ifLine = line.condition && trace.empty();
   AppendMargin(log);
   log += trace;
-  log += ifLine ? TextView(u"If : ") : TextView(u"Calc: ");
+  log += ifLine ? u"If : "sv : u"Calc: "sv;
   AppendRolledText(line, tables, totals, callTexts, log);
   if (ifLine && value == 0) {
-    log += u": False";
+    log += u": False"sv;
   } else if (ifLine && value == -1) {
-    log += u": True";
+    log += u": True"sv;
   } else {
     log += u'=';
     if (!(value < 0)) log += u' ';
     AppendNumberText(log, value);
   }
-  log += u"\r\n";
+  log += u"\r\n"sv;
 }
 
 bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
@@ -1091,8 +1094,12 @@ void CompilePrint(CompiledPrint& print, TextView statement, const VariableTables
   print.status = CompiledAssignment::Status::Compiled;
 }
 
-const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool condition,
-                                               TextView statement, const VariableTables& tables) {
+bool CompiledLines::Passing(const CompiledAssignment& line, const VariableTables& tables) {
+  return Passes(line, tables);
+}
+
+const CompiledAssignment* CompiledLines::Read(std::int32_t index, bool condition,
+                                              TextView statement, const VariableTables& tables) {
   if (!enabled_) return nullptr;
   if (lines_.empty()) lines_.resize(lineCount_);
   CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
@@ -1152,11 +1159,11 @@ bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
     const double total = RollReadTermRolls(step.reading, rolled);
     if (traced) {
       log += step.term;
-      log += u"= ";
+      log += u"= "sv;
       log += rolled;
-      log += u"= ";
+      log += u"= "sv;
       AppendNumberText(log, total);
-      log += u"\r\n";
+      log += u"\r\n"sv;
     }
     const Text kept = KeepRolledDice(step.highest, static_cast<double>(step.number), rolled, log);
     if (kept == kScriptErrorMarker) return false;

@@ -24,6 +24,8 @@
 
 #include "engine/definitions.h"
 #include "engine/dice_plan.h"
+#include "engine/settings.h"
+#include "engine/state.h"
 #include "engine/tables.h"
 #include "evaluate/text.h"
 
@@ -148,8 +150,21 @@ class CompiledLines {
   // false) or the condition of an IF, whose statement text (without its code) is `statement`,
   // when it can run in this pass; nullptr when the line must take the text path this time.
   // Reads the line when it was not read against the tables as they are; changes nothing else.
+  // A line read against the tables as they are, with no die types on either side, goes
+  // straight to the pass conditions.
   const CompiledAssignment* Ready(std::int32_t index, bool condition, TextView statement,
-                                  const VariableTables& tables);
+                                  const VariableTables& tables) {
+    if (!enabled_ || lines_.empty()) return Read(index, condition, statement, tables);
+    const CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
+    const DieTables& dieTables = CurrentDieTables();
+    if (line.status != CompiledAssignment::Status::Compiled ||
+        line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size() ||
+        !line.dieTables.ranges.empty() || !line.dieTables.lists.empty() ||
+        !dieTables.ranges.empty() || !dieTables.lists.empty())
+      return Read(index, condition, statement, tables);
+    if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
+    return Passing(line, tables) ? &line : nullptr;
+  }
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right
   // with their trace lines appended to `log` (with LongResults on, each behind its term's
@@ -178,6 +193,12 @@ class CompiledLines {
   double Run(const CompiledAssignment& line, VariableTables& tables, Text& log);
 
  private:
+  // Ready's way for a line that is not known to stand as read.
+  const CompiledAssignment* Read(std::int32_t index, bool condition, TextView statement,
+                                 const VariableTables& tables);
+  // The pass conditions of a compiled line, with the variables as they are.
+  static bool Passing(const CompiledAssignment& line, const VariableTables& tables);
+
   std::size_t lineCount_;
   bool enabled_;
   std::vector<std::int64_t> callValues_;   // RollCalls' sums, by the calls' places
