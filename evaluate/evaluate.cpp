@@ -555,8 +555,6 @@ bool PlainWholeSum(const Text& text, double& value) {
 template <class Ops>
 typename Ops::Value EvaluateText(Ops& ops, const Text& expression) {
   typename Ops::Value value{};
-  if constexpr (!Ops::kSymbolic)
-    if (PlainWholeNumber(expression, value) || PlainWholeSum(expression, value)) return value;
   // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
   // test, and the parenthesis count (a group's text is always balanced).
   Text s =
@@ -613,13 +611,19 @@ typename Ops::Value EvaluateText(Ops& ops, const Text& expression) {
   }
 }
 
+double EvaluateNumbers(const Text& expression) {
+  double value = 0;
+  if (PlainWholeNumber(expression, value) || PlainWholeSum(expression, value)) return value;
+  NumberOps ops;
+  return EvaluateText(ops, expression);
+}
+
 }  // namespace
 
 double Evaluate(Text& expression) {
   try {
     if (expression.size() > kMaxTextLength) RaiseOverflow();
-    NumberOps ops;
-    return EvaluateText(ops, expression);
+    return EvaluateNumbers(expression);
   } catch (const RunTimeError& failure) {
     // A syntax failure is silent: the text is marked and nothing is shown.
     if (failure.kind == RunTimeError::Kind::Overflow) {
