@@ -12,6 +12,7 @@
 #include "engine/definitions.h"
 #include "engine/dice.h"
 #include "engine/dice_notation.h"
+#include "engine/dice_plan.h"
 #include "engine/functions.h"
 #include "engine/lists.h"
 #include "evaluate/evaluate.h"
@@ -96,8 +97,8 @@ struct DiceTerm {
   DiceNotation notation;  // standard dice: "%", "F", keep/drop, exploding, re-rolls
 };
 
-// The term around the "d" at `pos`, bounded as the totals path bounds it (a list die type
-// name sets the end last) and read as a roll reads it (range die types first).
+// The term around the "d" at `pos`, bounded and read by the engine as the totals path bounds
+// and reads it.
 struct FoundTerm {
   std::size_t start, end;  // text[start, end]
   DiceTerm term;
@@ -105,84 +106,54 @@ struct FoundTerm {
 
 std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
                                   bool notationAllowed = false) {
-  std::size_t start = pos;
-  while (start > 0 && IsDigit(text[start - 1])) --start;
-  std::size_t end = pos;
-  while (end + 1 < text.size() && IsDigit(text[end + 1])) ++end;
-  const DieTables& tables = CurrentDieTables();
-  const Define* range = nullptr;
-  const DefSeq* list = nullptr;
-  for (const Define& r : tables.ranges)
-    if (NameAt(text, pos, r.Name)) {
-      range = &r;
-      end = pos + r.Name.size() - 1;
-      break;
-    }
-  for (const DefSeq& l : tables.lists)
-    if (NameAt(text, pos, l.Name)) {
-      if (!range) list = &l;
-      end = pos + l.Name.size() - 1;
-      break;
-    }
-  DiceNotation notation;
-  if (!range && !list) end = ReadDiceNotation(text, pos, notation);
-  if (notation.Modified() && !notationAllowed) {
+  const TermBounds bounds = FindTermBounds(text, pos, true);
+  TermReading reading;
+  if (!ReadTermQuietly(text.substr(bounds.start, bounds.end - bounds.start + 1), reading) ||
+      std::find(reading.bad.begin(), reading.bad.end(), true) != reading.bad.end()) {
+    why = u"a dice term that fails";
+    return std::nullopt;
+  }
+  if (reading.notation.Modified() && !notationAllowed) {
     why = u"keep, drop, exploding or re-rolled dice inside a dice function";
     return std::nullopt;
   }
-  FoundTerm found{start, end, {}};
-  found.term.notation = notation;
-  const double count = ReadNumber(
-      text.substr(start, pos - start).empty() ? TextView(u"1") : text.substr(start, pos - start));
-  if (count > 1e12) {
+  FoundTerm found{bounds.start, bounds.end, {}};
+  found.term.notation = reading.notation;
+  if (reading.count > 1e12) {
     why = u"too many dice";
     return std::nullopt;
   }
-  found.term.count = static_cast<std::uint64_t>(count);
+  found.term.count = static_cast<std::uint64_t>(reading.count);
   Die& die = found.term.die;
-  if (range) {
-    die.kind = Die::Kind::Range;
-    die.slots = std::int64_t{range->Hi} - range->Lo + 1;
-    die.lo = range->Lo;
-    die.top = range->Hi;
-    die.bottom = range->Lo;
-  } else if (list) {
-    die.kind = Die::Kind::List;
-    // Rolling reads the items trimmed, the wild dice's extremes untrimmed: the number reading
-    // skips blanks, so both give the same values; an unreadable item is left to estimating.
-    const std::vector<Text> items = SplitText(list->Dice, u',');
-    die.slots = static_cast<std::int64_t>(items.size());
-    if (die.slots > 32767) {
-      why = u"a die type list too long to roll";
-      return std::nullopt;
-    }
-    for (const Text& item : items) die.values.push_back(ReadNumber(item));
-    die.top = *std::max_element(die.values.begin(), die.values.end());
-    die.bottom = *std::min_element(die.values.begin(), die.values.end());
-  } else if (notation.sides == DiceNotation::Sides::Fudge) {
-    die.kind = Die::Kind::Range;
-    die.slots = 3;
-    die.lo = -1;
-    die.top = 1;
-    die.bottom = -1;
-  } else if (notation.sides == DiceNotation::Sides::Percent) {
-    die.kind = Die::Kind::Standard;
-    die.slots = 100;
-    die.top = 100;
-    die.bottom = 1;
-  } else {
-    die.kind = Die::Kind::Standard;
-    std::size_t digits = pos + 1;
-    while (digits < text.size() && IsDigit(text[digits])) ++digits;
-    const TextView sides = text.substr(pos + 1, digits - pos - 1);
-    const double s = sides.empty() ? 0 : ReadNumber(sides);
-    if (s > static_cast<double>(kMaxFaces)) {
-      why = u"a die with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" faces";
-      return std::nullopt;
-    }
-    die.slots = static_cast<std::int64_t>(s);
-    die.top = s;
-    die.bottom = 1;
+  switch (reading.kind) {
+    case Kind::Range:  // also Fudge dice
+      die.kind = Die::Kind::Range;
+      die.slots = static_cast<std::int64_t>(reading.width);
+      die.lo = reading.lo;
+      die.bottom = reading.lo;
+      die.top = reading.lo + reading.width - 1;
+      break;
+    case Kind::List:
+      if (reading.values.empty()) {
+        why = u"a die type without values";
+        return std::nullopt;
+      }
+      die.kind = Die::Kind::List;
+      die.slots = static_cast<std::int64_t>(reading.values.size());
+      die.values = reading.values;
+      die.top = *std::max_element(die.values.begin(), die.values.end());
+      die.bottom = *std::min_element(die.values.begin(), die.values.end());
+      break;
+    case Kind::Standard:
+      if (reading.sides > static_cast<double>(kMaxFaces)) {
+        why = u"a die with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" faces";
+        return std::nullopt;
+      }
+      die.kind = Die::Kind::Standard;
+      die.slots = static_cast<std::int64_t>(reading.sides);
+      die.top = reading.sides;
+      die.bottom = 1;
+      break;
   }
   if (die.slots > kMaxFaces) {
     why = u"a die type with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" values";
@@ -686,7 +657,7 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
       why = u"dice terms written together";
       return false;
     }
-    if (leaves.size() >= 0x1000) {
+    if (leaves.size() >= kPlaceholderCount) {
       why = u"too many dice terms";
       return false;
     }
@@ -1436,6 +1407,7 @@ enum class FunctionKind {
   BestList
 };
 
+// How each of the engine's dice functions (DiceFunctionNames) is modelled.
 const std::pair<TextView, FunctionKind> kFunctionNames[] = {
     {u"@lcap", FunctionKind::LCap},     {u"@ucap", FunctionKind::UCap},
     {u"@cap", FunctionKind::Cap},       {u"@wild", FunctionKind::Wild},
@@ -1612,23 +1584,27 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           return std::nullopt;
         }
         const Text name = Lower(Trim(TextView(expression).substr(at, paren - at)));
+        const std::vector<TextView> engine = DiceFunctionNames();
         const auto known = std::find_if(std::begin(kFunctionNames), std::end(kFunctionNames),
                                         [&](const auto& entry) { return entry.first == name; });
-        if (known == std::end(kFunctionNames)) {
+        if (known == std::end(kFunctionNames) ||
+            std::find(engine.begin(), engine.end(), name) == engine.end()) {
           why = u"a dice function call that fails";
           return std::nullopt;
         }
-        const std::size_t close = FindClosingParen(TextView(expression).substr(paren));
-        if (close == kNoPos) {
+        // The call's arguments and what stands around it, split as the call's handler splits
+        // them.
+        Text left, args, right;
+        try {
+          BreakOutArgs(TextView(expression).substr(at), name, left, args, right);
+        } catch (const RunTimeError&) {
           why = u"a dice function call that fails";
           return std::nullopt;
         }
-        const Text args = Trim(TextView(expression).substr(paren + 1, close - 1));
+        left = Trim(TextView(expression).substr(0, at));
         std::unique_ptr<Part> call = ReadCall(known->second, args, why);
         if (!call) return std::nullopt;
         // The outcome is a sum ('+6+5+3'): it adds in only where nothing binds more strongly.
-        const Text left = Trim(TextView(expression).substr(0, at));
-        const Text right = Trim(TextView(expression).substr(paren + close + 1));
         const bool leftOpen = left.empty() || EndsWith(left, u"(") || EndsWith(left, u"+");
         const bool rightOpen = right.empty() || StartsWith(right, u")") ||
                                StartsWith(right, u"+") || StartsWith(right, u"-");
@@ -1639,7 +1615,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           why = u"a dice function's outcome inside other arithmetic";
           return std::nullopt;
         }
-        if (leaves.size() >= 0x1000) {
+        if (leaves.size() >= kPlaceholderCount) {
           why = u"too many calls";
           return std::nullopt;
         }
