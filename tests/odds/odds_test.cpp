@@ -190,6 +190,19 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"2*+1d6", {6}},
       {"1>1d6-5+4", {6}},
       {"1d4>1d6>=2", {4, 6}},
+      // Texts that group otherwise under a reading of their own: the model is built by the
+      // evaluator's walk, or the evaluator is run on every outcome.
+      {"-1d6^2", {6}},
+      {"2*(1d4=2)^2", {4}},
+      {"-2^1d2", {2}},
+      {"2^-1d2", {2}},
+      {"1d6-1d6*2", {6}},
+      {"1d6 MOD 4", {6}},
+      {"(1d6>3)|(1d6<2)", {6}},
+      {"((1d4-2)*1d3)^2", {4, 3}},
+      {"2-((1d3-2))^2", {3}},
+      {"=@best(2,3d4)*(1d4-2)", {4}},
+      {"=2+@worst(1,2d4)*3", {4}},
       {"3 d6", {6}},
       {"1d6(2)", {6}},
       // A dice function's outcome text meets other arithmetic at its first or last value.
