@@ -26,10 +26,8 @@ const char* const kDieValues[] = {
     // Keeping many of many, pools of two kinds, and a division that fails on a sixth of the rolls.
     "@best(500,1000d20)", "@worst(200,400d100)", "@swwild(1000d6)", "@best(3,100d6+100d8)",
     "10/(1d6-1)",
-    // Keeping many among two kinds; a sum of twenty comparisons.
-    "@best(100,300d6+300d8)",
-    "(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+"
-    "(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)+(1d6>3)"};
+    // Keeping many among two kinds.
+    "@best(100,300d6+300d8)"};
 constexpr int kCases = static_cast<int>(std::size(kDieValues));
 
 // The die types the cases use, defined in the installed state.

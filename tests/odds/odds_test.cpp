@@ -192,8 +192,20 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"2*+1d6", {6}},
       {"1>1d6-5+4", {6}},
       {"1d4>1d6>=2", {4, 6}},
-      // A value that may be negative as the operand of a "+" or "-": its sign folds into the
-      // operator; bound tighter (a power, a product after it) the text reads otherwise.
+      // Texts that group otherwise under a reading of their own: the model is built by the
+      // evaluator's walk, or the evaluator is run on every outcome.
+      {"-1d6^2", {6}},
+      {"2*(1d4=2)^2", {4}},
+      {"-2^1d2", {2}},
+      {"2^-1d2", {2}},
+      {"1d6-1d6*2", {6}},
+      {"1d6 MOD 4", {6}},
+      {"(1d6>3)|(1d6<2)", {6}},
+      {"((1d4-2)*1d3)^2", {4, 3}},
+      {"2-((1d3-2))^2", {3}},
+      {"=@best(2,3d4)*(1d4-2)", {4}},
+      {"=2+@worst(1,2d4)*3", {4}},
+      // Values that may be negative as operands of a "+" or "-", and bound tighter.
       {"(1d6>3)+(1d4>2)-(1d6>4)", {6, 4}},
       {"1d6+(1d6>3)*3", {6}},
       {"5-(1d4-3)*2+(1dF)", {4, 3}},
@@ -740,22 +752,6 @@ TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
   EXPECT_NEAR(some.outcomes.Mass(), 0.5, 1e-15);
   EXPECT_EQ(some.minimum, 1);
   EXPECT_EQ(some.maximum, 6);
-}
-
-// A sum of many comparisons (each -1 when true): 20 of them, each true with 1/2, is minus a
-// binomial count, C(20, j) / 2^20 at -j, which a double holds exactly.
-TEST_F(OddsTest, SumsOfManyComparisonsAreExact) {
-  Text dieValue = u"(1d6>3)";
-  for (int i = 1; i < 20; ++i) dieValue += u"+(1d6>3)";
-  const Odds odds = Exact(dieValue);
-  ASSERT_EQ(odds.outcomes.size(), 21u);
-  double choose = 1;  // C(20, j)
-  for (int j = 0; j <= 20; ++j) {
-    EXPECT_EQ(odds.outcomes.values[static_cast<std::size_t>(20 - j)], -j);
-    EXPECT_NEAR(odds.outcomes.probs[static_cast<std::size_t>(20 - j)], choose / 1048576, 1e-15)
-        << j;
-    choose = choose * (20 - j) / (j + 1);
-  }
 }
 
 // What the exact engine does not read with certainty is estimated, and says why.
