@@ -19,6 +19,7 @@
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
 #include "odds/keep.h"
+#include "script/roll_request.h"
 
 namespace zorvane::odds {
 
@@ -1542,13 +1543,15 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
 }  // namespace
 
 std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
-  Text value = Trim(dieValue);
-  if (value.empty()) {  // rolls as 0
+  // Read as the Roll button reads it: trimmed, a dice function call as a one-line script.
+  Text value = dieValue;
+  const DieValueKind kind = ReadDieValueKind(value);
+  if (kind == DieValueKind::Empty) {  // rolls as 0
     Model zero;
     zero.root = std::make_unique<NumberPart>(0);
     return zero;
   }
-  if (Contains(Lower(value), u".die") || value == u"<current script>") {
+  if (kind == DieValueKind::ScriptFile || kind == DieValueKind::CurrentScript) {
     why = u"a script";
     return std::nullopt;
   }
@@ -1564,13 +1567,12 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
     why = u"private-use characters";
     return std::nullopt;
   }
-  if (value[0] == u'@') value.insert(0, u"=");
   Model model;
   std::vector<std::unique_ptr<Part>> leaves;
   std::vector<std::unique_ptr<Part>> calls;
   Text expression;
   try {
-    if (value[0] != u'=') {
+    if (kind == DieValueKind::DiceExpression) {
       expression = value;
       ExpandDice(expression);
     } else {

@@ -220,6 +220,9 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"=@worst(2,3d6)^2", {6}},
       {"=1d4*@best(2,3d6)", {4, 6}},
       {"=(@best(1,2dF)-1)^2", {3}},
+      // A call after an operator is rolled as a one-line script, with or without the "=".
+      {"2*@best(2,3d4)", {4}},
+      {"1d4+@best(1,2d4)", {4}},
       // Pools of two kinds, or with a subtracted term, roll by roll.
       {"@best(2,1d6+1d8)", {6, 8}},
       {"@best(2,3d6-1d4)", {6, 4}},
@@ -756,7 +759,7 @@ TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
 
 // What the exact engine does not read with certainty is estimated, and says why.
 TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
-  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "=x+1d6"};
+  const char* cases[] = {"<current script>", "1d6 \"x\" 1d6", "=x+1d6"};
   for (const char* c : cases) {
     SCOPED_TRACE(c);
     Text why;
