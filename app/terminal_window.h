@@ -28,13 +28,14 @@ class TerminalWindow final : public RollWindow {
   // The same in UTF-8, written into the box's own buffer, since standard input types a line a roll.
   void TypeDieValue(std::string_view utf8) {
     dieValue_.resize(utf8.size());
+    char16_t* const box = dieValue_.data();
     for (std::size_t i = 0; i < utf8.size(); ++i) {
       const auto byte = static_cast<unsigned char>(utf8[i]);
       if (byte >= 0x80) {
         dieValue_ = FromUtf8(utf8);
         return;
       }
-      dieValue_[i] = byte;
+      box[i] = byte;
     }
   }
   // Whether rolls leave the clipboard sentence (printed with --sentence); off, none is built.
@@ -53,7 +54,7 @@ class TerminalWindow final : public RollWindow {
   bool WantsSentence() override { return keepClipboard_; }
   // The outcome is written out from the roll's own texts, which a million rolls reuse: a trace
   // of millions of dice is not copied. A message box is the host's.
-  void ShowOutcome(RollOutcome& outcome) override {
+  void ShowOutcome(const RollOutcome& outcome) override {
     if (outcome.message) ShowMessage(outcome.caption);
     if (presenter_) presenter_->Present(outcome);
   }
