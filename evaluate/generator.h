@@ -25,9 +25,16 @@ class Generator {
 
   // Folds a value (the time of day) into the running state: one word takes its hash, and the
   // step after it spreads that through the others.
-  void Mix(float timeOfDay) {
-    std::uint64_t x = std::bit_cast<std::uint32_t>(timeOfDay);
-    state_[0] ^= SplitMix(x);
+  void Mix(float timeOfDay) { MixWord(TimeWord(std::bit_cast<std::uint32_t>(timeOfDay))); }
+
+  // Mix in two steps, for a caller that keeps the word of a time it saw last: the word that
+  // the bits of a time of day give, and the fold of that word.
+  static std::uint64_t TimeWord(std::uint32_t timeBits) {
+    std::uint64_t x = timeBits;
+    return SplitMix(x);
+  }
+  void MixWord(std::uint64_t word) {
+    state_[0] ^= word;
     Guard();
     Next();
   }

@@ -7,6 +7,7 @@
 // installs a GeneratorSource; tests install sources that give chosen faces.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -51,8 +52,16 @@ class GeneratorSource final : public RandomSource {
                            DirectDraws direct = DirectDraws::Allowed)
       : generator_(seed), reseeding_(reseeding), direct_(direct) {}
 
+  // Reseeds come far more often than the clock's value changes, so the word of the last time
+  // seen is kept.
   void Reseed(float timeOfDay) override {
-    if (reseeding_ == Reseeding::MixTimeOfDay) generator_.Mix(timeOfDay);
+    if (reseeding_ != Reseeding::MixTimeOfDay) return;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(timeOfDay);
+    if (bits != timeBits_) {
+      timeBits_ = bits;
+      timeWord_ = Generator::TimeWord(bits);
+    }
+    generator_.MixWord(timeWord_);
   }
   void DrawUniform(float* out, std::size_t n) override { generator_.Fill(out, n); }
   Generator* DiceGenerator() override {
@@ -63,6 +72,8 @@ class GeneratorSource final : public RandomSource {
 
  private:
   Generator generator_;
+  std::uint32_t timeBits_ = 0;
+  std::uint64_t timeWord_ = Generator::TimeWord(0);
   Reseeding reseeding_;
   DirectDraws direct_;
 };

@@ -24,6 +24,19 @@ namespace zorvane::fuzz {
 
 struct BudgetSpent {};
 
+// A window that hands what it is given to one text that all windows share.
+class PrintedWindow final : public OutputWindow {
+ public:
+  explicit PrintedWindow(Text& printed) : printed_(printed) {}
+  Text GetText() const override { return printed_; }
+  void SetText(const Text& text) override { printed_ += text; }
+  void AppendText(const Text& piece) override { printed_ += piece; }
+  void Close() override {}
+
+ private:
+  Text& printed_;
+};
+
 // Both the host and the random source: the dice count against the same budget as the yields.
 class FuzzHost final : public CloseBoxDialogs, public RandomSource {
  public:
@@ -50,10 +63,16 @@ class FuzzHost final : public CloseBoxDialogs, public RandomSource {
     for (std::size_t i = 0; i < n; ++i) out[i] = generator_.NextUniform();
   }
 
+  // Every window's text goes to `printed`, in the order it was handed over.
+  std::unique_ptr<OutputWindow> OpenOutputWindow(const Text&) override {
+    return std::make_unique<PrintedWindow>(printed);
+  }
+
   // The generator's next word: two runs that drew the same uniform values agree on it.
   std::uint64_t NextWord() { return generator_.Next(); }
 
   long messages = 0;
+  Text printed;
 
  private:
   long yieldsLeft_;

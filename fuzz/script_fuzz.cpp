@@ -23,6 +23,7 @@ struct Outcome {
   zorvane::Text result;
   zorvane::Text log;
   long messages = 0;
+  zorvane::Text printed;       // what the windows were given
   std::uint64_t nextWord = 0;  // the generator's next word: equal after the same draws
 };
 
@@ -40,6 +41,7 @@ std::optional<Outcome> Run(const zorvane::Text& text, bool compileLines) {
       TokenizeScript(lines, done.result);
       if (done.result.empty()) RunScript(lines, done.result, done.log);
       done.messages = host.messages;
+      done.printed = host.printed;
       done.nextWord = host.NextWord();
       outcome = std::move(done);
     } catch (const fuzz::BudgetSpent&) {
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!compiled) return 0;
   const std::optional<Outcome> plain = Run(text, false);
   if (plain && (plain->result != compiled->result || plain->log != compiled->log ||
-                plain->messages != compiled->messages || plain->nextWord != compiled->nextWord))
+                plain->messages != compiled->messages || plain->printed != compiled->printed ||
+                plain->nextWord != compiled->nextWord))
     __builtin_trap();
   return 0;
 }

@@ -14,6 +14,9 @@
 #include "evaluate/number.h"
 
 namespace zorvane {
+
+using namespace std::string_view_literals;
+
 namespace {
 
 // Magnitudes from here on are written in exponent form, and whole numbers below it are written
@@ -684,22 +687,24 @@ bool ItemValue(const CompiledStep& step, const VariableTables& tables, std::int6
   return true;
 }
 
+// A plain sum: every partial sum stays below the sum of the magnitudes.
+inline bool PlainBounded(const SumBound& sum, const double* values, double limit) {
+  double bound = sum.constant;
+  for (const std::size_t slot : sum.slots) {
+    const double v = values[slot];
+    if (!WrittenExactly(v)) return false;
+    bound += std::fabs(v);
+  }
+  return bound < kPlainLimit && bound < limit;
+}
+
 // The highest magnitude of every step's result in this pass, with the variables as they are
 // and the dice at their highest; false when a value's text is not exact, a result could reach
 // 1E15, or a MOD could fail or convert out of 32 bits.
 // The value itself stays below `limit` as well.
 bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
              const VariableTables& tables, double limit = kPlainLimit) {
-  // A plain sum: every partial sum stays below the sum of the magnitudes.
-  if (sum.plain) {
-    double bound = sum.constant;
-    for (const std::size_t slot : sum.slots) {
-      const double v = tables.TmpVal[slot];
-      if (!WrittenExactly(v)) return false;
-      bound += std::fabs(v);
-    }
-    return bound < kPlainLimit && bound < limit;
-  }
+  if (sum.plain) return PlainBounded(sum, tables.TmpVal.data(), limit);
   double stack[kMaxStack];
   std::size_t top = 0;
   for (const CompiledStep& step : steps) {
@@ -762,11 +767,11 @@ std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables&
         if (trace) {
           // The term as passed, "= ", its rolls, "= ", its total, a line end.
           trace->append(*read, step.start, step.end - step.start);
-          trace->append(u"= ");
+          trace->append(u"= "sv);
           const double total = RollReadTermRolls(step.reading, *trace);
-          trace->append(u"= ");
+          trace->append(u"= "sv);
           AppendNumberText(*trace, total);
-          trace->append(u"\r\n");
+          trace->append(u"\r\n"sv);
           totals->push_back(total);
           value = static_cast<std::int64_t>(total);
         } else {
@@ -795,6 +800,52 @@ std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables&
         break;
     }
     stack[top++] = value;
+  }
+  return stack[0];
+}
+
+// Value without a trace, as the most lines run: the same steps, the same draws in the same
+// order.
+std::int64_t UntracedValue(const std::vector<CompiledStep>& steps, const double* values,
+                           const VariableTables& tables, const std::int64_t* callValues,
+                           double product[2]) {
+  std::int64_t stack[kMaxStack];
+  std::int64_t* top = stack;
+  for (const CompiledStep& step : steps) {
+    switch (step.kind) {
+      case CompiledStep::Kind::Number: *top++ = step.number; break;
+      case CompiledStep::Kind::Variable:
+        *top++ = static_cast<std::int64_t>(values[step.slot]);
+        break;
+      case CompiledStep::Kind::Dice:
+        *top++ = static_cast<std::int64_t>(RollReadTerm(step.reading));
+        break;
+      case CompiledStep::Kind::Keep: *top++ = callValues[step.slot]; break;
+      case CompiledStep::Kind::Item: {
+        std::int64_t value = 0;
+        ItemValue(step, tables, value);
+        *top++ = value;
+        break;
+      }
+      case CompiledStep::Kind::Add:
+        --top;
+        top[-1] += top[0];
+        break;
+      case CompiledStep::Kind::Subtract:
+        --top;
+        top[-1] -= top[0];
+        break;
+      case CompiledStep::Kind::Multiply:
+        --top;
+        product[0] = static_cast<double>(top[-1]);
+        product[1] = static_cast<double>(top[0]);
+        top[-1] *= top[0];
+        break;
+      case CompiledStep::Kind::Mod:
+        --top;
+        top[-1] %= top[0];
+        break;
+    }
   }
   return stack[0];
 }
@@ -872,18 +923,18 @@ void AppendTrace(const CompiledAssignment& line, const VariableTables& tables, d
   const bool ifLine = line.condition && trace.empty();
   AppendMargin(log);
   log += trace;
-  log += ifLine ? TextView(u"If : ") : TextView(u"Calc: ");
+  log += ifLine ? u"If : "sv : u"Calc: "sv;
   AppendRolledText(line, tables, totals, callTexts, log);
   if (ifLine && value == 0) {
-    log += u": False";
+    log += u": False"sv;
   } else if (ifLine && value == -1) {
-    log += u": True";
+    log += u": True"sv;
   } else {
     log += u'=';
     if (!(value < 0)) log += u' ';
     AppendNumberText(log, value);
   }
-  log += u"\r\n";
+  log += u"\r\n"sv;
 }
 
 bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
@@ -904,14 +955,18 @@ bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
 // The pass conditions of a read expression: every step's result stays below its bound, so the
 // evaluator writes each one exactly, and the value below `limit`; the right side's first
 // product is not negative.
-bool Passes(const CompiledAssignment& line, const VariableTables& tables,
-            double limit = kPlainLimit) {
-  if (!Bounded(line.left, line.leftSum, tables, limit)) return false;
+inline bool Passes(const CompiledAssignment& line, const VariableTables& tables,
+                   double limit = kPlainLimit) {
+  const double* values = tables.TmpVal.data();
+  if (line.leftSum.plain ? !PlainBounded(line.leftSum, values, limit)
+                         : !Bounded(line.left, line.leftSum, tables, limit))
+    return false;
   if (line.comparison == Comparison::None) return true;
   for (std::size_t k = 0; k < line.rightLead; ++k)
-    if (line.right[k].kind == CompiledStep::Kind::Variable && tables.TmpVal[line.right[k].slot] < 0)
+    if (line.right[k].kind == CompiledStep::Kind::Variable && values[line.right[k].slot] < 0)
       return false;
-  return Bounded(line.right, line.rightSum, tables);
+  return line.rightSum.plain ? PlainBounded(line.rightSum, values, kPlainLimit)
+                             : Bounded(line.right, line.rightSum, tables);
 }
 
 // Reads a FOR line as StatementFor does: the counter from the text before the first "=", the
@@ -972,8 +1027,79 @@ void CompileFor(CompiledFor& loop, TextView statement, const VariableTables& tab
   loop.status = CompiledAssignment::Status::Compiled;
 }
 
-const CompiledAssignment* CompiledLines::Ready(std::int32_t index, bool condition,
-                                               TextView statement, const VariableTables& tables) {
+// Reads a PRINT or PRINTNL line as Print does (see CompiledPrint). TextOnly unless every part
+// is read.
+void CompilePrint(CompiledPrint& print, TextView statement, const VariableTables& tables) {
+  const DieTables& dieTables = CurrentDieTables();
+  print.status = CompiledAssignment::Status::TextOnly;
+  print.variables = tables.VarNames.size();
+  print.lists = tables.ListNames.size();
+  if (!SameDieTables(print.dieTables, dieTables)) print.dieTables = dieTables;
+  print.pieces.clear();
+  if (statement.find(u'@') != kNoPos) return;
+  const TextSplit split = SplitAtFirst(statement, u',');
+  print.target = Lower(Trim(split.before));
+  Text out = Trim(split.after);
+  if (out.empty()) {
+    print.status = CompiledAssignment::Status::Compiled;
+    return;
+  }
+  std::vector<CompiledStep> items;
+  if (!SubstituteMarks(out, tables, items) || !items.empty()) return;
+  const auto unquoted = [&](TextView part) {
+    CompiledPrint::Piece& piece = print.pieces.emplace_back();
+    if (TrimView(part).empty()) {
+      piece.literal = Text(part);
+      return true;
+    }
+    CompiledAssignment& read = piece.part;
+    read.condition = true;
+    read.quiet = true;
+    read.traced = false;
+    read.calls = 0;
+    if (!ReadExpression(TrimView(part), read, dieTables, {}, {})) return false;
+    for (const std::vector<CompiledStep>* side : {&read.left, &read.right})
+      for (const CompiledStep& step : *side)
+        if (step.kind == CompiledStep::Kind::Dice || step.kind == CompiledStep::Kind::Keep)
+          return false;
+    read.leftSum = ReadBound(read.left);
+    read.rightSum = ReadBound(read.right);
+    read.status = CompiledAssignment::Status::Compiled;
+    piece.calculated = true;
+    return true;
+  };
+  const auto quoted = [&](TextView part) {
+    Text& literal = print.pieces.emplace_back().literal;
+    for (const char16_t c : part) {
+      if (IsMark(c)) return false;
+      if (c != u'"') literal += c;
+    }
+    return true;
+  };
+  // The parts as OutsideQuotes splits them.
+  const TextView text = out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t p1 = text.find(u'"', from);
+    if (p1 == kNoPos) {
+      if (!unquoted(text.substr(from))) return;
+      break;
+    }
+    if (p1 > from && !unquoted(text.substr(from, p1 - from))) return;
+    std::size_t p2 = text.find(u'"', p1 + 1);
+    if (p2 == kNoPos) p2 = text.size() - 1;
+    if (!quoted(text.substr(p1, p2 - p1 + 1))) return;
+    from = p2 + 1;
+  }
+  print.status = CompiledAssignment::Status::Compiled;
+}
+
+bool CompiledLines::Passing(const CompiledAssignment& line, const VariableTables& tables) {
+  return Passes(line, tables);
+}
+
+const CompiledAssignment* CompiledLines::Read(std::int32_t index, bool condition,
+                                              TextView statement, const VariableTables& tables) {
   if (!enabled_) return nullptr;
   if (lines_.empty()) lines_.resize(lineCount_);
   CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
@@ -1001,6 +1127,27 @@ const CompiledFor* CompiledLines::ReadyFor(std::int32_t index, TextView statemen
   return &loop;
 }
 
+const CompiledPrint* CompiledLines::ReadyPrint(std::int32_t index, TextView statement,
+                                               const VariableTables& tables) {
+  if (!enabled_) return nullptr;
+  if (prints_.empty()) prints_.resize(lineCount_);
+  CompiledPrint& print = prints_[static_cast<std::size_t>(index - 1)];
+  if (print.status == CompiledAssignment::Status::Unread || !ReadAgainst(print, tables))
+    CompilePrint(print, statement, tables);
+  if (print.status != CompiledAssignment::Status::Compiled) return nullptr;
+  for (const CompiledPrint::Piece& piece : print.pieces)
+    if (piece.calculated && !Passes(piece.part, tables)) return nullptr;
+  return &print;
+}
+
+void CompiledLines::RunPrint(const CompiledPrint& print, VariableTables& tables, Text& out) {
+  for (const CompiledPrint::Piece& piece : print.pieces) {
+    // A part is quiet: its calculation writes no trace.
+    if (piece.calculated) AppendNumberText(out, Run(piece.part, tables, trace_));
+    else out += piece.literal;
+  }
+}
+
 bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
   if (callValues_.size() < line.calls) callValues_.resize(line.calls);
   const bool traced = On(CurrentSettings().LongResults);
@@ -1012,11 +1159,11 @@ bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
     const double total = RollReadTermRolls(step.reading, rolled);
     if (traced) {
       log += step.term;
-      log += u"= ";
+      log += u"= "sv;
       log += rolled;
-      log += u"= ";
+      log += u"= "sv;
       AppendNumberText(log, total);
-      log += u"\r\n";
+      log += u"\r\n"sv;
     }
     const Text kept = KeepRolledDice(step.highest, static_cast<double>(step.number), rolled, log);
     if (kept == kScriptErrorMarker) return false;
@@ -1039,6 +1186,26 @@ bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
 double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables, Text& log) {
   Reseed();
   const bool traced = !line.quiet && On(CurrentSettings().LongResults);
+  if (!traced) {
+    double operands[2] = {0, 0};
+    const double* values = tables.TmpVal.data();
+    const std::int64_t left =
+        UntracedValue(line.left, values, tables, callValues_.data(), operands);
+    double value;
+    if (line.comparison != Comparison::None) {
+      value =
+          Holds(line.comparison, left, UntracedValue(line.right, values, tables, nullptr, operands))
+              ? -1
+              : 0;
+    } else {
+      value = static_cast<double>(left);
+      const CompiledStep& last = line.left.back();
+      if (last.kind == CompiledStep::Kind::Multiply && last.number == 0)
+        value = operands[0] * operands[1];
+    }
+    if (!line.condition) tables.TmpVal[line.target] = value;
+    return value;
+  }
   Text* const trace = traced ? &trace_ : nullptr;
   if (traced) {
     trace_.clear();

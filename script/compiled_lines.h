@@ -24,6 +24,8 @@
 
 #include "engine/definitions.h"
 #include "engine/dice_plan.h"
+#include "engine/settings.h"
+#include "engine/state.h"
 #include "engine/tables.h"
 #include "evaluate/text.h"
 
@@ -118,6 +120,28 @@ struct CompiledFor {
   bool stepWritten = false;
 };
 
+// A PRINT or PRINTNL line without a dice function call, read as the text path reads it: the
+// target is the text before the first ",", trimmed and lowered; the rest, trimmed, has its
+// names substituted once and is split at its double quotes (a quoted part runs to the next
+// quote or to the end). Compiled only when no name stands in a quoted part and every unquoted
+// part that is not blank is an expression of the compiled form without dice (on that path a
+// part's dice are rolled before its reseed); each such part is its own calculation, with its
+// own reseed and its trace dropped, and is written as its value's text. Quoted parts are kept
+// without their quotes, blank parts as they are.
+struct CompiledPrint {
+  struct Piece {
+    Text literal;             // a quoted part less its quotes, or a blank part
+    bool calculated = false;  // `part` is read, and `literal` is unused
+    CompiledAssignment part;
+  };
+  CompiledAssignment::Status status = CompiledAssignment::Status::Unread;
+  std::size_t variables = 0;
+  std::size_t lists = 0;
+  DieTables dieTables;
+  Text target;
+  std::vector<Piece> pieces;
+};
+
 class CompiledLines {
  public:
   CompiledLines(std::size_t lineCount, bool enabled) : lineCount_(lineCount), enabled_(enabled) {}
@@ -126,8 +150,21 @@ class CompiledLines {
   // false) or the condition of an IF, whose statement text (without its code) is `statement`,
   // when it can run in this pass; nullptr when the line must take the text path this time.
   // Reads the line when it was not read against the tables as they are; changes nothing else.
+  // A line read against the tables as they are, with no die types on either side, goes
+  // straight to the pass conditions.
   const CompiledAssignment* Ready(std::int32_t index, bool condition, TextView statement,
-                                  const VariableTables& tables);
+                                  const VariableTables& tables) {
+    if (!enabled_ || lines_.empty()) return Read(index, condition, statement, tables);
+    const CompiledAssignment& line = lines_[static_cast<std::size_t>(index - 1)];
+    const DieTables& dieTables = CurrentDieTables();
+    if (line.status != CompiledAssignment::Status::Compiled ||
+        line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size() ||
+        !line.dieTables.ranges.empty() || !line.dieTables.lists.empty() ||
+        !dieTables.ranges.empty() || !dieTables.lists.empty())
+      return Read(index, condition, statement, tables);
+    if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
+    return Passing(line, tables) ? &line : nullptr;
+  }
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right
   // with their trace lines appended to `log` (with LongResults on, each behind its term's
@@ -139,6 +176,15 @@ class CompiledLines {
   // run in this pass; nullptr when it must take the text path this time.
   const CompiledFor* ReadyFor(std::int32_t index, TextView statement, const VariableTables& tables);
 
+  // The compiled form of the PRINT or PRINTNL line `index`, whose statement text as written is
+  // `statement`, when it can run in this pass; nullptr when it must take the text path.
+  const CompiledPrint* ReadyPrint(std::int32_t index, TextView statement,
+                                  const VariableTables& tables);
+
+  // Appends to `out` the text that a line ReadyPrint has just handed out prints (without the
+  // line end), calculating its parts in order.
+  void RunPrint(const CompiledPrint& print, VariableTables& tables, Text& out);
+
   // One pass of a line that Ready has just handed out, after RollCalls: one reseed, the dice
   // rolled left to right; the value (-1 or 0 for a comparison) is returned and, for an
   // assignment, stored in the target variable. With LongResults on, the line's trace is
@@ -147,6 +193,12 @@ class CompiledLines {
   double Run(const CompiledAssignment& line, VariableTables& tables, Text& log);
 
  private:
+  // Ready's way for a line that is not known to stand as read.
+  const CompiledAssignment* Read(std::int32_t index, bool condition, TextView statement,
+                                 const VariableTables& tables);
+  // The pass conditions of a compiled line, with the variables as they are.
+  static bool Passing(const CompiledAssignment& line, const VariableTables& tables);
+
   std::size_t lineCount_;
   bool enabled_;
   std::vector<std::int64_t> callValues_;   // RollCalls' sums, by the calls' places
@@ -155,6 +207,7 @@ class CompiledLines {
   Text trace_;                             // the trace of a pass, built apart
   std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
   std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
+  std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on
 };
 
 }  // namespace zorvane

@@ -75,22 +75,42 @@ bool AlreadyOpen(const RunState& state, const std::filesystem::path& path) {
   return false;
 }
 
+// Whether the statement text is the current line's own, as written: no dice function call has
+// been taken out of it, so its compiled form may stand for it.
+bool AsWritten(const RunState& state) {
+  if (state.index < 1 || state.index > state.LastLine()) return false;
+  const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
+  return !line.empty() && TextView(line).substr(1) == TextView(state.tmpLine);
+}
+
 void Print(RunState& state, bool newLine) {
-  const Text& text = state.tmpLine;
-  const TextSplit split = SplitAtFirst(text, u',');
-  const Text target = Lower(Trim(split.before));
-  Text out = Trim(split.after);
-  if (!out.empty()) {
-    ReplaceVars(out, state.tables);
-    ExpandAllDice(out);
-    CalcAroundQuotes(out);
-    std::erase(out, u'"');
+  Text& out = state.printed;
+  out.clear();
+  Text textTarget;
+  const Text* target = &textTarget;
+  const CompiledPrint* compiled =
+      AsWritten(state) ? state.compiled.ReadyPrint(state.index, state.tmpLine, state.tables)
+                       : nullptr;
+  if (compiled) {
+    target = &compiled->target;
+    state.compiled.RunPrint(*compiled, state.tables, out);
+    ++CurrentState().compiledPrints;
+  } else {
+    const TextSplit split = SplitAtFirst(state.tmpLine, u',');
+    textTarget = Lower(Trim(split.before));
+    out = Trim(split.after);
+    if (!out.empty()) {
+      ReplaceVars(out, state.tables);
+      ExpandAllDice(out);
+      CalcAroundQuotes(out);
+      std::erase(out, u'"');
+    }
   }
   if (newLine) out += u"\r\n";
 
-  if (WindowEntry* entry = Named(state.windows, target); entry && entry->window)
+  if (WindowEntry* entry = Named(state.windows, *target); entry && entry->window)
     entry->window->AppendText(out);
-  if (FileEntry* entry = Named(state.files, target); entry && entry->file) {
+  if (FileEntry* entry = Named(state.files, *target); entry && entry->file) {
     const std::string bytes = ToUtf8(out);
     errno = 0;
     entry->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -121,6 +121,7 @@ struct RunState {
 
   std::int32_t index = 0;  // the current line, 1-based; a statement may set it
   Text tmpLine;            // the statement text; "<script error>" stops the run
+  Text printed;            // what PRINT and PRINTNL write, its buffer kept from line to line
   // Set by IF, CASE and CASEIS when their block is skipped. The statement has already moved
   // `index` to just before the line that runs next; the runner only clears the flag per line.
   bool skip = false;

@@ -5,6 +5,7 @@
 #include <array>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "engine/functions.h"
 #include "engine/settings.h"
@@ -136,12 +137,38 @@ void KeepNewestLog(RunState& state) {
   log.replace(0, cut, state.logNote);
 }
 
+// What the runner needs of a line before it runs it, found once per run: the line table does
+// not change during a run.
+struct LineInfo {
+  Statement statement = NoEffect;
+  char16_t code = 0;
+  bool empty = true;
+  bool call = false;        // the statement text holds "@": the dice functions go first
+  bool calculated = false;  // an assignment or an IF: the compiled form may take it
+};
+
+std::vector<LineInfo> ReadLineInfo(const ScriptLines& lines) {
+  std::vector<LineInfo> infos(lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Text& line = lines[k];
+    if (line.empty()) continue;
+    LineInfo& info = infos[k];
+    info.empty = false;
+    info.code = line[0];
+    info.statement = kDispatch[info.code < kDispatch.size() ? info.code : char16_t{kUnrecognised}];
+    info.call = Contains(TextView(line).substr(1), u'@');
+    info.calculated = info.statement == Unrecognised || info.code == kIf;
+  }
+  return infos;
+}
+
 // Runs lines until the run ends; a statement's failure leaves its marker in the result.
 void RunLines(RunState& state) {
   ScriptFlags& flags = RunFlags();
   Host& host = CurrentHost();
   LineWatch* const watch = CurrentState().lineWatch;
   const std::int32_t last = state.LastLine();
+  const std::vector<LineInfo> infos = ReadLineInfo(state.lines);
   for (state.index = 1; state.index <= last; ++state.index) {
     host.Yield();
     if (flags.paused) WaitWhilePaused();
@@ -150,17 +177,18 @@ void RunLines(RunState& state) {
     // Line 0 exists in the table's numbering and is always blank; below it there is nothing.
     if (state.index < 0) RaiseInvalidCall(u"Subscript out of range");
     if (state.index == 0) continue;
+    const LineInfo& info = infos[static_cast<std::size_t>(state.index - 1)];
+    if (info.empty) continue;
     const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
-    if (line.empty()) continue;
 
-    const char16_t code = line[0];
+    const char16_t code = info.code;
     if (watch && code != kNothing && !watch->BeforeLine(state.index, state.tables)) {
       state.result = kBreakMarker;
       state.log = kBreakLog;
       return;
     }
-    const Statement statement = kDispatch[code < kDispatch.size() ? code : char16_t{kUnrecognised}];
-    if (statement == Unrecognised || code == kIf) {
+    const Statement statement = info.statement;
+    if (info.calculated) {
       if (const CompiledAssignment* compiled = state.compiled.Ready(
               state.index, code == kIf, TextView(line).substr(1), state.tables)) {
         // The dice function calls go first, as ProcFunc takes them before the statement.
@@ -201,10 +229,9 @@ void RunLines(RunState& state) {
 
     // NEXT, ENDIF and EXITFOR read nothing of their text, so a line of them without a call
     // needs no copy.
-    if ((code == kNext || code == kEndIf || code == kExitFor) && !Contains(line, u'@'))
-      state.tmpLine.clear();
+    if ((code == kNext || code == kEndIf || code == kExitFor) && !info.call) state.tmpLine.clear();
     else state.tmpLine.assign(line, 1);
-    if (!state.tmpLine.empty() && Contains(state.tmpLine, u'@')) {
+    if (info.call) {
       ProcFunc(state.tmpLine, state.log, state.tables);
       if (state.tmpLine == kScriptErrorMarker) {
         state.result = kScriptErrorMarker;

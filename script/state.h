@@ -72,6 +72,7 @@ struct State final : SettingsState {
   bool compileLines = true;
   std::uint64_t compiledPasses = 0;  // lines run from their compiled form, over every run
   std::uint64_t compiledLoops = 0;   // FOR lines among them, counted here instead
+  std::uint64_t compiledPrints = 0;  // PRINT and PRINTNL lines among them, counted here instead
   // Where the script in the editor may write; the front end keeps it up to date.
   ScriptWriteRules scriptWrites;
   // Sees every statement line of a script run before it runs (the script workbench's

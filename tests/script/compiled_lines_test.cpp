@@ -45,10 +45,12 @@ class SeededSource final : public RandomSource {
 struct Outcome {
   Text result, log;
   std::vector<Text> messages;
-  std::uint64_t next = 0;  // the generator's next value after the run
+  std::vector<Text> windows;  // each output window's text, in opening order
+  std::uint64_t next = 0;     // the generator's next value after the run
   long reseeds = 0;
   std::uint64_t compiledPasses = 0;
   std::uint64_t compiledLoops = 0;
+  std::uint64_t compiledPrints = 0;
 };
 
 struct Conditions {
@@ -72,10 +74,12 @@ Outcome RunOnce(const std::string& script, bool compile, const Conditions& condi
   TokenizeScript(lines, outcome.result);
   if (outcome.result.empty()) RunScript(lines, outcome.result, outcome.log);
   for (const testing::Message& message : host.messages) outcome.messages.push_back(message.text);
+  for (const auto& window : host.windows) outcome.windows.push_back(window->text);
   outcome.next = source.Next();
   outcome.reseeds = source.reseeds;
   outcome.compiledPasses = CurrentState().compiledPasses;
   outcome.compiledLoops = CurrentState().compiledLoops;
+  outcome.compiledPrints = CurrentState().compiledPrints;
   SetRandom(nullptr);
   return outcome;
 }
@@ -86,9 +90,11 @@ Outcome BothWays(const std::string& script, const Conditions& conditions = {}) {
   const Outcome compiled = RunOnce(script, true, conditions);
   EXPECT_EQ(text.compiledPasses, 0u);
   EXPECT_EQ(text.compiledLoops, 0u);
+  EXPECT_EQ(text.compiledPrints, 0u);
   EXPECT_EQ(compiled.result, text.result) << script;
   EXPECT_EQ(compiled.log, text.log) << script;
   EXPECT_EQ(compiled.messages, text.messages) << script;
+  EXPECT_EQ(compiled.windows, text.windows) << script;
   EXPECT_EQ(compiled.reseeds, text.reseeds) << script;
   EXPECT_EQ(compiled.next, text.next) << script;
   return compiled;
@@ -380,6 +386,49 @@ TEST(CompiledLines, ForLinesRunCompiled) {
   }
 }
 
+// PRINT and PRINTNL lines of quoted texts and expressions without dice print from their compiled
+// form: each part its own calculation with its own reseed, quoted parts and blank gaps as
+// written; the rest (a name in a quoted part, dice, a call, a list item) takes the text path.
+TEST(CompiledLines, PrintLinesRunCompiled) {
+  struct Case {
+    const char* lines;  // run three times in a loop over i, with n = 0 - 4 and k = 7
+    std::uint64_t prints;
+  };
+  const Case cases[] = {
+      {"printnl w, \"roll \" i", 3},
+      {"PRINTNL W , i*k MOD 5 \"|\" n - i \"\"   \" so \" (i + 1) * n\nprint w, i > 1", 6},
+      {"printnl w, i\nprintnl w,\nprintnl w, \"  \"  \"x\"\nprintnl w, \"ab", 12},
+      // The last line's value reaches 1E15 from its second pass on.
+      {"printnl w, n*0\nprintnl w, n\nprintnl w, 999999999999990 + k * i", 7},
+      {"printnl nowhere, i + 1\nprintnl w, i = 2 \" \" n <> k", 6},
+      // A name that stands in MOD itself: the text path's, as it substitutes there.
+      {"var m\nprintnl w, i MOD 2", 0},
+      // Names in quoted parts, dice, calls, items, operators of the text path, a part that is
+      // no expression: the text path's.
+      {"printnl w, \"i is \" i\nprintnl w, 1d6 \" \" i\nprintnl w, @best(1,2d6)\n"
+       "printnl w, v(1)\nprintnl w, i / 2\nprintnl w, i i\nprintnl w, 1E+20 + i",
+       0},
+  };
+  for (const Case& c : cases) {
+    const std::string script =
+        std::string(
+            "var i\nvar n\nvar k\nlist v\nlistbegin v\nitem 5\nlistend\nn = 0 - 4\n"
+            "k = 7\nopen window w\nfor i = 1 to 3\n") +
+        c.lines + "\nnext\nresult = i";
+    for (const bool longResults : {false, true}) {
+      const Outcome outcome = BothWays(script, {7, true, 0, longResults});
+      EXPECT_EQ(outcome.compiledPrints, c.prints) << script;
+      EXPECT_EQ(outcome.windows.size(), 1u) << script;
+    }
+  }
+  // A value past the exact whole numbers prints as the text path writes it.
+  const Outcome big = BothWays(
+      "var x\nopen window w\nx = 999999999999999\nprintnl w, x + 1\nprintnl w, x\nresult = 1");
+  EXPECT_EQ(big.compiledPrints, 1u);
+  ASSERT_EQ(big.windows.size(), 1u);
+  EXPECT_EQ(big.windows[0], u"1E+15\r\n999999999999999\r\n");
+}
+
 // With the log on, lines run compiled too and write the text path's trace: the terms' lines,
 // the "Calc:" line with the values and totals in place, an IF's "If" line.
 TEST(CompiledLines, LinesRunCompiledWithTheLogOn) {
@@ -501,6 +550,19 @@ std::string RandomScript(std::mt19937& random) {
               (random() % 2 ? pick(declared) : pick(operands)) + "\n" + pick(declared) +
               " = 1d6\n" + (random() % 4 ? "endif\n" : "");
   }
+  if (random() % 2) {
+    const std::vector<std::string> texts = {"\"a \"", "\" \"", "\"\"",  "\"n\"",
+                                            "\"x=\"", "  ",    "\"open"};
+    std::string line = random() % 2 ? "printnl o, " : "print o,";
+    for (int parts = 1 + static_cast<int>(random() % 3); parts > 0; --parts) {
+      switch (random() % 3) {
+        case 0: line += pick(texts); break;
+        case 1: line += pick(declared); break;
+        default: line += pick(declared) + pick(operators) + pick(operands); break;
+      }
+    }
+    script = "open window o\n" + script + line + "\n";
+  }
   script += "next\n";
   declared.push_back("i");
   return ShowingValues(script, declared);
@@ -508,16 +570,19 @@ std::string RandomScript(std::mt19937& random) {
 
 TEST(CompiledLines, RandomLinesGiveWhatTheTextPathGives) {
   std::mt19937 random(2026);
-  std::uint64_t compiled = 0;
+  std::uint64_t compiled = 0, prints = 0;
   for (int k = 0; k < 3000; ++k) {
     const std::string script = RandomScript(random);
     SCOPED_TRACE(script);
-    compiled +=
-        BothWays(script, {static_cast<std::uint64_t>(k), k % 2 == 0, 0, k % 3 == 0}).compiledPasses;
+    const Outcome outcome =
+        BothWays(script, {static_cast<std::uint64_t>(k), k % 2 == 0, 0, k % 3 == 0});
+    compiled += outcome.compiledPasses;
+    prints += outcome.compiledPrints;
     if (::testing::Test::HasFailure()) break;
   }
   // The comparison means something only when many lines did run compiled.
   EXPECT_GT(compiled, 1000u);
+  EXPECT_GT(prints, 300u);
 }
 
 }  // namespace
