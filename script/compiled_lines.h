@@ -168,8 +168,9 @@ class CompiledLines {
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right
   // with their trace lines appended to `log` (with LongResults on, each behind its term's
-  // long-results line), as the text path does them before anything else of the line. False when a call failed: `log` then holds only its message, and the line has
-  // failed with "<script error>".
+  // long-results line), as the text path does them before anything else of the line. False
+  // when a call failed: `log` then holds only its message, and the line has failed with
+  // "<script error>".
   bool RollCalls(const CompiledAssignment& line, Text& log);
 
   // The compiled form of the FOR line `index`, whose statement text is `statement`, when it can

@@ -48,9 +48,9 @@ bool SameText(const Text& a, const Text& b) {
 
 // Whether the kept plan is what reading `boxText` now would give: the same text, and for a dice
 // expression the die type tables that its expansion and its term read, the die type when its
-// expansion met a bare "d", and the LongResults that chose how it rolls. Whether its dice plan is still the one the engine keeps
-// (a script's dice in between replace it) is the engine's own check, where the dice are rolled
-// (CalcPlanned).
+// expansion met a bare "d", and the LongResults that chose how it rolls. Whether its dice plan
+// is still the one the engine keeps (a script's dice in between replace it) is the engine's own
+// check, where the dice are rolled (CalcPlanned).
 bool RollPlanHolds(const RollPlan& plan, const Text& boxText) {
   if (!plan.kept || !SameText(boxText, plan.boxText)) return false;
   if (plan.kind != DieValueKind::DiceExpression) return true;

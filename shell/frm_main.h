@@ -198,11 +198,10 @@ class frmMain final : public QWidget, public RollWindow {
   std::function<void(QWidget*)> aboutBox_;
   MainLayout layout_;
   Text resultCaption_;
-  Text resultDieValue_;  // the die value whose roll gave resultCaption_
-  QString shownBeforeWaiting_;
-  QString
-      cutDieValue_;  // the die value box's text when the person was last told of a cut  // the result label's text when a script began to wait
-  Text dieValueText_;  // what DieValueText last read from the box
+  Text resultDieValue_;         // the die value whose roll gave resultCaption_
+  QString shownBeforeWaiting_;  // the result label's text when a script began to wait
+  QString cutDieValue_;         // the die value box's text when the person was last told of a cut
+  Text dieValueText_;           // what DieValueText last read from the box
   QString scriptFileName_;
   bool scriptModified_ = false;
   bool startingUp_ = false;
