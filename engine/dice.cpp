@@ -36,16 +36,6 @@ std::size_t FindDiceD(TextView text, std::size_t from) {
   return kNoPos;
 }
 
-namespace {
-
-struct TermBounds {
-  std::size_t start, end;  // the term is text[start, end]
-};
-
-// Where the dice term around the "d" at `pos` begins and ends: the count's digits before it,
-// and either a die type name that starts at it or the sides' digits after it. With
-// `listWins`, a list die type name that starts at the "d" sets the end even when a range die
-// type name does; otherwise a range die type name wins.
 TermBounds FindTermBounds(TextView text, std::size_t pos, bool listWins) {
   Host& host = CurrentHost();
   std::size_t start = pos;
@@ -82,6 +72,8 @@ TermBounds FindTermBounds(TextView text, std::size_t pos, bool listWins) {
   }
   return {start, end};
 }
+
+namespace {
 
 // The die kind of a lower-case term whose dice "d" is at `d`: range die types first.
 Kind KindOf(const Text& t, std::size_t d, const Define*& range, const DefSeq*& list) {
@@ -272,10 +264,11 @@ struct TermState {
   Text* term;
   double total = 0;
   bool failed = false;
+  bool quiet = false;      // a failure shows no message
   Text* marked = nullptr;  // a notated term's rolls as its trace line shows them, when the
                            // rolls text has them plain
   void Overflowed() {
-    TooBig();
+    if (!quiet) TooBig();
     total = 0;
     if (term) *term = kErrorMarker;
     failed = true;
@@ -713,6 +706,12 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 bool GenerateAndPlan(Text& text, Text& results);
 
 }  // namespace
+
+bool ReadTermQuietly(TextView term, TermReading& reading) {
+  TermState state{nullptr};
+  state.quiet = true;
+  return ParseTerm(term, true, reading, state) && !state.failed;
+}
 
 void ReadStandardTerm(TextView term, TermReading& reading) {
   TermState state{nullptr};  // such a term cannot fail

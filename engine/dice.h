@@ -30,6 +30,21 @@ void GenerateAllDice(Text& text, Text& results);
 
 struct TermReading;
 
+struct TermBounds {
+  std::size_t start, end;  // the term is text[start, end]
+};
+
+// Where the dice term around the "d" at `pos` begins and ends: the count's digits before it,
+// and either a die type name that starts at it or the sides' digits after it. With
+// `listWins`, a list die type name that starts at the "d" sets the end even when a range die
+// type name does (as the totals of GenerateAllDice are bounded); otherwise a range die type
+// name wins.
+TermBounds FindTermBounds(TextView text, std::size_t pos, bool listWins);
+
+// Reads a term's text (as FindTermBounds bounds it) as GenerateAllDice reads it before rolling;
+// false, without a message, where reading it fails (a number too big, a die type too long).
+bool ReadTermQuietly(TextView term, TermReading& reading);
+
 // A dice term read once and rolled again and again (a script line read into a compiled form).
 // `term` is a count's digits (or none), "d" and the sides' digits, naming no die type, with at
 // most nine digits in each, so that reading it shows no message. ReadStandardTerm gives what

@@ -91,79 +91,97 @@ std::size_t LastOccurrence(std::size_t limit, TextView text, TextView sought) {
 
 namespace {
 
-// The number characters: capital D and E only.
-bool IsNumberChar(char16_t c) { return IsDigit(c) || c == u'D' || c == u'E' || c == u'.'; }
-
-// Does a mantissa (a digit, or a point behind a digit) end just before position i?
-bool MantissaEndsBefore(TextView s, std::size_t i) {
-  if (i == 0) return false;
-  if (IsDigit(s[i - 1])) return true;
-  return s[i - 1] == u'.' && i >= 2 && IsDigit(s[i - 2]);
+// The scans below read an operand's characters. In a symbolic reading (kSymbolic) a placeholder
+// stands for the digits of a value not known yet, and is read as a digit: a value that is not
+// negative is written as digits and at most one point, which every scan reads as digits.
+template <bool kSymbolic>
+bool DigitLike(char16_t c) {
+  return IsDigit(c) || (kSymbolic && IsPlaceholder(c));
 }
 
-}  // namespace
+// The number characters: capital D and E only.
+template <bool kSymbolic>
+bool IsNumberChar(char16_t c) {
+  return DigitLike<kSymbolic>(c) || c == u'D' || c == u'E' || c == u'.';
+}
+
+// Does a mantissa (a digit, or a point behind a digit) end just before position i?
+template <bool kSymbolic>
+bool MantissaEndsBefore(TextView s, std::size_t i) {
+  if (i == 0) return false;
+  if (DigitLike<kSymbolic>(s[i - 1])) return true;
+  return s[i - 1] == u'.' && i >= 2 && DigitLike<kSymbolic>(s[i - 2]);
+}
 
 // An operand's text includes its exponent: behind a mantissa, an exponent letter (E, D, or a
 // lower-case e) with an optional sign and digits. The sign of such an exponent is no operator,
 // and a lower-case "e" there is a number character. Outside an exponent both keep their old
 // meaning, so "abc" and "5-3" read as before.
-bool IsExponentSign(TextView s, std::size_t i) {
+template <bool kSymbolic>
+bool ExponentSign(TextView s, std::size_t i) {
   if (i < 2 || i + 1 >= s.size() || (s[i] != u'+' && s[i] != u'-')) return false;
   const char16_t e = s[i - 1];
-  return (e == u'E' || e == u'e' || e == u'D') && MantissaEndsBefore(s, i - 1) && IsDigit(s[i + 1]);
+  return (e == u'E' || e == u'e' || e == u'D') && MantissaEndsBefore<kSymbolic>(s, i - 1) &&
+         DigitLike<kSymbolic>(s[i + 1]);
 }
 
-namespace {
-
+template <bool kSymbolic>
 bool IsExponentLetter(TextView s, std::size_t i) {
-  if (s[i] != u'e' || !MantissaEndsBefore(s, i) || i + 1 >= s.size()) return false;
-  return IsDigit(s[i + 1]) || IsExponentSign(s, i + 1);
+  if (s[i] != u'e' || !MantissaEndsBefore<kSymbolic>(s, i) || i + 1 >= s.size()) return false;
+  return DigitLike<kSymbolic>(s[i + 1]) || ExponentSign<kSymbolic>(s, i + 1);
 }
 
 // A character that goes on with the operand standing around position i.
+template <bool kSymbolic>
 bool InOperand(TextView s, std::size_t i) {
-  return IsNumberChar(s[i]) || IsExponentLetter(s, i) || IsExponentSign(s, i);
+  return IsNumberChar<kSymbolic>(s[i]) || IsExponentLetter<kSymbolic>(s, i) ||
+         ExponentSign<kSymbolic>(s, i);
 }
 
 // The first occurrence of an operator at or after `from`, passing over the sign of an
 // exponent ("1E+20+1" has one "+" operator).
+template <bool kSymbolic>
 std::size_t FindOperator(TextView s, TextView op, std::size_t from) {
   std::size_t p = s.find(op, from);
   if (op.size() == 1 && (op[0] == u'+' || op[0] == u'-'))
-    while (p != kNoPos && IsExponentSign(s, p)) p = s.find(op, p + 1);
+    while (p != kNoPos && ExponentSign<kSymbolic>(s, p)) p = s.find(op, p + 1);
   return p;
 }
 
 // Where the operand left of an operator begins: back from the operator over the operand's
 // characters; a "-" belongs to it only as the first character of the left text.
+template <bool kSymbolic>
 std::size_t LeftOperandStart(TextView left) {
   for (std::size_t i = left.size(); i-- > 0;) {
     const char16_t c = left[i];
     if (c == u'-' && i == 0) return 0;
-    if (!InOperand(left, i)) return i + 1;
+    if (!InOperand<kSymbolic>(left, i)) return i + 1;
   }
   return 0;
 }
 
 // How long the operand right of an operator is: the operand's characters and, outside the
 // additive level, a leading sign that a digit or a point follows (2*-3, 2*+3, 2^-1).
+template <bool kSymbolic>
 std::size_t RightOperandLength(OperatorClass op, TextView right) {
   std::size_t j = 0;
   if (op != OperatorClass::Additive && right.size() > 1 && (right[0] == u'-' || right[0] == u'+') &&
-      (IsDigit(right[1]) || right[1] == u'.'))
+      (DigitLike<kSymbolic>(right[1]) || right[1] == u'.'))
     j = 1;
   for (; j < right.size(); ++j)
-    if (!InOperand(right, j)) return j;
+    if (!InOperand<kSymbolic>(right, j)) return j;
   return right.size();
 }
 
 }  // namespace
 
+bool IsExponentSign(TextView s, std::size_t i) { return ExponentSign<false>(s, i); }
+
 void Splits(OperatorClass op, Text& left, Text& right, double& larg, double& rarg) {
-  const std::size_t start = LeftOperandStart(left);
+  const std::size_t start = LeftOperandStart<false>(left);
   larg = ReadNumber(TextView(left).substr(start));
   left.resize(start);
-  const std::size_t length = RightOperandLength(op, right);
+  const std::size_t length = RightOperandLength<false>(op, right);
   rarg = ReadNumber(TextView(right).substr(0, length));
   right.erase(0, length);
 }
@@ -190,23 +208,7 @@ double FromInt64(std::int64_t value) {
   return static_cast<double>(value);
 }
 
-enum class Op {
-  Power,
-  Multiply,
-  Divide,
-  IntDivide,
-  Mod,
-  Add,
-  Subtract,
-  GreaterEqual,
-  LessEqual,
-  NotEqual,
-  Greater,
-  Less,
-  Equal,
-  Or,
-  And
-};
+}  // namespace
 
 double Compute(Op op, double larg, double rarg) {
   switch (op) {
@@ -240,6 +242,8 @@ double Compute(Op op, double larg, double rarg) {
   }
   return 0;
 }
+
+namespace {
 
 struct Operator {
   TextView text;
@@ -292,6 +296,55 @@ const std::array<Level, 6> kLevels{{
 // the text?
 bool Finished(TextView s, double& value);
 
+// What the walk below does with operands. Evaluate's operands are numbers: read from their
+// text, computed, written back as the carried text. A symbolic reading's operands are named by
+// placeholders (SymbolicOps).
+struct NumberOps {
+  static constexpr bool kSymbolic = false;
+  using Value = double;
+  static Value Read(TextView text) { return ReadNumber(text); }
+  static Value Apply(Op op, Value larg, Value rarg) { return Compute(op, larg, rarg); }
+  // Writes a value that lands at position `at` of the text it is read in.
+  static void Write(Text& out, Value value, std::size_t) { AppendCarriedNumber(out, value); }
+  static bool Done(TextView s, Value& value) { return Finished(s, value); }
+};
+
+// A symbolic reading stops here, with its reason.
+struct NotFollowed {
+  const char* why;
+};
+
+struct SymbolicOps {
+  static constexpr bool kSymbolic = true;
+  using Value = std::size_t;
+  SymbolicOperands& operands;
+
+  Value Read(TextView text) const {
+    if (text.empty()) throw NotFollowed{"an operator without an operand"};
+    const std::optional<std::size_t> v = operands.Operand(text);
+    if (!v) throw NotFollowed{"a number written against dice or a group"};
+    return *v;
+  }
+  Value Apply(Op op, Value larg, Value rarg) const {
+    const std::optional<std::size_t> v = operands.Apply(op, larg, rarg);
+    if (!v || *v >= kPlaceholderCount) throw NotFollowed{"an expression too long to follow"};
+    return *v;
+  }
+  // A value written behind other characters is read with them as a roll reads its digits only
+  // when it has no sign of its own (2*-1^2 takes the "-" apart from the 1).
+  void Write(Text& out, Value value, std::size_t at) const {
+    if (at > 0 && operands.MayBeNegative(value))
+      throw NotFollowed{"a value that may be negative inside the text"};
+    out.push_back(static_cast<char16_t>(kPlaceholderBase + value));
+  }
+  // Finished: one placeholder alone (a roll's text of its value is its canonical text).
+  static bool Done(TextView s, Value& value) {
+    if (s.size() != 1 || !IsPlaceholder(s[0])) return false;
+    value = static_cast<Value>(s[0] - kPlaceholderBase);
+    return true;
+  }
+};
+
 // The text of a level loop. Each step rewrites an operator and its operands near the front of
 // the text, so the part before the rewrite is moved instead of the long part behind it: the
 // text lives at the end of `buffer`, from `start` on.
@@ -323,11 +376,13 @@ class WorkText {
 // Runs one operator level over s. Returns true when the whole evaluation has finished with
 // `value`. The first positions of the level's operators are kept between steps and moved along
 // with each rewrite, so a long chain of one level costs linear searching.
-bool RunLevel(const Level& level, WorkText& s, double& value) {
+template <class Ops>
+bool RunLevel(Ops& ops, const Level& level, WorkText& s, typename Ops::Value& value) {
+  constexpr bool kSymbolic = Ops::kSymbolic;
   std::array<std::size_t, 4> first{};
   auto search = [&](std::size_t k, std::size_t from) {
     const Operator& o = level.operators[k];
-    first[k] = FindOperator(s.view(), o.text, from > o.searchFrom ? from : o.searchFrom);
+    first[k] = FindOperator<kSymbolic>(s.view(), o.text, from > o.searchFrom ? from : o.searchFrom);
   };
   for (std::size_t k = 0; k < level.count; ++k) search(k, 0);
 
@@ -347,15 +402,15 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
     // [a, b) is the operator with its operands.
     const Operator& o = level.operators[chosen];
     const TextView text = s.view();
-    const std::size_t a = LeftOperandStart(text.substr(0, p));
-    const double larg = ReadNumber(text.substr(a, p - a));
+    const std::size_t a = LeftOperandStart<kSymbolic>(text.substr(0, p));
+    const auto larg = ops.Read(text.substr(a, p - a));
     const std::size_t q = p + o.text.size();
-    const std::size_t b = q + RightOperandLength(level.cls, text.substr(q));
-    const double rarg = ReadNumber(text.substr(q, b - q));
-    const double result = Compute(o.op, larg, rarg);
+    const std::size_t b = q + RightOperandLength<kSymbolic>(level.cls, text.substr(q));
+    const auto rarg = ops.Read(text.substr(q, b - q));
+    const auto result = ops.Apply(o.op, larg, rarg);
 
     written.clear();
-    AppendCarriedNumber(written, result);
+    ops.Write(written, result, a);
     if (text.substr(a, b - a) == written) return false;  // no progress
     s.Replace(a, b, written);
     const std::size_t resume = a + written.size();
@@ -371,28 +426,29 @@ bool RunLevel(const Level& level, WorkText& s, double& value) {
       // Only the written value (and its edges) can hold a new occurrence: a "-". One
       // character more is looked at, to tell an exponent's sign.
       const std::size_t end = resume + op.text.size() - 1;
-      const std::size_t inside =
-          FindOperator(now.substr(0, end + 1 < now.size() ? end + 1 : now.size()), op.text, from);
+      const std::size_t inside = FindOperator<kSymbolic>(
+          now.substr(0, end + 1 < now.size() ? end + 1 : now.size()), op.text, from);
       if (inside != kNoPos && inside + op.text.size() <= end && inside < first[k])
         first[k] = inside;
     }
-    if (Finished(now, value)) return true;
+    if (ops.Done(now, value)) return true;
   }
 }
 
 // Steps of one evaluation after its groups are gone: fold, the finished test, the six levels.
-double EvaluateFlat(Text& s) {
+template <class Ops>
+typename Ops::Value EvaluateFlat(Ops& ops, Text& s) {
   FoldSigns(s);
-  double value = 0;
-  if (Finished(s, value)) return value;
+  typename Ops::Value value{};
+  if (ops.Done(s, value)) return value;
   for (const Level& level : kLevels) {
     WorkText work(std::move(s));
-    if (RunLevel(level, work, value)) return value;
+    if (RunLevel(ops, level, work, value)) return value;
     s = work.str();
     FoldSigns(s);
   }
   FoldSigns(s);
-  return ReadNumber(s);
+  return ops.Read(s);
 }
 
 // The text of one evaluation and of the groups inside it, with what the group scan asks of it
@@ -496,16 +552,16 @@ bool PlainWholeSum(const Text& text, double& value) {
   return true;
 }
 
-double EvaluateText(const Text& expression) {
-  double value = 0;
-  if (PlainWholeNumber(expression, value) || PlainWholeSum(expression, value)) return value;
+template <class Ops>
+typename Ops::Value EvaluateText(Ops& ops, const Text& expression) {
+  typename Ops::Value value{};
   // The outermost text: whitespace removed, signs folded, a leading "+" dropped, the finished
   // test, and the parenthesis count (a group's text is always balanced).
   Text s =
       expression.find_first_of(u" \t\r\n") == kNoPos ? expression : RemoveWhitespace(expression);
   FoldSigns(s);
   if (!s.empty() && s[0] == u'+') s.erase(0, 1);
-  if (Finished(s, value)) return value;
+  if (ops.Done(s, value)) return value;
   if (CountOccurrences(s, u"(") != CountOccurrences(s, u")")) RaiseSyntax();
 
   std::vector<Frame> stack;
@@ -520,12 +576,12 @@ double EvaluateText(const Text& expression) {
     if (p == kNoPos) {
       Text whole = std::move(top.done);
       whole.append(buffer.s, top.pos, top.end - top.pos);
-      const double result = EvaluateFlat(whole);
+      const auto result = EvaluateFlat(ops, whole);
       stack.pop_back();
       if (stack.empty()) return result;
       Frame& parent = stack.back();
       if (parent.innerHasPercent) RaiseSyntax();
-      AppendCarriedNumber(parent.done, result);
+      ops.Write(parent.done, result, parent.done.size());
       continue;
     }
     top.done.append(buffer.s, top.pos, p - top.pos);
@@ -546,13 +602,20 @@ double EvaluateText(const Text& expression) {
     } else if (child.pos < child.end && buffer.s[child.pos] == u'+') {
       ++child.pos;
     }
-    if (Finished(TextView(child.buffer->s).substr(child.pos, child.end - child.pos), value)) {
+    if (ops.Done(TextView(child.buffer->s).substr(child.pos, child.end - child.pos), value)) {
       if (top.innerHasPercent) RaiseSyntax();
-      AppendCarriedNumber(top.done, value);
+      ops.Write(top.done, value, top.done.size());
       continue;
     }
     stack.push_back(std::move(child));
   }
+}
+
+double EvaluateNumbers(const Text& expression) {
+  double value = 0;
+  if (PlainWholeNumber(expression, value) || PlainWholeSum(expression, value)) return value;
+  NumberOps ops;
+  return EvaluateText(ops, expression);
 }
 
 }  // namespace
@@ -560,7 +623,7 @@ double EvaluateText(const Text& expression) {
 double Evaluate(Text& expression) {
   try {
     if (expression.size() > kMaxTextLength) RaiseOverflow();
-    return EvaluateText(expression);
+    return EvaluateNumbers(expression);
   } catch (const RunTimeError& failure) {
     // A syntax failure is silent: the text is marked and nothing is shown.
     if (failure.kind == RunTimeError::Kind::Overflow) {
@@ -573,6 +636,26 @@ double Evaluate(Text& expression) {
   }
   expression.insert(0, 1, u'%');
   return 0;
+}
+
+std::optional<std::size_t> ReadSymbolically(const Text& expression, SymbolicOperands& operands,
+                                            Text& why) {
+  try {
+    // A value written in the expression from the start, as a roll writes a dice total, has
+    // nothing in front of it only at the start of the text or of a group.
+    const Text s = RemoveWhitespace(expression);
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (IsPlaceholder(s[i]) && i > 0 && s[i - 1] != u'(' &&
+          operands.MayBeNegative(s[i] - kPlaceholderBase))
+        throw NotFollowed{"a value that may be negative inside the text"};
+    SymbolicOps ops{operands};
+    return EvaluateText(ops, expression);
+  } catch (const NotFollowed& stop) {
+    why = FromAscii(stop.why);
+  } catch (const RunTimeError&) {
+    why = u"an expression that every roll fails to read";
+  }
+  return std::nullopt;
 }
 
 }  // namespace zorvane

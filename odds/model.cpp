@@ -12,12 +12,14 @@
 #include "engine/definitions.h"
 #include "engine/dice.h"
 #include "engine/dice_notation.h"
+#include "engine/dice_plan.h"
 #include "engine/functions.h"
 #include "engine/lists.h"
 #include "evaluate/evaluate.h"
 #include "evaluate/failure.h"
 #include "evaluate/number.h"
 #include "odds/keep.h"
+#include "script/roll_request.h"
 
 namespace zorvane::odds {
 
@@ -96,8 +98,8 @@ struct DiceTerm {
   DiceNotation notation;  // standard dice: "%", "F", keep/drop, exploding, re-rolls
 };
 
-// The term around the "d" at `pos`, bounded as the totals path bounds it (a list die type
-// name sets the end last) and read as a roll reads it (range die types first).
+// The term around the "d" at `pos`, bounded and read by the engine as the totals path bounds
+// and reads it.
 struct FoundTerm {
   std::size_t start, end;  // text[start, end]
   DiceTerm term;
@@ -105,84 +107,54 @@ struct FoundTerm {
 
 std::optional<FoundTerm> ReadTerm(TextView text, std::size_t pos, Text& why,
                                   bool notationAllowed = false) {
-  std::size_t start = pos;
-  while (start > 0 && IsDigit(text[start - 1])) --start;
-  std::size_t end = pos;
-  while (end + 1 < text.size() && IsDigit(text[end + 1])) ++end;
-  const DieTables& tables = CurrentDieTables();
-  const Define* range = nullptr;
-  const DefSeq* list = nullptr;
-  for (const Define& r : tables.ranges)
-    if (NameAt(text, pos, r.Name)) {
-      range = &r;
-      end = pos + r.Name.size() - 1;
-      break;
-    }
-  for (const DefSeq& l : tables.lists)
-    if (NameAt(text, pos, l.Name)) {
-      if (!range) list = &l;
-      end = pos + l.Name.size() - 1;
-      break;
-    }
-  DiceNotation notation;
-  if (!range && !list) end = ReadDiceNotation(text, pos, notation);
-  if (notation.Modified() && !notationAllowed) {
+  const TermBounds bounds = FindTermBounds(text, pos, true);
+  TermReading reading;
+  if (!ReadTermQuietly(text.substr(bounds.start, bounds.end - bounds.start + 1), reading) ||
+      std::find(reading.bad.begin(), reading.bad.end(), true) != reading.bad.end()) {
+    why = u"a dice term that fails";
+    return std::nullopt;
+  }
+  if (reading.notation.Modified() && !notationAllowed) {
     why = u"keep, drop, exploding or re-rolled dice inside a dice function";
     return std::nullopt;
   }
-  FoundTerm found{start, end, {}};
-  found.term.notation = notation;
-  const double count = ReadNumber(
-      text.substr(start, pos - start).empty() ? TextView(u"1") : text.substr(start, pos - start));
-  if (count > 1e12) {
+  FoundTerm found{bounds.start, bounds.end, {}};
+  found.term.notation = reading.notation;
+  if (reading.count > 1e12) {
     why = u"too many dice";
     return std::nullopt;
   }
-  found.term.count = static_cast<std::uint64_t>(count);
+  found.term.count = static_cast<std::uint64_t>(reading.count);
   Die& die = found.term.die;
-  if (range) {
-    die.kind = Die::Kind::Range;
-    die.slots = std::int64_t{range->Hi} - range->Lo + 1;
-    die.lo = range->Lo;
-    die.top = range->Hi;
-    die.bottom = range->Lo;
-  } else if (list) {
-    die.kind = Die::Kind::List;
-    // Rolling reads the items trimmed, the wild dice's extremes untrimmed: the number reading
-    // skips blanks, so both give the same values; an unreadable item is left to estimating.
-    const std::vector<Text> items = SplitText(list->Dice, u',');
-    die.slots = static_cast<std::int64_t>(items.size());
-    if (die.slots > 32767) {
-      why = u"a die type list too long to roll";
-      return std::nullopt;
-    }
-    for (const Text& item : items) die.values.push_back(ReadNumber(item));
-    die.top = *std::max_element(die.values.begin(), die.values.end());
-    die.bottom = *std::min_element(die.values.begin(), die.values.end());
-  } else if (notation.sides == DiceNotation::Sides::Fudge) {
-    die.kind = Die::Kind::Range;
-    die.slots = 3;
-    die.lo = -1;
-    die.top = 1;
-    die.bottom = -1;
-  } else if (notation.sides == DiceNotation::Sides::Percent) {
-    die.kind = Die::Kind::Standard;
-    die.slots = 100;
-    die.top = 100;
-    die.bottom = 1;
-  } else {
-    die.kind = Die::Kind::Standard;
-    std::size_t digits = pos + 1;
-    while (digits < text.size() && IsDigit(text[digits])) ++digits;
-    const TextView sides = text.substr(pos + 1, digits - pos - 1);
-    const double s = sides.empty() ? 0 : ReadNumber(sides);
-    if (s > static_cast<double>(kMaxFaces)) {
-      why = u"a die with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" faces";
-      return std::nullopt;
-    }
-    die.slots = static_cast<std::int64_t>(s);
-    die.top = s;
-    die.bottom = 1;
+  switch (reading.kind) {
+    case Kind::Range:  // also Fudge dice
+      die.kind = Die::Kind::Range;
+      die.slots = static_cast<std::int64_t>(reading.width);
+      die.lo = reading.lo;
+      die.bottom = reading.lo;
+      die.top = reading.lo + reading.width - 1;
+      break;
+    case Kind::List:
+      if (reading.values.empty()) {
+        why = u"a die type without values";
+        return std::nullopt;
+      }
+      die.kind = Die::Kind::List;
+      die.slots = static_cast<std::int64_t>(reading.values.size());
+      die.values = reading.values;
+      die.top = *std::max_element(die.values.begin(), die.values.end());
+      die.bottom = *std::min_element(die.values.begin(), die.values.end());
+      break;
+    case Kind::Standard:
+      if (reading.sides > static_cast<double>(kMaxFaces)) {
+        why = u"a die with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" faces";
+        return std::nullopt;
+      }
+      die.kind = Die::Kind::Standard;
+      die.slots = static_cast<std::int64_t>(reading.sides);
+      die.top = reading.sides;
+      die.bottom = 1;
+      break;
   }
   if (die.slots > kMaxFaces) {
     why = u"a die type with more than " + NumberText(static_cast<double>(kMaxFaces)) + u" values";
@@ -356,59 +328,50 @@ class NotatedTermPart final : public Part {
 
 // ---- Expressions ----
 
-// The evaluator's arithmetic on two operands; nullopt where it fails.
+// The evaluator's arithmetic on two operands, its result as the evaluator writes it back;
+// nullopt where it fails.
 using BinaryOp = std::optional<double> (*)(double, double);
 
-std::optional<double> Finite(double v) {
-  if (!std::isfinite(v)) return std::nullopt;
-  return Canonical(v);
-}
-
-std::optional<std::int32_t> Int32(double v) {
+template <Op kOp>
+std::optional<double> Apply(double l, double r) {
   try {
-    return ToInt32(v);
+    const double v = Compute(kOp, l, r);
+    if (!std::isfinite(v)) return std::nullopt;
+    return Canonical(v);
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
 }
 
-std::optional<double> OpPower(double l, double r) {
-  if (l < 0 && r != std::floor(r)) return std::nullopt;
-  return Finite(std::pow(l, r));
+BinaryOp OperatorOf(Op op) {
+  switch (op) {
+    case Op::Power: return Apply<Op::Power>;
+    case Op::Multiply: return Apply<Op::Multiply>;
+    case Op::Divide: return Apply<Op::Divide>;
+    case Op::IntDivide: return Apply<Op::IntDivide>;
+    case Op::Mod: return Apply<Op::Mod>;
+    case Op::Add: return Apply<Op::Add>;
+    case Op::Subtract: return Apply<Op::Subtract>;
+    case Op::GreaterEqual: return Apply<Op::GreaterEqual>;
+    case Op::LessEqual: return Apply<Op::LessEqual>;
+    case Op::NotEqual: return Apply<Op::NotEqual>;
+    case Op::Greater: return Apply<Op::Greater>;
+    case Op::Less: return Apply<Op::Less>;
+    case Op::Equal: return Apply<Op::Equal>;
+    case Op::Or: return Apply<Op::Or>;
+    case Op::And: return Apply<Op::And>;
+  }
+  return nullptr;
 }
-std::optional<double> OpTimes(double l, double r) { return Finite(l * r); }
-std::optional<double> OpDivide(double l, double r) {
-  if (r == 0) return std::nullopt;
-  return Finite(l / r);
-}
-std::optional<double> OpIntDivide(double l, double r) {
-  const auto a = Int32(l), b = Int32(r);
-  if (r == 0 || !a || !b || *b == 0 || (*a == INT32_MIN && *b == -1)) return std::nullopt;
-  return static_cast<double>(*a / *b);
-}
-std::optional<double> OpMod(double l, double r) {
-  const auto a = Int32(l), b = Int32(r);
-  if (r == 0 || !a || !b || *b == 0 || (*a == INT32_MIN && *b == -1)) return std::nullopt;
-  return static_cast<double>(*a % *b);
-}
-std::optional<double> OpPlus(double l, double r) { return Finite(l + r); }
-std::optional<double> OpMinus(double l, double r) { return Finite(l - r); }
-std::optional<double> OpGreaterEq(double l, double r) { return l >= r ? -1.0 : 0.0; }
-std::optional<double> OpLessEq(double l, double r) { return l <= r ? -1.0 : 0.0; }
-std::optional<double> OpNotEqual(double l, double r) { return l != r ? -1.0 : 0.0; }
-std::optional<double> OpGreater(double l, double r) { return l > r ? -1.0 : 0.0; }
-std::optional<double> OpLess(double l, double r) { return l < r ? -1.0 : 0.0; }
-std::optional<double> OpEqual(double l, double r) { return l == r ? -1.0 : 0.0; }
-std::optional<double> OpOr(double l, double r) {
-  const auto a = Int32(l), b = Int32(r);
-  if (!a || !b) return std::nullopt;
-  return static_cast<double>(*a | *b);
-}
-std::optional<double> OpAnd(double l, double r) {
-  const auto a = Int32(l), b = Int32(r);
-  if (!a || !b) return std::nullopt;
-  return static_cast<double>(*a & *b);
-}
+
+constexpr BinaryOp OpPlus = Apply<Op::Add>;
+constexpr BinaryOp OpMinus = Apply<Op::Subtract>;
+constexpr BinaryOp OpTimes = Apply<Op::Multiply>;
+constexpr BinaryOp OpDivide = Apply<Op::Divide>;
+constexpr BinaryOp OpGreater = Apply<Op::Greater>;
+constexpr BinaryOp OpGreaterEq = Apply<Op::GreaterEqual>;
+constexpr BinaryOp OpLess = Apply<Op::Less>;
+constexpr BinaryOp OpLessEq = Apply<Op::LessEqual>;
 
 class NumberPart final : public Part {
  public:
@@ -565,12 +528,6 @@ class LeafRef final : public Part {
   const Part* leaf_;
 };
 
-// A part that may stand anywhere in the text: its value never has a sign of its own.
-bool NonNegative(const Part& part) {
-  const std::optional<Extent> e = part.Range();
-  return e && e->lo >= 0;
-}
-
 // A value drawn before the rest of the line (a function call of a script line): the line's
 // tree reads it from its slot.
 // A slot `asText` stands for the call's outcome text rather than its total.
@@ -599,210 +556,89 @@ class SlotPart final : public Part {
   bool asText_;
 };
 
-// ---- Tokens of an expression whose dice terms and calls stand as placeholders ----
+// ---- The tree of an expression, built by the evaluator's own reading ----
 
-struct Token {
-  enum class Kind { Number, Leaf, Op, Open, Close } kind;
-  double number = 0;
-  std::size_t leaf = 0;
-  TextView op;
-};
+// Placeholders: leaf i of an expression is the evaluator's placeholder i.
+constexpr char16_t kLeafBase = kPlaceholderBase;
+bool IsLeaf(char16_t c) { return IsPlaceholder(c); }
 
-constexpr char16_t kLeafBase = 0xE000;  // placeholders: private-use characters
-bool IsLeaf(char16_t c) { return c >= kLeafBase && c < kLeafBase + 0x1000; }
-
-// Operators by level, lowest first; each level groups left to right.
-const std::vector<std::vector<std::pair<TextView, BinaryOp>>> kLevels = {
-    {{u"|", OpOr}, {u"&", OpAnd}},
-    {{u">", OpGreater}, {u"<", OpLess}, {u"=", OpEqual}},
-    {{u">=", OpGreaterEq}, {u"<=", OpLessEq}, {u"<>", OpNotEqual}},
-    {{u"+", OpPlus}, {u"-", OpMinus}},
-    {{u"*", OpTimes}, {u"/", OpDivide}, {u"\\", OpIntDivide}, {u"MOD", OpMod}},
-    {{u"^", OpPower}},
-};
-
-bool Tokenize(TextView s, std::vector<Token>& tokens, Text& why) {
-  static const TextView kOps[] = {u">=", u"<=", u"<>", u"MOD", u"+", u"-", u"*", u"/",
-                                  u"\\", u"^",  u">",  u"<",   u"=", u"|", u"&"};
-  for (std::size_t i = 0; i < s.size();) {
-    const char16_t c = s[i];
-    if (IsDigit(c) || c == u'.') {
-      std::size_t j = i;
-      bool point = false;
-      while (j < s.size() && (IsDigit(s[j]) || (s[j] == u'.' && !point))) {
-        if (s[j] == u'.') point = true;
-        ++j;
-      }
-      if (j < s.size() && (IsDigit(s[j]) || s[j] == u'.' || IsLeaf(s[j]) || s[j] == u'(')) {
-        why = u"numbers written together";
-        return false;
-      }
-      tokens.push_back({Token::Kind::Number, ReadNumber(s.substr(i, j - i)), 0, {}});
-      i = j;
-      continue;
-    }
-    if (IsLeaf(c)) {
-      if (i + 1 < s.size() &&
-          (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) || s[i + 1] == u'(')) {
-        why = u"dice written against a number";
-        return false;
-      }
-      tokens.push_back({Token::Kind::Leaf, 0, static_cast<std::size_t>(c - kLeafBase), {}});
-      ++i;
-      continue;
-    }
-    if (c == u'(' || c == u')') {
-      if (c == u')' && i + 1 < s.size() &&
-          (IsDigit(s[i + 1]) || s[i + 1] == u'.' || IsLeaf(s[i + 1]) || s[i + 1] == u'(')) {
-        why = u"a group written against a number";
-        return false;
-      }
-      tokens.push_back({c == u'(' ? Token::Kind::Open : Token::Kind::Close, 0, 0, {}});
-      ++i;
-      continue;
-    }
-    bool matched = false;
-    for (TextView op : kOps)
-      if (s.substr(i, op.size()) == op) {
-        tokens.push_back({Token::Kind::Op, 0, 0, op});
-        i += op.size();
-        matched = true;
-        break;
-      }
-    if (!matched) {
-      why = u"the character '" + Text(1, c) + u"'";
-      return false;
+// The operands of the evaluator's symbolic reading of an expression (ReadSymbolically): the
+// leaves first (each read through a LeafRef), then numbers and the parts the operators make.
+// The reading is the one a roll takes for every outcome of the leaves, as long as no value
+// that may be negative is written behind other characters (which the reading refuses) and no
+// operand takes the exponent form (which BinaryPart checks on the outcomes where not certain).
+class TreeBuilder final : public SymbolicOperands {
+ public:
+  TreeBuilder(const std::vector<std::unique_ptr<Part>>& leaves, std::vector<LeafRef*>& refs)
+      : leaves_(leaves.size()) {
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+      auto ref = std::make_unique<LeafRef>(leaves[i].get());
+      refs[i] = ref.get();
+      Add(std::move(ref), false);
     }
   }
-  return true;
-}
 
-// The tree of an expression whose reading is the evaluator's for every value of its leaves.
-//
-// The evaluator works on the text itself: each operator takes the numbers written next to it,
-// and each result is written back in place as canonical text. A "-" is a number's sign only at
-// the start of the text; once a dice total or a group's value is written elsewhere, a "-" in
-// front of it stands apart: 2*(1d1000=500)^2 becomes 2*-1^2, whose power is 1^2, so -2. A
-// grammar of levels reads such texts differently. The tree is therefore built only under rules
-// that make the two readings one:
-//  - a sign stands only at the start of the text or of a group;
-//  - every number, dice term, call and group anywhere else is never negative;
-//  - a text or group holds at most one comparison or logical operator, and on its right an
-//    additive chain whose partial results are never negative (1>2-5+4 becomes 1>-3+4, where
-//    the evaluator takes the "-" for a subtraction from nothing and stops the level);
-//  - no operand takes the exponent form (BinaryPart checks the outcomes where not certain).
-// Then every number in the text is unsigned except at its start, where Splits takes the sign
-// as the operand's own, the power and product levels only ever see such numbers, and each
-// operator takes exactly the operands the tree gives it. A text outside the rules is read by
-// the evaluator itself (ExpressionPart).
-class Parser {
- public:
-  Parser(const std::vector<Token>& tokens, const std::vector<std::unique_ptr<Part>>& leaves,
-         std::vector<LeafRef*>& refs)
-      : tokens_(tokens), leaves_(leaves), refs_(refs) {}
-
-  // nullptr with `why` when the text is outside the rules or does not parse.
-  std::unique_ptr<Part> Parse(Text& why) {
-    std::unique_ptr<Part> e = Group();
-    if (!e || at_ != tokens_.size()) {
-      why = refusal_.empty() ? u"an expression the exact engine does not read" : refusal_;
-      return nullptr;
+  std::optional<std::size_t> Operand(TextView text) override {
+    std::size_t sign = 0;
+    if (text[0] == u'-' || text[0] == u'+') sign = 1;
+    const bool placeholder = std::any_of(text.begin(), text.end(), IsLeaf);
+    if (!placeholder) {
+      const double v = ReadNumber(text);
+      return Add(std::make_unique<NumberPart>(v), v >= 0);
     }
-    return e;
+    if (text.size() != sign + 1 || !IsLeaf(text[sign])) return std::nullopt;
+    const std::size_t leaf = static_cast<std::size_t>(text[sign] - kLeafBase);
+    const bool nonNegative = leaf < nodes_.size() && nodes_[leaf].nonNegative;
+    std::unique_ptr<Part> part = Take(leaf);
+    if (!part) return std::nullopt;
+    if (text[0] != u'-') return Add(std::move(part), nonNegative);
+    return Add(std::make_unique<NegatePart>(std::move(part)), false);
+  }
+  std::optional<std::size_t> Apply(Op op, std::size_t left, std::size_t right) override {
+    const bool both = NonNegativeOperand(left) && NonNegativeOperand(right);
+    std::unique_ptr<Part> l = Take(left), r = Take(right);
+    if (!l || !r) return std::nullopt;
+    // Of two values not below 0, these give none below 0 (or fail).
+    const bool kept = op == Op::Power || op == Op::Multiply || op == Op::Divide ||
+                      op == Op::IntDivide || op == Op::Mod || op == Op::Add || op == Op::Or ||
+                      op == Op::And;
+    return Add(std::make_unique<BinaryPart>(OperatorOf(op), std::move(l), std::move(r)),
+               both && kept);
+  }
+  bool MayBeNegative(std::size_t operand) override { return !NonNegativeOperand(operand); }
+
+  // The tree of the whole, when every leaf went into it.
+  std::unique_ptr<Part> Tree(std::size_t whole) {
+    std::unique_ptr<Part> tree = Take(whole);
+    for (std::size_t i = 0; i < leaves_; ++i)
+      if (nodes_[i].part) return nullptr;
+    return tree;
   }
 
  private:
-  bool IsOp(TextView op) const {
-    return at_ < tokens_.size() && tokens_[at_].kind == Token::Kind::Op && tokens_[at_].op == op;
+  struct Node {
+    std::unique_ptr<Part> part;
+    bool nonNegative;  // known to give no value below 0
+  };
+  bool NonNegativeOperand(std::size_t operand) const {
+    if (operand >= nodes_.size() || !nodes_[operand].part) return false;
+    const Node& node = nodes_[operand];
+    if (node.nonNegative) return true;
+    const std::optional<double> least = node.part->Least();
+    return least && *least >= 0;
   }
-  std::unique_ptr<Part> Refuse(const char* reason) {
-    if (refusal_.empty()) refusal_ = FromAscii(reason);
-    return nullptr;
+  std::size_t Add(std::unique_ptr<Part> part, bool nonNegative) {
+    nodes_.push_back({std::move(part), nonNegative});
+    return nodes_.size() - 1;
   }
-
-  // A whole text or a group's inner text: its own start, its own count of comparisons.
-  std::unique_ptr<Part> Group() {
-    const std::size_t start = start_;
-    const int comparisons = comparisons_;
-    start_ = at_;
-    comparisons_ = 0;
-    std::unique_ptr<Part> e = Level(0);
-    start_ = start;
-    comparisons_ = comparisons;
-    return e;
-  }
-
-  // level := level+1 { op level+1 }, for each level of kLevels; then unary.
-  std::unique_ptr<Part> Level(std::size_t level) {
-    if (level == kLevels.size()) return Unary();
-    constexpr std::size_t kAdditive = 3;
-    const bool lead = at_ == start_;
-    std::unique_ptr<Part> left = Level(level + 1);
-    for (int ops = 0; left; ++ops) {
-      BinaryOp op = nullptr;
-      for (const auto& [text, fn] : kLevels[level])
-        if (IsOp(text)) op = fn;
-      if (!op) break;
-      if (level < kAdditive && ++comparisons_ > 1)
-        return Refuse("comparisons written side by side");
-      if (level == kAdditive && !lead && ops > 0 && !NonNegative(*left))
-        return Refuse("a sum after a comparison that may be negative part way");
-      ++at_;
-      std::unique_ptr<Part> right = Level(level + 1);
-      if (!right) return nullptr;
-      left = std::make_unique<BinaryPart>(op, std::move(left), std::move(right));
-    }
-    return left;
+  // Each operand goes into the tree once.
+  std::unique_ptr<Part> Take(std::size_t operand) {
+    if (operand >= nodes_.size()) return nullptr;
+    return std::move(nodes_[operand].part);
   }
 
-  // unary := [("+" | "-")] primary, the sign only at the start of the text or group.
-  std::unique_ptr<Part> Unary() {
-    const bool lead = at_ == start_;
-    const bool plus = IsOp(u"+"), minus = IsOp(u"-");
-    if (plus || minus) {
-      if (!lead) return Refuse("a sign inside the text");
-      ++at_;
-    }
-    std::unique_ptr<Part> atom = Primary();
-    if (!atom) return nullptr;
-    if (!lead && !NonNegative(*atom)) return Refuse("a value that may be negative inside the text");
-    if (minus) return std::make_unique<NegatePart>(std::move(atom));
-    return atom;
-  }
-
-  // primary := number | dice | "(" group ")"
-  std::unique_ptr<Part> Primary() {
-    if (at_ >= tokens_.size()) return nullptr;
-    const Token& t = tokens_[at_];
-    if (t.kind == Token::Kind::Number) {
-      ++at_;
-      return std::make_unique<NumberPart>(t.number);
-    }
-    if (t.kind == Token::Kind::Leaf) {
-      ++at_;
-      if (t.leaf >= leaves_.size() || !leaves_[t.leaf] || refs_[t.leaf]) return nullptr;
-      auto ref = std::make_unique<LeafRef>(leaves_[t.leaf].get());
-      refs_[t.leaf] = ref.get();
-      return ref;
-    }
-    if (t.kind == Token::Kind::Open) {
-      ++at_;
-      std::unique_ptr<Part> inner = Group();
-      if (!inner || at_ >= tokens_.size() || tokens_[at_].kind != Token::Kind::Close)
-        return nullptr;
-      ++at_;
-      return inner;
-    }
-    return nullptr;
-  }
-
-  const std::vector<Token>& tokens_;
-  const std::vector<std::unique_ptr<Part>>& leaves_;
-  std::vector<LeafRef*>& refs_;
-  std::size_t at_ = 0;
-  std::size_t start_ = 0;  // the first token of the text or group being read
-  int comparisons_ = 0;    // comparison and logical operators of that text or group
-  Text refusal_;
+  std::size_t leaves_;
+  std::vector<Node> nodes_;
 };
 
 // Replaces every dice term of `text` by a placeholder whose leaf is its TermPart, left to
@@ -822,7 +658,7 @@ bool PlaceTerms(Text& text, std::vector<std::unique_ptr<Part>>& leaves,
       why = u"dice terms written together";
       return false;
     }
-    if (leaves.size() >= 0x1000) {
+    if (leaves.size() >= kPlaceholderCount) {
       why = u"too many dice terms";
       return false;
     }
@@ -976,19 +812,24 @@ std::unique_ptr<Part> ParseExpression(Text text, std::vector<std::unique_ptr<Par
     why = u"an empty expression";
     return nullptr;
   }
-  // The signs as the evaluator folds them first: leaves are unsigned numbers there.
-  Text folded = s;
-  FoldSigns(folded);
-  std::vector<Token> tokens;
   std::vector<LeafRef*> refs(leaves.size(), nullptr);
   std::unique_ptr<Part> tree;
   Text refusal;
+  // Where a call's outcome text meets other arithmetic, the text is no one value.
   const bool texts = std::any_of(leaves.begin(), leaves.end(), [](const auto& leaf) {
     const auto* slot = dynamic_cast<const SlotPart*>(leaf.get());
     return slot && slot->AsText();
   });
-  if (!texts && Tokenize(folded, tokens, refusal))
-    tree = Parser(tokens, leaves, refs).Parse(refusal);
+  if (texts) {
+    refusal = u"a dice function's outcome inside other arithmetic";
+  } else {
+    TreeBuilder builder(leaves, refs);
+    if (const std::optional<std::size_t> whole = ReadSymbolically(s, builder, refusal)) {
+      tree = builder.Tree(*whole);
+      if (!tree) refusal = u"an expression the exact engine does not read";
+    }
+    if (!tree) std::fill(refs.begin(), refs.end(), nullptr);
+  }
   if (!tree && leaves.empty()) {
     why = refusal;  // a text without dice: the roller fails or rolls one number
     return nullptr;
@@ -1567,6 +1408,7 @@ enum class FunctionKind {
   BestList
 };
 
+// How each of the engine's dice functions (DiceFunctionNames) is modelled.
 const std::pair<TextView, FunctionKind> kFunctionNames[] = {
     {u"@lcap", FunctionKind::LCap},     {u"@ucap", FunctionKind::UCap},
     {u"@cap", FunctionKind::Cap},       {u"@wild", FunctionKind::Wild},
@@ -1701,13 +1543,15 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
 }  // namespace
 
 std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
-  Text value = Trim(dieValue);
-  if (value.empty()) {  // rolls as 0
+  // Read as the Roll button reads it: trimmed, a dice function call as a one-line script.
+  Text value = dieValue;
+  const DieValueKind kind = ReadDieValueKind(value);
+  if (kind == DieValueKind::Empty) {  // rolls as 0
     Model zero;
     zero.root = std::make_unique<NumberPart>(0);
     return zero;
   }
-  if (Contains(Lower(value), u".die") || value == u"<current script>") {
+  if (kind == DieValueKind::ScriptFile || kind == DieValueKind::CurrentScript) {
     why = u"a script";
     return std::nullopt;
   }
@@ -1719,13 +1563,16 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
     why = u"quoted text";
     return std::nullopt;
   }
-  if (value[0] == u'@') value.insert(0, u"=");
+  if (std::any_of(value.begin(), value.end(), IsPlaceholder)) {
+    why = u"private-use characters";
+    return std::nullopt;
+  }
   Model model;
   std::vector<std::unique_ptr<Part>> leaves;
   std::vector<std::unique_ptr<Part>> calls;
   Text expression;
   try {
-    if (value[0] != u'=') {
+    if (kind == DieValueKind::DiceExpression) {
       expression = value;
       ExpandDice(expression);
     } else {
@@ -1739,23 +1586,27 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           return std::nullopt;
         }
         const Text name = Lower(Trim(TextView(expression).substr(at, paren - at)));
+        const std::vector<TextView> engine = DiceFunctionNames();
         const auto known = std::find_if(std::begin(kFunctionNames), std::end(kFunctionNames),
                                         [&](const auto& entry) { return entry.first == name; });
-        if (known == std::end(kFunctionNames)) {
+        if (known == std::end(kFunctionNames) ||
+            std::find(engine.begin(), engine.end(), name) == engine.end()) {
           why = u"a dice function call that fails";
           return std::nullopt;
         }
-        const std::size_t close = FindClosingParen(TextView(expression).substr(paren));
-        if (close == kNoPos) {
+        // The call's arguments and what stands around it, split as the call's handler splits
+        // them.
+        Text left, args, right;
+        try {
+          BreakOutArgs(TextView(expression).substr(at), name, left, args, right);
+        } catch (const RunTimeError&) {
           why = u"a dice function call that fails";
           return std::nullopt;
         }
-        const Text args = Trim(TextView(expression).substr(paren + 1, close - 1));
+        left = Trim(TextView(expression).substr(0, at));
         std::unique_ptr<Part> call = ReadCall(known->second, args, why);
         if (!call) return std::nullopt;
         // The outcome is a sum ('+6+5+3'): it adds in only where nothing binds more strongly.
-        const Text left = Trim(TextView(expression).substr(0, at));
-        const Text right = Trim(TextView(expression).substr(paren + close + 1));
         const bool leftOpen = left.empty() || EndsWith(left, u"(") || EndsWith(left, u"+");
         const bool rightOpen = right.empty() || StartsWith(right, u")") ||
                                StartsWith(right, u"+") || StartsWith(right, u"-");
@@ -1766,7 +1617,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           why = u"a dice function's outcome inside other arithmetic";
           return std::nullopt;
         }
-        if (leaves.size() >= 0x1000) {
+        if (leaves.size() >= kPlaceholderCount) {
           why = u"too many calls";
           return std::nullopt;
         }

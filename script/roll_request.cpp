@@ -54,33 +54,19 @@ void ReadPlan(const Text& boxText, RollPlan& plan) {
   plan.boxText = boxText;
   Text& dieValue = plan.dieValue;
   dieValue = boxText;
-  TrimInPlace(dieValue);
   plan.wholeTerm = false;
   plan.dice = 0;
-  // A dice function call is run as a one-line script, also one written after an operator
-  // (2*@best(1,2d20)): the dice expression path has no function calls and would read the call
-  // as a number.
-  const bool call = !dieValue.empty() &&
-                    (dieValue[0] == u'@' ||
-                     (dieValue[0] != u'=' && Contains(dieValue, u'@') &&
-                      FindLower(dieValue, u".die") == kNoPos && dieValue != kCurrentScriptName));
-  if (call) dieValue.insert(0, 1, u'=');
-  if (FindLower(dieValue, u".die") != kNoPos) {
-    plan.kind = DieValueKind::ScriptFile;
-  } else if (dieValue.empty()) {
-    plan.kind = DieValueKind::Empty;
-  } else if (dieValue == kCurrentScriptName) {
-    plan.kind = DieValueKind::CurrentScript;
-  } else if (dieValue[0] != u'=') {
-    plan.kind = DieValueKind::DiceExpression;
+  plan.kind = ReadDieValueKind(dieValue);
+  // The reading wrote the "=" of a dice function call in front of the trimmed text.
+  const bool call = plan.kind == DieValueKind::OneLineScript &&
+                    dieValue.size() > TrimView(TextView(boxText)).size();
+  if (plan.kind == DieValueKind::DiceExpression) {
     ExpandDice(dieValue);
     const Settings& settings = CurrentSettings();
     plan.dieType = settings.DieType;
     plan.tables = CurrentDieTables();
     plan.longResults = On(settings.LongResults);
     plan.wholeTerm = !plan.longResults && ReadWholeStandardTerm(dieValue, plan.term);
-  } else {
-    plan.kind = DieValueKind::OneLineScript;
   }
   plan.rewritesBox = call || (plan.kind == DieValueKind::DiceExpression && dieValue != boxText);
 }
@@ -204,6 +190,23 @@ void GiveBack(RollTexts& texts) {
 }
 
 }  // namespace
+
+DieValueKind ReadDieValueKind(Text& dieValue) {
+  TrimInPlace(dieValue);
+  // A dice function call is run as a one-line script, also one written after an operator
+  // (2*@best(1,2d20)): the dice expression path has no function calls and would read the call
+  // as a number.
+  const bool call = !dieValue.empty() &&
+                    (dieValue[0] == u'@' ||
+                     (dieValue[0] != u'=' && Contains(dieValue, u'@') &&
+                      FindLower(dieValue, u".die") == kNoPos && dieValue != kCurrentScriptName));
+  if (call) dieValue.insert(0, 1, u'=');
+  if (FindLower(dieValue, u".die") != kNoPos) return DieValueKind::ScriptFile;
+  if (dieValue.empty()) return DieValueKind::Empty;
+  if (dieValue == kCurrentScriptName) return DieValueKind::CurrentScript;
+  if (dieValue[0] != u'=') return DieValueKind::DiceExpression;
+  return DieValueKind::OneLineScript;
+}
 
 void RollDieValue(RollWindow& window) {
   State& state = CurrentState();

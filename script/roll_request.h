@@ -29,6 +29,11 @@ class RollWindow {
   virtual void ShowOutcome(RollOutcome& outcome) = 0;
 };
 
+// What a die value box's text is rolled as. Trims `dieValue` in place and writes the "=" that a
+// dice function call is run with ("@best(3,4d6)", "2*@best(3,4d6)"); a dice expression is left
+// unexpanded.
+DieValueKind ReadDieValueKind(Text& dieValue);
+
 // Rolls the die value box's text: a dice expression, a one-line script ("=..." or "@..."), or
 // the editor's script (a value containing ".die", or "<current script>"). The host's busy
 // pointer is on and the roll counts as under way meanwhile (the break key stops it), and the

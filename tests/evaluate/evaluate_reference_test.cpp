@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "evaluate/evaluate.h"
 #include "evaluate/failure.h"
@@ -212,6 +214,174 @@ TEST(EvaluateReference, AgreesOnRandomExpressions) {
         << ToUtf8(text) << " gives " << actual << ", expected " << expected;
     ASSERT_EQ(host.messages.size(), expectedMessages) << ToUtf8(text);
   }
+}
+
+// ---- The symbolic reading against evaluating every value written in ----
+
+// A tree made by the symbolic reading, evaluated as the roll computes: each result carried as
+// its text and read back.
+struct SymbolicNode {
+  enum class Kind { Number, Leaf, Negate, Binary } kind;
+  double number = 0;
+  std::size_t leaf = 0;
+  Op op = Op::Add;
+  std::size_t left = 0, right = 0;
+};
+
+class SymbolicTree final : public SymbolicOperands {
+ public:
+  SymbolicTree(std::size_t leaves, std::vector<std::vector<double>> domains)
+      : domains_(std::move(domains)) {
+    for (std::size_t i = 0; i < leaves; ++i) nodes_.push_back({SymbolicNode::Kind::Leaf, 0, i});
+  }
+  std::optional<std::size_t> Operand(TextView text) override {
+    const std::size_t sign = text[0] == u'-' || text[0] == u'+' ? 1 : 0;
+    std::size_t placeholders = 0;
+    for (char16_t c : text)
+      if (IsPlaceholder(c)) ++placeholders;
+    if (placeholders == 0) {
+      nodes_.push_back({SymbolicNode::Kind::Number, ReadNumber(text)});
+      return nodes_.size() - 1;
+    }
+    if (text.size() != sign + 1 || !IsPlaceholder(text[sign])) return std::nullopt;
+    const std::size_t leaf = text[sign] - kPlaceholderBase;
+    if (text[0] != u'-') return leaf;
+    nodes_.push_back({SymbolicNode::Kind::Negate, 0, 0, Op::Add, leaf});
+    return nodes_.size() - 1;
+  }
+  std::optional<std::size_t> Apply(Op op, std::size_t l, std::size_t r) override {
+    nodes_.push_back({SymbolicNode::Kind::Binary, 0, 0, op, l, r});
+    return nodes_.size() - 1;
+  }
+  // Exactly: over every value of the leaves, is one below 0?
+  bool MayBeNegative(std::size_t operand) override {
+    bool negative = false;
+    ForEachValue([&](const std::vector<double>& values) {
+      const std::optional<double> v = Value(operand, values);
+      negative = negative || (v && *v < 0);
+    });
+    return negative;
+  }
+  template <class F>
+  void ForEachValue(F f) const {
+    std::vector<std::size_t> at(domains_.size(), 0);
+    std::vector<double> values(domains_.size());
+    for (;;) {
+      for (std::size_t i = 0; i < at.size(); ++i) values[i] = domains_[i][at[i]];
+      f(values);
+      std::size_t i = 0;
+      while (i < at.size() && ++at[i] == domains_[i].size()) at[i++] = 0;
+      if (i == at.size()) return;
+    }
+  }
+  // nullopt where the roll fails.
+  std::optional<double> Value(std::size_t operand, const std::vector<double>& values) const {
+    const SymbolicNode& n = nodes_[operand];
+    switch (n.kind) {
+      case SymbolicNode::Kind::Number: return n.number;
+      case SymbolicNode::Kind::Leaf: return values[n.leaf];
+      case SymbolicNode::Kind::Negate: {
+        const std::optional<double> v = Value(n.left, values);
+        return v ? std::optional<double>(*v == 0 ? 0.0 : -*v) : v;
+      }
+      case SymbolicNode::Kind::Binary: {
+        const std::optional<double> l = Value(n.left, values), r = Value(n.right, values);
+        if (!l || !r) return std::nullopt;
+        try {
+          Text carried;
+          AppendCarriedNumber(carried, Compute(n.op, *l, *r));
+          return ReadNumber(carried);
+        } catch (const RunTimeError&) {
+          return std::nullopt;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::vector<double>> domains_;
+  std::vector<SymbolicNode> nodes_;
+};
+
+// Wherever the symbolic reading takes an expression, its tree gives what Evaluate gives on the
+// text with each placeholder's value written in as a roll writes a total, for every value; on
+// texts that group differently under a wrong reading (a sign before a written value, a
+// comparison inside a product, exponents, groups) as on random ones.
+TEST(SymbolicReading, FollowsEvaluateForEveryValue) {
+  const char* tokens[] = {"0",  "1",  "2", "3",   "12", ".5", "E",     "D", "e", "+", "-", "*",
+                          "/",  "\\", "^", "MOD", "(",  ")",  "(",     ")", "<", ">", "=", ">=",
+                          "<>", "&",  "|", " ",   "--", "*-", "1E+20", "P", "P", "P", "P", "P"};
+  const std::vector<double> plain = {0, 1, 2, 3, 12, 2.5}, signed_ = {-3, -1, 0, 2};
+  struct Fixed {
+    const char16_t* text;
+    bool readable;  // the reading follows it
+  };
+  // \uE000 is leaf 0, \uE001 leaf 1; `readable` with leaves that are never negative.
+  const Fixed fixed[] = {
+      {u"-\uE000^2", true},
+      {u"2*(\uE000=2)^2", false},
+      {u"-2^\uE000", true},
+      {u"\uE000-\uE001*2", true},
+      {u"1E\uE000", false},
+      {u"\uE000 MOD 4", true},
+      {u"(\uE000>3)|(\uE001<2)", false},
+      {u"((\uE000-2)*(\uE001))^2", true},
+      {u"2^-\uE000", true},
+      {u"1>\uE000-5+4", false},
+      {u"\uE000E1", false},
+  };
+  testing::TestHost host;
+  // Whether the reading took the text.
+  auto check = [&](const Text& text, std::size_t leaves, const std::vector<double>& domain,
+                   const bool* readable) {
+    SymbolicTree tree(leaves, std::vector<std::vector<double>>(leaves, domain));
+    Text why;
+    const std::optional<std::size_t> whole = ReadSymbolically(text, tree, why);
+    if (readable) {
+      EXPECT_EQ(whole.has_value(), *readable) << ToUtf8(text) << ": " << ToUtf8(why);
+    }
+    if (!whole) return false;
+    tree.ForEachValue([&](const std::vector<double>& values) {
+      Text written;
+      for (char16_t c : text) {
+        if (IsPlaceholder(c)) {
+          written += NumberText(values[c - kPlaceholderBase]);
+        } else {
+          written.push_back(c);
+        }
+      }
+      const double rolled = Evaluate(written);
+      const std::optional<double> read = tree.Value(*whole, values);
+      ASSERT_EQ(read.has_value(), written[0] != u'%') << ToUtf8(text) << " as " << ToUtf8(written);
+      if (read) {
+        ASSERT_EQ(*read, rolled) << ToUtf8(text) << " as " << ToUtf8(written);
+      }
+    });
+    return true;
+  };
+  for (const Fixed& row : fixed) {
+    check(Text(row.text), 2, plain, &row.readable);
+    check(Text(row.text), 2, signed_, nullptr);
+  }
+  std::mt19937 random(20261219);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  int taken = 0;
+  for (int round = 0; round < 150000; ++round) {
+    Text text;
+    std::size_t leaves = 0;
+    for (int n = length(random); n > 0; --n) {
+      const std::string token = tokens[pick(random)];
+      if (token != "P") {
+        text += FromAscii(token);
+      } else if (leaves < 3) {
+        text.push_back(static_cast<char16_t>(kPlaceholderBase + leaves++));
+      }
+    }
+    if (leaves > 0 && check(text, leaves, round % 2 ? plain : signed_, nullptr)) ++taken;
+  }
+  EXPECT_GT(taken, 1000);  // the random texts did reach the trees
 }
 
 }  // namespace

@@ -190,6 +190,19 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"2*+1d6", {6}},
       {"1>1d6-5+4", {6}},
       {"1d4>1d6>=2", {4, 6}},
+      // Texts that group otherwise under a reading of their own: the model is built by the
+      // evaluator's walk, or the evaluator is run on every outcome.
+      {"-1d6^2", {6}},
+      {"2*(1d4=2)^2", {4}},
+      {"-2^1d2", {2}},
+      {"2^-1d2", {2}},
+      {"1d6-1d6*2", {6}},
+      {"1d6 MOD 4", {6}},
+      {"(1d6>3)|(1d6<2)", {6}},
+      {"((1d4-2)*1d3)^2", {4, 3}},
+      {"2-((1d3-2))^2", {3}},
+      {"=@best(2,3d4)*(1d4-2)", {4}},
+      {"=2+@worst(1,2d4)*3", {4}},
       {"3 d6", {6}},
       {"1d6(2)", {6}},
       // A dice function's outcome text meets other arithmetic at its first or last value.
@@ -198,6 +211,9 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"=@worst(2,3d6)^2", {6}},
       {"=1d4*@best(2,3d6)", {4, 6}},
       {"=(@best(1,2dF)-1)^2", {3}},
+      // A call after an operator is rolled as a one-line script, with or without the "=".
+      {"2*@best(2,3d4)", {4}},
+      {"1d4+@best(1,2d4)", {4}},
       // Pools of two kinds, or with a subtracted term, roll by roll.
       {"@best(2,1d6+1d8)", {6, 8}},
       {"@best(2,3d6-1d4)", {6, 4}},
@@ -686,7 +702,7 @@ TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
 
 // What the exact engine does not read with certainty is estimated, and says why.
 TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
-  const char* cases[] = {"<current script>", "2*@best(2,3d6)", "1d6 \"x\" 1d6", "=x+1d6"};
+  const char* cases[] = {"<current script>", "1d6 \"x\" 1d6", "=x+1d6"};
   for (const char* c : cases) {
     SCOPED_TRACE(c);
     Text why;
