@@ -492,6 +492,14 @@ class Roller final : public OutcomePresenter {
   std::uint64_t left_ = 0;  // rolls of the value being rolled still to make
 };
 
+// Spaces and tabs only. A loop, since find_first_not_of(" \t") asks memchr for each character:
+// 18 of 874 instructions a line, "1e6 lines of 4d6 on standard input, long results off".
+bool IsBlank(std::string_view line) {
+  for (const char c : line)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
 // Die values from standard input, one per line; a line may hold any bytes, and a blank one
 // (spaces and tabs only) is skipped. A CR before the LF is the line end of a CR LF file, not
 // part of the die value. Scripts read their answers from the same input, so a GET takes the
@@ -509,7 +517,7 @@ void RollStandardInput(Roller& roller, StandardOutput& output) {
     } else if (ReadInputLine(line, &output) != InputLine::Read) {
       break;
     }
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (IsBlank(line)) continue;
     roller.RollAll(line);
     if (roller.stopped()) break;
   }

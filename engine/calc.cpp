@@ -142,7 +142,7 @@ double Calc(Text& expression, Text& results) {
   return Finish(expression, results);
 }
 
-void ExpandDice(Text& expression) {
+bool ExpandDice(Text& expression) {
   const Settings& settings = CurrentSettings();
   const DieTables& tables = CurrentDieTables();
   const Text& dieType = settings.DieType;
@@ -181,9 +181,10 @@ void ExpandDice(Text& expression) {
     }
     pos = end;
   }
-  if (copied == 0) return;
+  if (copied == 0) return false;
   out.append(expression, copied, kNoPos);
   expression = std::move(out);
+  return true;
 }
 
 namespace {

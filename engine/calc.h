@@ -33,8 +33,10 @@ double Calc(Text& expression, Text& results);
 // the value's canonical text, or the failure marker.
 double CalcPlanned(std::uint64_t& plan, const Text& text, Text& expression, Text& results);
 
-// Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6").
-void ExpandDice(Text& expression);
+// Gives every bare "d" the default die type ("3d" -> "3d6" with DieType "6"). Returns whether
+// there was one: only then does the text it leaves depend on the die type (which may leave it
+// as it was: DieType "" or "d").
+bool ExpandDice(Text& expression);
 
 // ExpandDice applied to the parts of the text outside double-quoted parts.
 void ExpandAllDice(Text& expression);

@@ -41,15 +41,14 @@ struct DieTables {
 void ParseDefineLine(Text& line);
 
 namespace detail {
-bool SameDieTypes(const DieTables& a, const DieTables& b);  // tables of the same sizes
+bool SameDieTypes(const DieTables& a, const DieTables& b);
 }  // namespace detail
 
 // Whether the two tables hold the same names with the same values, in the same order: a
 // reading of a die value made against one holds for the other. Inline, since every repeated
 // roll asks it, mostly of two empty tables.
 inline bool SameDieTables(const DieTables& a, const DieTables& b) {
-  if (a.ranges.size() != b.ranges.size() || a.lists.size() != b.lists.size()) return false;
-  if (a.ranges.empty() && a.lists.empty()) return true;  // no die types: the usual case
+  if (a.ranges.empty() && a.lists.empty()) return b.ranges.empty() && b.lists.empty();
   return detail::SameDieTypes(a, b);
 }
 

@@ -630,7 +630,7 @@ void KeepLastTerm(TextView passed, const TermReading& reading) {
 // millions of dice, no buffer of its own); behind other lines it is built apart, since the
 // length limit of a trace counts from the start of the term's own line. A term that fails adds
 // nothing.
-// Inline (with RollPlanned): 62 of 1,530 instructions a roll, "1e6 rolls of 4d6, long results on".
+// Inline (with RollPlanned): 63 of 1,412 instructions a roll, "1e6 rolls of 4d6, long results on".
 [[gnu::always_inline]] inline bool RollForTotal(TextView passed, TermReading& reading, bool read,
                                                 Text& results, double& value) {
   TermState state{nullptr};  // only whether the term failed matters here

@@ -23,7 +23,7 @@ class Window final : public RollWindow {
     CurrentDieValueList().AddDieValue(value, CurrentSettings());
   }
   Text ScriptEditorText() override { return editor; }
-  void ShowOutcome(RollOutcome& outcome) override {
+  void ShowOutcome(const RollOutcome& outcome) override {
     result = outcome.caption;
     if (outcome.message) ShowMessage(outcome.caption);
   }

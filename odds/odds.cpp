@@ -29,8 +29,8 @@ class QuietWindow final : public RollWindow {
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor_; }
   bool WantsSentence() override { return false; }
-  void ShowOutcome(RollOutcome& outcome) override {
-    result_.swap(outcome.caption);
+  void ShowOutcome(const RollOutcome& outcome) override {
+    result_.assign(outcome.caption);
     if (outcome.message) ShowMessage(result_);
   }
 

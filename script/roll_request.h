@@ -24,9 +24,9 @@ class RollWindow {
   // Shows what the roll gave, in this order: the box's whole text selected, the caption in the
   // result label, the results in the long results box, a message box with the caption when
   // `outcome.message` says so (through the host's ShowMessage, waiting until it is closed), and
-  // the sentence, when there is one, on the clipboard. The window may take the texts' buffers
-  // (swap them with its own), leaving them with any content.
-  virtual void ShowOutcome(RollOutcome& outcome) = 0;
+  // the sentence, when there is one, on the clipboard. The texts are the roll's own buffers,
+  // kept for the next roll.
+  virtual void ShowOutcome(const RollOutcome& outcome) = 0;
 };
 
 // What a die value box's text is rolled as. Trims `dieValue` in place and writes the "=" that a

@@ -21,15 +21,16 @@ namespace zorvane {
 enum class DieValueKind { ScriptFile, Empty, CurrentScript, DiceExpression, OneLineScript };
 
 // A die value read once from the box, kept for the next roll: a box that holds the same text
-// again, under the same die type and die type tables, is rolled from it without reading it
-// again (RollPlanHolds in script/roll_request.cpp is the one check).
+// again, under the same die type tables (and die type, where a bare "d" read it), is rolled
+// from it without reading it again (RollPlanHolds in script/roll_request.cpp is the one check).
 struct RollPlan {
   bool kept = false;  // the plan holds for a box that holds boxText
   DieValueKind kind = DieValueKind::Empty;
-  Text boxText;              // the box's text as read
-  Text dieValue;             // trimmed, "=" put before a dice function call, bare "d" expanded
-  bool rewritesBox = false;  // dieValue is written into the box (never so for a kept plan)
-  Text dieType;              // what ExpandDice read: the die type and die type tables
+  Text boxText;               // the box's text as read
+  Text dieValue;              // trimmed, "=" put before a dice function call, bare "d" expanded
+  bool rewritesBox = false;   // dieValue is written into the box (never so for a kept plan)
+  Text dieType;               // what ExpandDice read: the die type and die type tables
+  bool readsDieType = false;  // ExpandDice met a bare "d": the reading depends on dieType
   DieTables tables;
   bool longResults = false;  // LongResults as it was read under
   // A dice expression that is one term of whole standard dice, rolled with LongResults off,

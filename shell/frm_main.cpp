@@ -732,7 +732,7 @@ void frmMain::SetResultsText(const Text& text) {
   txtEachResult->setPlainText(ShownResults(text));
 }
 
-void frmMain::ShowOutcome(RollOutcome& outcome) {
+void frmMain::ShowOutcome(const RollOutcome& outcome) {
   comboDieValue->lineEdit()->selectAll();
   SetResultCaption(outcome.caption);
   SetResultsText(outcome.results);

@@ -65,7 +65,7 @@ class frmMain final : public QWidget, public RollWindow {
   void SetDieValueText(const Text& text) override;
   void AddDieValue(const Text& dieValue) override;
   Text ScriptEditorText() override;
-  void ShowOutcome(RollOutcome& outcome) override;
+  void ShowOutcome(const RollOutcome& outcome) override;
 
   // The result label and the long results box (CR LF line ends).
   void SetResultCaption(const Text& caption);

@@ -1063,6 +1063,10 @@ TEST(ZorvaneRoll, ReadsDieValuesFromStandardInput) {
 
   EXPECT_EQ(RunRoll({}, std::string("")).out, "");
   EXPECT_EQ(RunRoll({"--repeat", "2"}, std::string("1+1\n")).out, "2\n2\n");
+  // The bytes of "\u00e9" in UTF-8 are the two units of "\u00c3\u00a9", the line before: it is
+  // typed anew all the same.
+  EXPECT_EQ(RunRoll({"--sentence"}, std::string("\xC3\x83\xC2\xA9\n\xC3\xA9\n")).out,
+            " rolls 0 on \xC3\x83\xC2\xA9\n rolls 0 on \xC3\xA9\n");
 }
 
 // A line of standard input that the box holds already is rolled on in the repeats of the line

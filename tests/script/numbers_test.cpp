@@ -31,7 +31,7 @@ class Window final : public RollWindow {
   void SetDieValueText(const Text& text) override { dieValue = text; }
   void AddDieValue(const Text&) override {}
   Text ScriptEditorText() override { return editor; }
-  void ShowOutcome(RollOutcome& outcome) override {
+  void ShowOutcome(const RollOutcome& outcome) override {
     result = outcome.caption;
     results = outcome.results;
     clipboard = outcome.sentence;

@@ -23,7 +23,7 @@ class FakeWindow : public RollWindow {
   void AddDieValue(const Text& value) override { added.push_back(value); }
   Text ScriptEditorText() override { return editor; }
   bool WantsSentence() override { return sentence; }
-  void ShowOutcome(RollOutcome& outcome) override {
+  void ShowOutcome(const RollOutcome& outcome) override {
     selected = dieValue.size();
     result = outcome.caption;
     results = outcome.results;
@@ -196,6 +196,15 @@ TEST_F(RollRequest, RollsFromAKeptPlanAreTheRollsMadeAfresh) {
       {"again", [](FakeWindow&) {}},
       {"a total that may reach 1E15", [](FakeWindow& w) { w.dieValue = u"4000000d268435456"; }},
       {"again", [](FakeWindow&) {}},
+      {"die type d: typed 2d, left as it is",
+       [](FakeWindow& w) {
+         CurrentSettings().DieType = u"d";
+         w.dieValue = u"2d";
+       }},
+      {"again", [](FakeWindow&) {}},
+      {"die type 8: 2d expanded", [](FakeWindow&) { CurrentSettings().DieType = u"8"; }},
+      {"again", [](FakeWindow&) {}},
+      {"again", [](FakeWindow&) {}},
   };
   struct Shown {
     Text box, result, results, clipboard;
@@ -257,12 +266,15 @@ TEST_F(RollRequest, RollsFromAKeptPlanAreTheRollsMadeAfresh) {
   }
   EXPECT_EQ(keptNext, freshNext);
   // The plan held for every roll of a box that holds what the roll before read, under the same
-  // die type, die type tables and LongResults: also with a failing term, a quoted part, a
-  // break in the dice, no sentence wanted, AddDice off. It did not for a changed text, die
-  // type, die type tables or LongResults ("long results off", "traced", "untraced"), or a box
-  // the roll wrote anew.
-  EXPECT_EQ(held,
-            (std::vector<std::size_t>{1, 2, 3, 4, 13, 15, 23, 25, 27, 31, 33, 34, 35, 36, 38, 40}));
+  // die type tables and LongResults, and the same die type where a bare "d" read it: also with
+  // a failing term, a quoted part, a break in the dice, no sentence wanted, AddDice off, and a
+  // die type changed under a text without a bare "d" ("die type d10", "die type 4"). It did
+  // not for a changed text, die type tables, LongResults ("long results off", "traced",
+  // "untraced"), the die type a bare "d" read ("die type 8"), or a box the roll wrote anew.
+  EXPECT_EQ(held, (std::vector<std::size_t>{1,  2,  3,  4,  8,  11, 13, 15, 23, 25,
+                                            27, 31, 33, 34, 35, 36, 38, 40, 42, 45}));
+  EXPECT_EQ(fresh[41].box, u"2d");
+  EXPECT_EQ(fresh[43].box, u"2d8");
   EXPECT_EQ(fresh[34].result, u"<break>");
   EXPECT_EQ(fresh[34].results, kBreakLog);
   EXPECT_EQ(fresh[17].box, u"4d4X");
