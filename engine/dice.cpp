@@ -226,6 +226,16 @@ std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides, std::siz
   return sum;
 }
 
+// One batch of n (1 to kDiceBatch) whole dice without a rolls text: the yield, the break check
+// (false when a break cut the roll here, drawing nothing), then the faces added to `sum`.
+inline bool DrawWholeBatch(Generator& generator, std::uint64_t sides, std::size_t n, Host& host,
+                           ScriptFlags& flags, std::uint64_t& sum) {
+  host.Yield();
+  if (BreakCutsRoll(flags)) return false;
+  for (std::size_t i = 0; i < n; ++i) sum += WholeFace(generator, sides);
+  return true;
+}
+
 void RollWholeDice(Generator& generator, const TermReading& reading, double& total, Text* rolls) {
   Host& host = CurrentHost();
   ScriptFlags& flags = RunFlags();
@@ -234,13 +244,13 @@ void RollWholeDice(Generator& generator, const TermReading& reading, double& tot
   std::uint64_t sum = 0;
   while (remaining > 0) {
     const std::size_t n = remaining < kDiceBatch ? static_cast<std::size_t>(remaining) : kDiceBatch;
-    host.Yield();
-    if (BreakCutsRoll(flags)) break;
     if (rolls) {
+      host.Yield();
+      if (BreakCutsRoll(flags)) break;
       if (rolls->size() > kMaxTraceLength) RaiseOutOfMemory();
       sum += RollWholeBatch(generator, sides, n, *rolls);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) sum += WholeFace(generator, sides);
+    } else if (!DrawWholeBatch(generator, sides, n, host, flags, sum)) {
+      break;
     }
     remaining -= n;
   }
@@ -728,6 +738,16 @@ bool ReadWholeStandardTerm(TextView text, TermReading& reading) {
 }
 
 double RollReadTerm(const TermReading& reading) {
+  // The common line's term, a batch or less of whole dice drawn from the generator, goes the
+  // way RollWholeDice goes without its set-up.
+  if (reading.whole && reading.count >= 1 && reading.count <= static_cast<double>(kDiceBatch)) {
+    if (Generator* generator = CurrentRandom().DiceGenerator()) {
+      std::uint64_t sum = 0;
+      DrawWholeBatch(*generator, static_cast<std::uint64_t>(reading.sides),
+                     static_cast<std::size_t>(reading.count), CurrentHost(), RunFlags(), sum);
+      return static_cast<double>(sum);
+    }
+  }
   TermState state{nullptr};  // a term of ReadStandardTerm carries no notation
   RollTermDice(reading, nullptr, state);
   return state.total;

@@ -850,6 +850,20 @@ std::int64_t UntracedValue(const std::vector<CompiledStep>& steps, const double*
   return stack[0];
 }
 
+// UntracedValue, without its call for a side of one number or one variable (the right side of
+// most IF lines).
+inline std::int64_t QuickValue(const std::vector<CompiledStep>& steps, const double* values,
+                               const VariableTables& tables, const std::int64_t* callValues,
+                               double product[2]) {
+  if (steps.size() == 1) {
+    const CompiledStep& step = steps.front();
+    if (step.kind == CompiledStep::Kind::Number) return step.number;
+    if (step.kind == CompiledStep::Kind::Variable)
+      return static_cast<std::int64_t>(values[step.slot]);
+  }
+  return UntracedValue(steps, values, tables, callValues, product);
+}
+
 // The text the calculation saw once its dice were rolled: the read text with each value's
 // text and each term's total in place.
 void AppendRolledText(const CompiledAssignment& line, const VariableTables& tables,
@@ -1189,12 +1203,11 @@ double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables
   if (!traced) {
     double operands[2] = {0, 0};
     const double* values = tables.TmpVal.data();
-    const std::int64_t left =
-        UntracedValue(line.left, values, tables, callValues_.data(), operands);
+    const std::int64_t left = QuickValue(line.left, values, tables, callValues_.data(), operands);
     double value;
     if (line.comparison != Comparison::None) {
       value =
-          Holds(line.comparison, left, UntracedValue(line.right, values, tables, nullptr, operands))
+          Holds(line.comparison, left, QuickValue(line.right, values, tables, nullptr, operands))
               ? -1
               : 0;
     } else {

@@ -227,6 +227,13 @@ void RunLines(RunState& state) {
       }
     }
 
+    if (!info.call && (code == kEndIf || (code == kNext && !state.forStack.empty()))) {
+      // ENDIF, and NEXT of a running loop, read nothing of their text and cannot fail or roll.
+      flags.breakHeld = !state.breakEnabled;
+      flags.rollCut = false;
+      if (code == kNext) StatementNext(state);
+      continue;
+    }
     // NEXT, ENDIF and EXITFOR read nothing of their text, so a line of them without a call
     // needs no copy.
     if ((code == kNext || code == kEndIf || code == kExitFor) && !info.call) state.tmpLine.clear();
