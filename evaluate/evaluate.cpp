@@ -304,8 +304,8 @@ struct NumberOps {
   using Value = double;
   static Value Read(TextView text) { return ReadNumber(text); }
   static Value Apply(Op op, Value larg, Value rarg) { return Compute(op, larg, rarg); }
-  // Writes a value that lands at position `at` of the text it is read in.
-  static void Write(Text& out, Value value, std::size_t) { AppendCarriedNumber(out, value); }
+  // Writes a value that lands between `before` and `after` of the text it is read in.
+  static void Write(Text& out, Value value, TextView, TextView) { AppendCarriedNumber(out, value); }
   static bool Done(TextView s, Value& value) { return Finished(s, value); }
 };
 
@@ -313,6 +313,30 @@ struct NumberOps {
 struct NotFollowed {
   const char* why;
 };
+
+// A value below 0 written straight behind a "+" or "-" that stands between two operands is read
+// as the operator's sign once the signs fold ("+-" to "-", "--" to "+"), which gives the same
+// sum or difference, as long as the value is not bound more tightly than by a product or a
+// quotient: "^", "\" and "MOD" after it would take its digits apart from its sign.
+bool SignFoldsIntoOperator(TextView before, TextView after) {
+  if (before.size() < 2) return false;
+  const char16_t sign = before.back(), prior = before[before.size() - 2];
+  if (sign != u'+' && sign != u'-') return false;
+  if (!IsDigit(prior) && !IsPlaceholder(prior) && prior != u'.') return false;
+  if (after.empty()) return true;
+  switch (after[0]) {
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'<':
+    case u'>':
+    case u'=':
+    case u'|':
+    case u'&': return true;
+    default: return false;
+  }
+}
 
 struct SymbolicOps {
   static constexpr bool kSymbolic = true;
@@ -331,9 +355,10 @@ struct SymbolicOps {
     return *v;
   }
   // A value written behind other characters is read with them as a roll reads its digits only
-  // when it has no sign of its own (2*-1^2 takes the "-" apart from the 1).
-  void Write(Text& out, Value value, std::size_t at) const {
-    if (at > 0 && operands.MayBeNegative(value))
+  // when it has no sign of its own (2*-1^2 takes the "-" apart from the 1), or when its sign
+  // folds into the operator before it.
+  void Write(Text& out, Value value, TextView before, TextView after) const {
+    if (!before.empty() && operands.MayBeNegative(value) && !SignFoldsIntoOperator(before, after))
       throw NotFollowed{"a value that may be negative inside the text"};
     out.push_back(static_cast<char16_t>(kPlaceholderBase + value));
   }
@@ -410,7 +435,7 @@ bool RunLevel(Ops& ops, const Level& level, WorkText& s, typename Ops::Value& va
     const auto result = ops.Apply(o.op, larg, rarg);
 
     written.clear();
-    ops.Write(written, result, a);
+    ops.Write(written, result, text.substr(0, a), text.substr(b));
     if (text.substr(a, b - a) == written) return false;  // no progress
     s.Replace(a, b, written);
     const std::size_t resume = a + written.size();
@@ -581,7 +606,8 @@ typename Ops::Value EvaluateText(Ops& ops, const Text& expression) {
       if (stack.empty()) return result;
       Frame& parent = stack.back();
       if (parent.innerHasPercent) RaiseSyntax();
-      ops.Write(parent.done, result, parent.done.size());
+      ops.Write(parent.done, result, parent.done,
+                TextView(parent.buffer->s).substr(parent.pos, parent.end - parent.pos));
       continue;
     }
     top.done.append(buffer.s, top.pos, p - top.pos);
@@ -604,7 +630,7 @@ typename Ops::Value EvaluateText(Ops& ops, const Text& expression) {
     }
     if (ops.Done(TextView(child.buffer->s).substr(child.pos, child.end - child.pos), value)) {
       if (top.innerHasPercent) RaiseSyntax();
-      ops.Write(top.done, value, top.done.size());
+      ops.Write(top.done, value, top.done, TextView(buffer.s).substr(top.pos, top.end - top.pos));
       continue;
     }
     stack.push_back(std::move(child));
@@ -646,7 +672,8 @@ std::optional<std::size_t> ReadSymbolically(const Text& expression, SymbolicOper
     const Text s = RemoveWhitespace(expression);
     for (std::size_t i = 0; i < s.size(); ++i)
       if (IsPlaceholder(s[i]) && i > 0 && s[i - 1] != u'(' &&
-          operands.MayBeNegative(s[i] - kPlaceholderBase))
+          operands.MayBeNegative(s[i] - kPlaceholderBase) &&
+          !SignFoldsIntoOperator(TextView(s).substr(0, i), TextView(s).substr(i + 1)))
         throw NotFollowed{"a value that may be negative inside the text"};
     SymbolicOps ops{operands};
     return EvaluateText(ops, expression);

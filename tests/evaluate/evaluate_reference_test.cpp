@@ -330,6 +330,12 @@ TEST(SymbolicReading, FollowsEvaluateForEveryValue) {
       {u"2^-\uE000", true},
       {u"1>\uE000-5+4", false},
       {u"\uE000E1", false},
+      // A comparison's -1 behind "+" or "-" folds into the operator, unless "^", "\\" or MOD
+      // binds it.
+      {u"(\uE000>3)+(\uE001>1)", true},
+      {u"2-(\uE000>3)*3", true},
+      {u"1-(\uE000>3)^2", false},
+      {u"1+(\uE000>3) MOD 2", false},
   };
   testing::TestHost host;
   // Whether the reading took the text.

@@ -758,6 +758,22 @@ TEST_F(OddsTest, DieValuesThatFailAsRollsGiveTheFailureMarker) {
 }
 
 // What the exact engine does not read with certainty is estimated, and says why.
+// A sum of comparisons, each -1 or 0, far beyond going through every roll: the count of -1s is
+// binomial.
+TEST_F(OddsTest, ASumOfManyComparisonsIsExact) {
+  Text dieValue = u"(1d6>4)";
+  for (int i = 1; i < 20; ++i) dieValue += u"+(1d6>4)";
+  const Odds odds = Exact(dieValue);
+  ASSERT_EQ(odds.outcomes.size(), 21u);
+  for (std::size_t i = 0; i < odds.outcomes.size(); ++i) {
+    const int k = static_cast<int>(-odds.outcomes.values[i]);
+    long double binomial = 1;
+    for (int j = 1; j <= k; ++j) binomial = binomial * (20 - k + j) / j;
+    const long double want = binomial * std::pow(1.0L / 3, k) * std::pow(2.0L / 3, 20 - k);
+    EXPECT_NEAR(odds.outcomes.probs[i], static_cast<double>(want), 1e-12) << k;
+  }
+}
+
 TEST_F(OddsTest, UncoveredDieValuesAreEstimated) {
   const char* cases[] = {"<current script>", "1d6 \"x\" 1d6", "=x+1d6"};
   for (const char* c : cases) {
