@@ -292,20 +292,19 @@ std::optional<Distribution> KeepHighestOfOneKind(const Distribution& face, int n
                           [&] { return KeepDenseOfOneKind<long double>(face, n, constants, k); });
 }
 
-// Several kinds of dice: the same split at the k-th highest value t, with the dice above t and
-// at t counted kind by kind. The state after some kinds is (dice above t, dice at t, capped at
-// the most that can be needed), each with the distribution of the sum of the dice above; a kind
-// of n dice moves a state by a above and b at t with the multinomial weight
-// P(a above) P(b at t | not above), and its a dice's sum convolved in.
-std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kinds,
-                                               const std::vector<double>& constants, int k) {
-  struct Faces {
-    std::vector<std::pair<double, double>> ascending;  // value, probability
-    std::vector<double> belowOf;  // the chance below each face, summed from the bottom
-    int n;
-  };
-  std::vector<Faces> faces;
-  std::map<double, int, std::greater<>> levels;  // every value, with its constants
+// What the keeps of several kinds read first: each kind's faces of nonzero chance in ascending
+// order, every value the split can stand at (the faces and the constants, with how many
+// constants have it), and the kept sums' range, k times the lowest value on. nullopt where a
+// value is not a whole number within 1e9 or the kept sums would span more than 1e7 values.
+struct KeptLevels {
+  std::vector<std::vector<std::pair<double, double>>> ascending;  // per kind: value, probability
+  std::map<double, int, std::greater<>> levels;
+  double span = 0, base = 0;
+};
+
+std::optional<KeptLevels> ReadKeptLevels(const std::vector<DiceKind>& kinds,
+                                         const std::vector<double>& constants, int k) {
+  KeptLevels set;
   double lo = 0, hi = 0;
   bool first = true;
   auto note = [&](double v) {
@@ -315,13 +314,41 @@ std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kind
     return v == std::floor(v) && std::fabs(v) <= 1e9;
   };
   for (const DiceKind& kind : kinds) {
-    Faces f{{}, {}, kind.count};
+    std::vector<std::pair<double, double>>& ascending = set.ascending.emplace_back();
     for (std::size_t i = 0; i < kind.face.size(); ++i) {
       if (kind.face.probs[i] <= 0) continue;
       if (!note(kind.face.values[i])) return std::nullopt;
-      f.ascending.emplace_back(kind.face.values[i], kind.face.probs[i]);
-      levels.emplace(kind.face.values[i], 0);
+      ascending.emplace_back(kind.face.values[i], kind.face.probs[i]);
+      set.levels.emplace(kind.face.values[i], 0);
     }
+  }
+  for (double c : constants) {
+    if (!note(c)) return std::nullopt;
+    set.levels[c] += 1;
+  }
+  set.span = static_cast<double>(k) * (hi - lo) + 1;
+  if (set.span > 1e7) return std::nullopt;
+  set.base = static_cast<double>(k) * lo;
+  return set;
+}
+
+// Several kinds of dice: the same split at the k-th highest value t, with the dice above t and
+// at t counted kind by kind. The state after some kinds is (dice above t, dice at t, capped at
+// the most that can be needed), each with the distribution of the sum of the dice above; a kind
+// of n dice moves a state by a above and b at t with the multinomial weight
+// P(a above) P(b at t | not above), and its a dice's sum convolved in.
+std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kinds,
+                                               const std::vector<double>& constants, int k) {
+  std::optional<KeptLevels> set = ReadKeptLevels(kinds, constants, k);
+  if (!set) return std::nullopt;
+  struct Faces {
+    std::vector<std::pair<double, double>> ascending;  // value, probability
+    std::vector<double> belowOf;  // the chance below each face, summed from the bottom
+    int n;
+  };
+  std::vector<Faces> faces;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    Faces f{std::move(set->ascending[i]), {}, kinds[i].count};
     double sum = 0;
     for (const auto& [v, prob] : f.ascending) {
       f.belowOf.push_back(sum);
@@ -330,13 +357,8 @@ std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kind
     f.belowOf.push_back(sum);
     faces.push_back(std::move(f));
   }
-  for (double c : constants) {
-    if (!note(c)) return std::nullopt;
-    levels[c] += 1;
-  }
-  const double span = static_cast<double>(k) * (hi - lo) + 1;
-  if (span > 1e7) return std::nullopt;
-  const double base = static_cast<double>(k) * lo;
+  const std::map<double, int, std::greater<>>& levels = set->levels;
+  const double span = set->span, base = set->base;
   std::vector<double> result(static_cast<std::size_t>(span), 0.0);
   double work = 0;
   std::vector<double> next, scratch;
@@ -458,37 +480,17 @@ std::optional<Distribution> KeepHighestOfKinds(const std::vector<DiceKind>& kind
 template <class T>
 std::optional<DenseKept<T>> KeepDenseOfTwoKinds(const std::vector<DiceKind>& kinds,
                                                 const std::vector<double>& constants, int k) {
+  std::optional<KeptLevels> set = ReadKeptLevels(kinds, constants, k);
+  if (!set) return std::nullopt;
   struct Kind {
     std::vector<std::pair<double, double>> ascending;  // value, probability
     int n;
   };
   std::vector<Kind> two;
-  std::map<double, int, std::greater<>> levels;  // every value, with its constants
-  double lo = 0, hi = 0;
-  bool first = true;
-  auto note = [&](double v) {
-    lo = first ? v : std::min(lo, v);
-    hi = first ? v : std::max(hi, v);
-    first = false;
-    return v == std::floor(v) && std::fabs(v) <= 1e9;
-  };
-  for (const DiceKind& kind : kinds) {
-    Kind f{{}, kind.count};
-    for (std::size_t i = 0; i < kind.face.size(); ++i) {
-      if (kind.face.probs[i] <= 0) continue;
-      if (!note(kind.face.values[i])) return std::nullopt;
-      f.ascending.emplace_back(kind.face.values[i], kind.face.probs[i]);
-      levels.emplace(kind.face.values[i], 0);
-    }
-    two.push_back(std::move(f));
-  }
-  for (double c : constants) {
-    if (!note(c)) return std::nullopt;
-    levels[c] += 1;
-  }
-  const double span = static_cast<double>(k) * (hi - lo) + 1;
-  if (span > 1e7) return std::nullopt;
-  const double base = static_cast<double>(k) * lo;
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    two.push_back(Kind{std::move(set->ascending[i]), kinds[i].count});
+  const std::map<double, int, std::greater<>>& levels = set->levels;
+  const double span = set->span, base = set->base;
   std::vector<T> result(static_cast<std::size_t>(span), T(0));
   double work = 0;
   std::vector<T> next, scratch;
