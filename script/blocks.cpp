@@ -180,12 +180,7 @@ void StatementNext(RunState& state) {
     state.log += u"NEXT without FOR";
     return;
   }
-  const ForRecord& loop = state.forStack.back();
-  double& counter = state.tables.TmpVal[loop.slot];
-  counter += loop.step;
-  const bool again = loop.up ? counter <= loop.end : !(counter < loop.end);
-  if (again) state.index = loop.line;
-  else state.forStack.pop_back();
+  NextPass(state);
 }
 
 void StatementExitFor(RunState& state) {

@@ -569,20 +569,53 @@ double Highest(const CompiledStep& step) {
 
 SumBound ReadBound(const std::vector<CompiledStep>& steps) {
   SumBound bound;
+  // Each operand's sign, found by walking the postfix steps with the operands each entry of
+  // the stack holds: a "-" turns those of its right operand. An operand is turned only by the
+  // groups around it, so the walk stays within the nesting's bound per operand.
+  std::vector<std::int64_t> signs;             // by operand, in order
+  std::vector<std::vector<std::size_t>> held;  // the operands each stack entry holds
+  bool counted = true;
   for (const CompiledStep& step : steps) {
     switch (step.kind) {
       case CompiledStep::Kind::Multiply:
       case CompiledStep::Kind::Mod:
       case CompiledStep::Kind::Item: return SumBound{};
       case CompiledStep::Kind::Add:
-      case CompiledStep::Kind::Subtract: break;
+      case CompiledStep::Kind::Subtract: {
+        std::vector<std::size_t> right = std::move(held.back());
+        held.pop_back();
+        for (const std::size_t operand : right) {
+          if (step.kind == CompiledStep::Kind::Subtract) signs[operand] = -signs[operand];
+          held.back().push_back(operand);
+        }
+        continue;
+      }
       case CompiledStep::Kind::Variable: bound.slots.push_back(step.slot); break;
       case CompiledStep::Kind::Number:
       case CompiledStep::Kind::Dice:
-      case CompiledStep::Kind::Keep: bound.constant += Highest(step); break;
+      case CompiledStep::Kind::Keep:
+        bound.constant += Highest(step);
+        if (step.kind == CompiledStep::Kind::Keep) counted = false;
+        break;
     }
+    held.push_back({signs.size()});
+    signs.push_back(1);
   }
   bound.plain = true;
+  if (!counted) return bound;
+  bound.counted = true;
+  std::size_t operand = 0;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const CompiledStep& step = steps[k];
+    if (step.kind == CompiledStep::Kind::Number) {
+      bound.number += signs[operand++] * step.number;
+    } else if (step.kind == CompiledStep::Kind::Variable) {
+      bound.signs.push_back(signs[operand++]);
+    } else if (step.kind == CompiledStep::Kind::Dice) {
+      bound.dice.push_back(k);
+      bound.diceSigns.push_back(signs[operand++]);
+    }
+  }
   return bound;
 }
 
@@ -603,6 +636,7 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
   // A loop that declares a name every pass reads its lines again every pass: the die type
   // tables are copied only when they changed.
   if (!SameDieTables(line.dieTables, dieTables)) line.dieTables = dieTables;
+  line.noDieTypes = line.dieTables.ranges.empty() && line.dieTables.lists.empty();
   if (statement.find(u'"') != kNoPos) return;
 
   line.condition = condition;
@@ -638,6 +672,13 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
         line.traced = false;
   line.leftSum = ReadBound(line.left);
   line.rightSum = ReadBound(line.right);
+  line.drawsNothing = true;
+  for (const std::vector<CompiledStep>* side : {&line.left, &line.right})
+    for (const CompiledStep& step : *side)
+      if (step.kind == CompiledStep::Kind::Dice || step.kind == CompiledStep::Kind::Keep)
+        line.drawsNothing = false;
+  line.counted = line.calls == 0 && line.leftSum.counted &&
+                 (line.comparison == Comparison::None || line.rightSum.counted);
   line.status = CompiledAssignment::Status::Compiled;
 }
 
@@ -747,6 +788,71 @@ bool Bounded(const std::vector<CompiledStep>& steps, const SumBound& sum,
     stack[top++] = bound;
   }
   return stack[0] < limit;
+}
+
+// Bounded and UntracedValue in one walk, for steps that draw nothing: the same bounds and the
+// same decisions, and where they pass, the value in `value` (each step's result is found only
+// once its bound is known to be below 1E15, so no sum or product leaves 64 bits).
+bool CheckedValue(const std::vector<CompiledStep>& steps, const VariableTables& tables,
+                  double limit, std::int64_t& value, double product[2]) {
+  double bounds[kMaxStack];
+  std::int64_t values[kMaxStack];
+  std::size_t top = 0;
+  const double* variables = tables.TmpVal.data();
+  for (const CompiledStep& step : steps) {
+    double bound = 0;
+    std::int64_t result = 0;
+    switch (step.kind) {
+      case CompiledStep::Kind::Number:
+        bound = static_cast<double>(step.number);
+        result = step.number;
+        break;
+      case CompiledStep::Kind::Variable: {
+        const double v = variables[step.slot];
+        if (!WrittenExactly(v)) return false;
+        bound = std::fabs(v);
+        result = static_cast<std::int64_t>(v);
+        break;
+      }
+      case CompiledStep::Kind::Item:
+        if (!ItemValue(step, tables, result)) return false;
+        bound = std::fabs(static_cast<double>(result));
+        break;
+      case CompiledStep::Kind::Dice:
+      case CompiledStep::Kind::Keep: return false;
+      case CompiledStep::Kind::Add:
+      case CompiledStep::Kind::Subtract:
+      case CompiledStep::Kind::Multiply:
+      case CompiledStep::Kind::Mod: {
+        top -= 2;
+        const double a = bounds[top], b = bounds[top + 1];
+        const std::int64_t x = values[top], y = values[top + 1];
+        if (step.kind == CompiledStep::Kind::Mod) {
+          if (a > kMaxInt32Value || b > kMaxInt32Value || b == 0) return false;
+          bound = std::fmin(a, b);
+        } else {
+          bound = step.kind == CompiledStep::Kind::Multiply ? a * b : a + b;
+        }
+        if (!(bound < kPlainLimit)) return false;
+        switch (step.kind) {
+          case CompiledStep::Kind::Add: result = x + y; break;
+          case CompiledStep::Kind::Subtract: result = x - y; break;
+          case CompiledStep::Kind::Multiply:
+            product[0] = static_cast<double>(x);
+            product[1] = static_cast<double>(y);
+            result = x * y;
+            break;
+          default: result = x % y; break;
+        }
+        break;
+      }
+    }
+    if (!(bound < kPlainLimit)) return false;
+    bounds[top] = bound;
+    values[top++] = result;
+  }
+  value = values[0];
+  return bounds[0] < limit;
 }
 
 // The value of the steps; `product` gets the two operands of the last product.
@@ -951,19 +1057,6 @@ void AppendTrace(const CompiledAssignment& line, const VariableTables& tables, d
   log += u"\r\n"sv;
 }
 
-bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
-  switch (comparison) {
-    case Comparison::None: break;
-    case Comparison::Equal: return a == b;
-    case Comparison::NotEqual: return a != b;
-    case Comparison::Less: return a < b;
-    case Comparison::Greater: return a > b;
-    case Comparison::LessEqual: return a <= b;
-    case Comparison::GreaterEqual: return a >= b;
-  }
-  return false;
-}
-
 }  // namespace
 
 // The pass conditions of a read expression: every step's result stays below its bound, so the
@@ -1108,8 +1201,32 @@ void CompilePrint(CompiledPrint& print, TextView statement, const VariableTables
   print.status = CompiledAssignment::Status::Compiled;
 }
 
-bool CompiledLines::Passing(const CompiledAssignment& line, const VariableTables& tables) {
-  return Passes(line, tables);
+bool CompiledLines::Prepared(const CompiledAssignment& line, const VariableTables& tables) {
+  prepared_ = nullptr;
+  const bool longResults = On(CurrentSettings().LongResults);
+  if (line.counted && !longResults) return PreparedCounted(line, tables);
+  if (!line.drawsNothing || longResults) return Passes(line, tables);
+  // Passes' conditions, in its order, each side's value found as it is checked.
+  double operands[2] = {0, 0};
+  std::int64_t left = 0, right = 0;
+  if (!CheckedValue(line.left, tables, kPlainLimit, left, operands)) return false;
+  double value = static_cast<double>(left);
+  if (line.comparison == Comparison::None) {
+    // As Run: a product outside every group keeps the double's sign of a zero.
+    const CompiledStep& last = line.left.back();
+    if (last.kind == CompiledStep::Kind::Multiply && last.number == 0)
+      value = operands[0] * operands[1];
+  } else {
+    const double* values = tables.TmpVal.data();
+    for (std::size_t k = 0; k < line.rightLead; ++k)
+      if (line.right[k].kind == CompiledStep::Kind::Variable && values[line.right[k].slot] < 0)
+        return false;
+    if (!CheckedValue(line.right, tables, kPlainLimit, right, operands)) return false;
+    value = Holds(line.comparison, left, right) ? -1 : 0;
+  }
+  prepared_ = &line;
+  preparedValue_ = value;
+  return true;
 }
 
 const CompiledAssignment* CompiledLines::Read(std::int32_t index, bool condition,
@@ -1121,7 +1238,7 @@ const CompiledAssignment* CompiledLines::Read(std::int32_t index, bool condition
     Compile(line, condition, statement, tables);
   if (line.status != CompiledAssignment::Status::Compiled) return nullptr;
   if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
-  return Passes(line, tables) ? &line : nullptr;
+  return Prepared(line, tables) ? &line : nullptr;
 }
 
 const CompiledFor* CompiledLines::ReadyFor(std::int32_t index, TextView statement,
@@ -1197,7 +1314,15 @@ bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
   return true;
 }
 
-double CompiledLines::Run(const CompiledAssignment& line, VariableTables& tables, Text& log) {
+std::int64_t CompiledLines::RollCounted(const std::vector<CompiledStep>& steps,
+                                        const SumBound& sum) {
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < sum.dice.size(); ++k)
+    total += sum.diceSigns[k] * static_cast<std::int64_t>(RollReadTerm(steps[sum.dice[k]].reading));
+  return total;
+}
+
+double CompiledLines::RunSteps(const CompiledAssignment& line, VariableTables& tables, Text& log) {
   Reseed();
   const bool traced = !line.quiet && On(CurrentSettings().LongResults);
   if (!traced) {

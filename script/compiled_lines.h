@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/calc.h"
 #include "engine/definitions.h"
 #include "engine/dice_plan.h"
 #include "engine/settings.h"
@@ -80,7 +81,36 @@ struct SumBound {
   bool plain = false;  // the side holds no product and no MOD
   double constant = 0;
   std::vector<std::size_t> slots;
+  // A plain sum of numbers, variables and dice terms (no call) is its numbers' signed sum, each
+  // of `slots` taken with its sign (+1 or -1 in `signs`, in the same order), and each dice
+  // term's total with its sign: `dice` holds the terms' steps, in the order they are rolled.
+  bool counted = false;
+  std::int64_t number = 0;
+  std::vector<std::int64_t> signs;
+  std::vector<std::size_t> dice;
+  std::vector<std::int64_t> diceSigns;
 };
+
+// A counted sum's value, its dice left out, with the variables as they are; false (the line
+// takes the text path)
+// when a variable's text is not exact or the bound is not below `limit` (PlainBounded's
+// conditions, with every value whole and below 1E15 and the bound below 1E15 as well).
+inline bool CountedValue(const SumBound& sum, const double* values, double limit,
+                         std::int64_t& value) {
+  double bound = sum.constant;
+  std::int64_t total = sum.number;
+  for (std::size_t k = 0; k < sum.slots.size(); ++k) {
+    const double v = values[sum.slots[k]];
+    if (!(v > -1e15 && v < 1e15)) return false;
+    const auto whole = static_cast<std::int64_t>(v);
+    if (v != static_cast<double>(whole)) return false;
+    bound += v < 0 ? -v : v;
+    total += sum.signs[k] * whole;
+  }
+  if (!(bound < 1e15 && bound < limit)) return false;
+  value = total;
+  return true;
+}
 
 struct CompiledAssignment {
   enum class Status : std::uint8_t { Unread, Compiled, TextOnly };
@@ -104,7 +134,21 @@ struct CompiledAssignment {
   Text read;
   bool traced = false;
   bool quiet = false;  // a part of a FOR: its calculation's trace is dropped
+  // No step draws (no dice term, no call): the pass conditions and the value are found in one
+  // walk before the reseed, which the value does not depend on.
+  bool drawsNothing = false;
+  bool counted = false;     // each side is a counted sum
+  bool noDieTypes = false;  // `dieTables` holds no die type
 };
+
+// Whether `a` stands in the relation `comparison` to `b` (never for None). Without a branch
+// on the comparison: its lines come one after the other through here, each of its own kind.
+inline bool Holds(Comparison comparison, std::int64_t a, std::int64_t b) {
+  // By comparison, the orders that satisfy it: bit 0 a < b, bit 1 a == b, bit 2 a > b.
+  constexpr std::uint8_t kOrders[] = {0b000, 0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
+  const int order = (a > b) - (a < b) + 1;
+  return (kOrders[static_cast<std::size_t>(comparison)] >> order) & 1;
+}
 
 // A FOR line whose counter is a declared variable and whose start, end and step (when written)
 // are each an expression of the compiled form, calculated one after the other as the text path
@@ -159,11 +203,12 @@ class CompiledLines {
     const DieTables& dieTables = CurrentDieTables();
     if (line.status != CompiledAssignment::Status::Compiled ||
         line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size() ||
-        !line.dieTables.ranges.empty() || !line.dieTables.lists.empty() ||
-        !dieTables.ranges.empty() || !dieTables.lists.empty())
+        !line.noDieTypes || !dieTables.ranges.empty() || !dieTables.lists.empty())
       return Read(index, condition, statement, tables);
+    if (line.counted && !On(CurrentSettings().LongResults))
+      return PreparedCounted(line, tables) ? &line : nullptr;
     if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
-    return Passing(line, tables) ? &line : nullptr;
+    return Prepared(line, tables) ? &line : nullptr;
   }
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right
@@ -191,21 +236,72 @@ class CompiledLines {
   // assignment, stored in the target variable. With LongResults on, the line's trace is
   // appended to `log` as the text path writes it: the margin, each term's long-results line,
   // the "Calc:" line (an IF's written as its "If" line) and a line end.
-  double Run(const CompiledAssignment& line, VariableTables& tables, Text& log);
+  double Run(const CompiledAssignment& line, VariableTables& tables, Text& log) {
+    if (prepared_ != &line) return RunSteps(line, tables, log);
+    prepared_ = nullptr;
+    Reseed();
+    if (!line.counted) {
+      if (!line.condition) tables.TmpVal[line.target] = preparedValue_;
+      return preparedValue_;
+    }
+    // A counted line: its sums less their dice were found with the pass conditions.
+    std::int64_t left = preparedLeft_;
+    double value;
+    if (line.comparison == Comparison::None) {
+      if (!line.leftSum.dice.empty()) left += RollCounted(line.left, line.leftSum);
+      value = static_cast<double>(left);
+    } else {
+      std::int64_t right = preparedRight_;
+      if (!line.leftSum.dice.empty()) left += RollCounted(line.left, line.leftSum);
+      if (!line.rightSum.dice.empty()) right += RollCounted(line.right, line.rightSum);
+      value = Holds(line.comparison, left, right) ? -1 : 0;
+    }
+    if (!line.condition) tables.TmpVal[line.target] = value;
+    return value;
+  }
 
  private:
+  // The pass conditions of a counted line run with LongResults off, in Passes' order, its sums
+  // less their dice found at once.
+  bool PreparedCounted(const CompiledAssignment& line, const VariableTables& tables) {
+    prepared_ = nullptr;
+    const double* values = tables.TmpVal.data();
+    std::int64_t left = 0, right = 0;
+    if (!CountedValue(line.leftSum, values, 1e15, left)) return false;
+    if (line.comparison != Comparison::None) {
+      for (std::size_t k = 0; k < line.rightLead; ++k)
+        if (line.right[k].kind == CompiledStep::Kind::Variable && values[line.right[k].slot] < 0)
+          return false;
+      if (!CountedValue(line.rightSum, values, 1e15, right)) return false;
+    }
+    prepared_ = &line;
+    preparedLeft_ = left;
+    preparedRight_ = right;
+    return true;
+  }
+  // Run for a line whose value is not found yet.
+  double RunSteps(const CompiledAssignment& line, VariableTables& tables, Text& log);
+  // The dice terms of a counted sum, rolled in order, each total with its sign.
+  static std::int64_t RollCounted(const std::vector<CompiledStep>& steps, const SumBound& sum);
+
   // Ready's way for a line that is not known to stand as read.
   const CompiledAssignment* Read(std::int32_t index, bool condition, TextView statement,
                                  const VariableTables& tables);
-  // The pass conditions of a compiled line, with the variables as they are.
-  static bool Passing(const CompiledAssignment& line, const VariableTables& tables);
+  // The pass conditions of a compiled line, with the variables as they are. A line that draws
+  // nothing, run with LongResults off, has its value found as well, for Run to take.
+  bool Prepared(const CompiledAssignment& line, const VariableTables& tables);
 
   std::size_t lineCount_;
   bool enabled_;
-  std::vector<std::int64_t> callValues_;   // RollCalls' sums, by the calls' places
-  std::vector<Text> callTexts_;            // with LongResults on, RollCalls' kept texts
-  std::vector<double> totals_;             // with LongResults on, each term's total in order
-  Text trace_;                             // the trace of a pass, built apart
+  std::vector<std::int64_t> callValues_;  // RollCalls' sums, by the calls' places
+  std::vector<Text> callTexts_;           // with LongResults on, RollCalls' kept texts
+  std::vector<double> totals_;            // with LongResults on, each term's total in order
+  Text trace_;                            // the trace of a pass, built apart
+  // The line whose sums (less their dice) Ready has found, and the sums; or the line whose
+  // value Prepared has found, and the value.
+  const CompiledAssignment* prepared_ = nullptr;
+  std::int64_t preparedLeft_ = 0, preparedRight_ = 0;
+  double preparedValue_ = 0;
   std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
   std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
   std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on

@@ -190,6 +190,16 @@ void StatementFor(RunState& state);
 void BeginFor(RunState& state, Text counter, std::size_t slot, std::int32_t start, std::int32_t end,
               std::int32_t step, bool stepWritten);
 void StatementNext(RunState& state);
+// NEXT of the innermost running loop (forStack not empty): the counter steps on, and the loop
+// goes back to its FOR line or ends.
+inline void NextPass(RunState& state) {
+  const ForRecord& loop = state.forStack.back();
+  double& counter = state.tables.TmpVal[loop.slot];
+  counter += loop.step;
+  const bool again = loop.up ? counter <= loop.end : !(counter < loop.end);
+  if (again) state.index = loop.line;
+  else state.forStack.pop_back();
+}
 void StatementExitFor(RunState& state);
 void StatementSelect(RunState& state);
 void StatementCase(RunState& state);

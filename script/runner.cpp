@@ -145,6 +145,8 @@ struct LineInfo {
   bool empty = true;
   bool call = false;        // the statement text holds "@": the dice functions go first
   bool calculated = false;  // an assignment or an IF: the compiled form may take it
+  // Without a call, an assignment or an IF, ENDIF, or NEXT: RunStretch may take it.
+  enum class Stretch : std::uint8_t { No, Calculated, EndIf, Next } stretch = Stretch::No;
 };
 
 std::vector<LineInfo> ReadLineInfo(const ScriptLines& lines) {
@@ -158,8 +160,79 @@ std::vector<LineInfo> ReadLineInfo(const ScriptLines& lines) {
     info.statement = kDispatch[info.code < kDispatch.size() ? info.code : char16_t{kUnrecognised}];
     info.call = Contains(TextView(line).substr(1), u'@');
     info.calculated = info.statement == Unrecognised || info.code == kIf;
+    if (!info.call) {
+      if (info.calculated) info.stretch = LineInfo::Stretch::Calculated;
+      else if (info.code == kEndIf) info.stretch = LineInfo::Stretch::EndIf;
+      else if (info.code == kNext) info.stretch = LineInfo::Stretch::Next;
+    }
   }
   return infos;
+}
+
+// What an IF does once its compiled condition has the value `value`; a skip whose ENDIF an
+// earlier pass found goes straight there.
+void ConcludeCompiledIf(RunState& state, double value) {
+  const auto at = static_cast<std::size_t>(state.index);
+  if (value != -1 && at < state.ifEnds.size() && state.ifEnds[at] > 0) {
+    state.skip = true;
+    state.index = state.ifEnds[at] - 1;
+  } else {
+    ConcludeIf(state, value);
+  }
+}
+
+enum class StretchEnd : std::uint8_t {
+  Here,      // the current line is left to the general way, its yield and break check done
+  Behind,    // the current line has run; the general way goes on after it
+  Finished,  // the run has ended (a break)
+};
+
+// Runs the current line and the lines after it for as long as each is one that RunStretch
+// takes and, for an assignment or an IF, its compiled form can run in this pass: without a
+// call, such a line changes neither the tables, nor the break setting, nor the log's length
+// (with LongResults off; with it on the log is cut as after any line), so what the general way
+// checks for every line is checked once here. Each line still yields, waits while paused and
+// stops at a break first, as every line does. On entry the current line's yield and break
+// check are done.
+StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::int32_t last) {
+  ScriptFlags& flags = RunFlags();
+  Host& host = CurrentHost();
+  std::uint64_t& passes = CurrentState().compiledPasses;
+  flags.breakHeld = !state.breakEnabled;
+  for (;;) {
+    const LineInfo& info = infos[static_cast<std::size_t>(state.index - 1)];
+    switch (info.stretch) {
+      case LineInfo::Stretch::No: return StretchEnd::Here;
+      case LineInfo::Stretch::Calculated: {
+        const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
+        const bool condition = info.code == kIf;
+        const CompiledAssignment* compiled =
+            state.compiled.Ready(state.index, condition, TextView(line).substr(1), state.tables);
+        if (!compiled) return StretchEnd::Here;
+        flags.rollCut = false;
+        const double value = state.compiled.Run(*compiled, state.tables, state.log);
+        ++passes;
+        if (flags.rollCut && Broken(state)) return StretchEnd::Finished;
+        if (condition) ConcludeCompiledIf(state, value);
+        if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
+        break;
+      }
+      case LineInfo::Stretch::EndIf: break;
+      case LineInfo::Stretch::Next:
+        if (state.forStack.empty()) return StretchEnd::Here;
+        flags.rollCut = false;
+        NextPass(state);
+        break;
+    }
+    const std::int32_t next = state.index + 1;
+    if (next > last || infos[static_cast<std::size_t>(next - 1)].stretch == LineInfo::Stretch::No)
+      return StretchEnd::Behind;
+    state.index = next;
+    host.Yield();
+    if (flags.paused) WaitWhilePaused();
+    state.skip = false;
+    if (Broken(state)) return StretchEnd::Finished;
+  }
 }
 
 // Runs lines until the run ends; a statement's failure leaves its marker in the result.
@@ -177,16 +250,23 @@ void RunLines(RunState& state) {
     // Line 0 exists in the table's numbering and is always blank; below it there is nothing.
     if (state.index < 0) RaiseInvalidCall(u"Subscript out of range");
     if (state.index == 0) continue;
-    const LineInfo& info = infos[static_cast<std::size_t>(state.index - 1)];
-    if (info.empty) continue;
-    const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
-
-    const char16_t code = info.code;
-    if (watch && code != kNothing && !watch->BeforeLine(state.index, state.tables)) {
-      state.result = kBreakMarker;
-      state.log = kBreakLog;
-      return;
+    if (infos[static_cast<std::size_t>(state.index - 1)].empty) continue;
+    if (watch) {
+      if (infos[static_cast<std::size_t>(state.index - 1)].code != kNothing &&
+          !watch->BeforeLine(state.index, state.tables)) {
+        state.result = kBreakMarker;
+        state.log = kBreakLog;
+        return;
+      }
+    } else if (infos[static_cast<std::size_t>(state.index - 1)].stretch != LineInfo::Stretch::No) {
+      // A watched run goes line by line; RunStretch may leave a later line to the general way.
+      const StretchEnd end = RunStretch(state, infos, last);
+      if (end == StretchEnd::Finished) return;
+      if (end == StretchEnd::Behind) continue;
     }
+    const LineInfo& info = infos[static_cast<std::size_t>(state.index - 1)];
+    const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
+    const char16_t code = info.code;
     const Statement statement = info.statement;
     if (info.calculated) {
       if (const CompiledAssignment* compiled = state.compiled.Ready(
@@ -202,7 +282,7 @@ void RunLines(RunState& state) {
         const double value = state.compiled.Run(*compiled, state.tables, state.log);
         ++CurrentState().compiledPasses;
         if (flags.rollCut && Broken(state)) return;
-        if (code == kIf) ConcludeIf(state, value);
+        if (code == kIf) ConcludeCompiledIf(state, value);
         if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
         continue;
       }
@@ -231,7 +311,7 @@ void RunLines(RunState& state) {
       // ENDIF, and NEXT of a running loop, read nothing of their text and cannot fail or roll.
       flags.breakHeld = !state.breakEnabled;
       flags.rollCut = false;
-      if (code == kNext) StatementNext(state);
+      if (code == kNext) NextPass(state);
       continue;
     }
     // NEXT, ENDIF and EXITFOR read nothing of their text, so a line of them without a call

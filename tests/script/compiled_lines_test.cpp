@@ -166,6 +166,12 @@ const EdgeCase kEdgeCases[] = {
      "if hits < n\nendif\nif 2 <= n\nif n > i\nhits = hits + 1000\nendif\nendif\nif n\nendif\n"
      "x = n > 5\nnext\nresult = hits",
      true},
+    {"dice and values turned by the groups around them",
+     "var n\nvar m\nvar x\nvar i\nm = 0 - 2\nfor i = 1 to 12\nn = 5 - (2d6 - n) - (3 - (d4 + m)) + d8\n"
+     "if 1d6 - (m - 2d4) > d10 - n + (i - (3 - m))\nx = x + 1\nendif\nif 2 - (i - 1) = 0 - (m - n)\n"
+     "x = x - 1\nendif\nm = m + 1\nnext\nresult = n * 100 + x",
+     true},
+    {"NEXT past its loop", "var n\nvar i\nfor i = 1 to 2\nn = n + 1\nnext\nnext\nresult = n", true},
     {"a comparison stored by an assignment",
      "var n\nvar z\nvar i\nfor i = 1 to 6\nn = 1d6\nz = z + 0\nz = n >= 4\nnext\nresult = z", true},
     {"a negative value right of a comparison",
