@@ -677,8 +677,9 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
     for (const CompiledStep& step : *side)
       if (step.kind == CompiledStep::Kind::Dice || step.kind == CompiledStep::Kind::Keep)
         line.drawsNothing = false;
-  line.counted = line.calls == 0 && line.leftSum.counted &&
-                 (line.comparison == Comparison::None || line.rightSum.counted);
+  line.counted =
+      line.calls == 0 && line.leftSum.counted &&
+      (line.comparison == Comparison::None || (line.rightSum.counted && line.rightLead == 1));
   line.status = CompiledAssignment::Status::Compiled;
 }
 
@@ -797,59 +798,60 @@ bool CheckedValue(const std::vector<CompiledStep>& steps, const VariableTables& 
                   double limit, std::int64_t& value, double product[2]) {
   double bounds[kMaxStack];
   std::int64_t values[kMaxStack];
-  std::size_t top = 0;
+  std::size_t top = 0;  // the entries in use
   const double* variables = tables.TmpVal.data();
   for (const CompiledStep& step : steps) {
-    double bound = 0;
-    std::int64_t result = 0;
     switch (step.kind) {
       case CompiledStep::Kind::Number:
-        bound = static_cast<double>(step.number);
-        result = step.number;
+        bounds[top] = static_cast<double>(step.number);
+        values[top++] = step.number;
         break;
       case CompiledStep::Kind::Variable: {
         const double v = variables[step.slot];
         if (!WrittenExactly(v)) return false;
-        bound = std::fabs(v);
-        result = static_cast<std::int64_t>(v);
+        bounds[top] = std::fabs(v);
+        values[top++] = static_cast<std::int64_t>(v);
         break;
       }
-      case CompiledStep::Kind::Item:
-        if (!ItemValue(step, tables, result)) return false;
-        bound = std::fabs(static_cast<double>(result));
+      case CompiledStep::Kind::Item: {
+        std::int64_t item = 0;
+        if (!ItemValue(step, tables, item)) return false;
+        bounds[top] = std::fabs(static_cast<double>(item));
+        values[top++] = item;
         break;
+      }
       case CompiledStep::Kind::Dice:
       case CompiledStep::Kind::Keep: return false;
       case CompiledStep::Kind::Add:
+        --top;
+        bounds[top - 1] += bounds[top];
+        if (!(bounds[top - 1] < kPlainLimit)) return false;
+        values[top - 1] += values[top];
+        break;
       case CompiledStep::Kind::Subtract:
+        --top;
+        bounds[top - 1] += bounds[top];
+        if (!(bounds[top - 1] < kPlainLimit)) return false;
+        values[top - 1] -= values[top];
+        break;
       case CompiledStep::Kind::Multiply:
+        --top;
+        bounds[top - 1] *= bounds[top];
+        if (!(bounds[top - 1] < kPlainLimit)) return false;
+        product[0] = static_cast<double>(values[top - 1]);
+        product[1] = static_cast<double>(values[top]);
+        values[top - 1] *= values[top];
+        break;
       case CompiledStep::Kind::Mod: {
-        top -= 2;
-        const double a = bounds[top], b = bounds[top + 1];
-        const std::int64_t x = values[top], y = values[top + 1];
-        if (step.kind == CompiledStep::Kind::Mod) {
-          if (a > kMaxInt32Value || b > kMaxInt32Value || b == 0) return false;
-          bound = std::fmin(a, b);
-        } else {
-          bound = step.kind == CompiledStep::Kind::Multiply ? a * b : a + b;
-        }
-        if (!(bound < kPlainLimit)) return false;
-        switch (step.kind) {
-          case CompiledStep::Kind::Add: result = x + y; break;
-          case CompiledStep::Kind::Subtract: result = x - y; break;
-          case CompiledStep::Kind::Multiply:
-            product[0] = static_cast<double>(x);
-            product[1] = static_cast<double>(y);
-            result = x * y;
-            break;
-          default: result = x % y; break;
-        }
+        // The divisor is a number or a variable, so its bound is its magnitude.
+        --top;
+        const double a = bounds[top - 1], b = bounds[top];
+        if (a > kMaxInt32Value || b > kMaxInt32Value || b == 0) return false;
+        bounds[top - 1] = a < b ? a : b;
+        values[top - 1] %= values[top];
         break;
       }
     }
-    if (!(bound < kPlainLimit)) return false;
-    bounds[top] = bound;
-    values[top++] = result;
   }
   value = values[0];
   return bounds[0] < limit;

@@ -205,10 +205,28 @@ class CompiledLines {
         line.variables != tables.VarNames.size() || line.lists != tables.ListNames.size() ||
         !line.noDieTypes || !dieTables.ranges.empty() || !dieTables.lists.empty())
       return Read(index, condition, statement, tables);
-    if (line.counted && !On(CurrentSettings().LongResults))
-      return PreparedCounted(line, tables) ? &line : nullptr;
-    if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
-    return Prepared(line, tables) ? &line : nullptr;
+    return Passing(line, tables);
+  }
+
+  // A stretch of lines begins in which neither the tables, nor the die type tables, nor
+  // LongResults change (no line of it declares, defines or sets anything but values).
+  void BeginStretch() {
+    ++stretch_;
+    if (seen_.size() != lines_.size()) seen_.assign(lines_.size(), 0);
+  }
+
+  // Ready for a line of the current stretch: a line handed out once in it goes straight to its
+  // pass conditions.
+  const CompiledAssignment* ReadyInStretch(std::int32_t index, bool condition, TextView statement,
+                                           const VariableTables& tables) {
+    const auto at = static_cast<std::size_t>(index - 1);
+    if (at < seen_.size() && seen_[at] == stretch_) return Passing(lines_[at], tables);
+    const CompiledAssignment* line = Ready(index, condition, statement, tables);
+    if (line) {
+      if (seen_.size() != lines_.size()) seen_.assign(lines_.size(), 0);
+      seen_[at] = stretch_;
+    }
+    return line;
   }
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right
@@ -261,6 +279,13 @@ class CompiledLines {
   }
 
  private:
+  // The line, when its pass conditions hold with the variables and LongResults as they are.
+  const CompiledAssignment* Passing(const CompiledAssignment& line, const VariableTables& tables) {
+    if (line.counted && !On(CurrentSettings().LongResults))
+      return PreparedCounted(line, tables) ? &line : nullptr;
+    if (!line.traced && On(CurrentSettings().LongResults)) return nullptr;
+    return Prepared(line, tables) ? &line : nullptr;
+  }
   // The pass conditions of a counted line run with LongResults off, in Passes' order, its sums
   // less their dice found at once.
   bool PreparedCounted(const CompiledAssignment& line, const VariableTables& tables) {
@@ -269,9 +294,9 @@ class CompiledLines {
     std::int64_t left = 0, right = 0;
     if (!CountedValue(line.leftSum, values, 1e15, left)) return false;
     if (line.comparison != Comparison::None) {
-      for (std::size_t k = 0; k < line.rightLead; ++k)
-        if (line.right[k].kind == CompiledStep::Kind::Variable && values[line.right[k].slot] < 0)
-          return false;
+      // A counted side's first product is its first operand (`rightLead` is 1).
+      const CompiledStep& lead = line.right.front();
+      if (lead.kind == CompiledStep::Kind::Variable && values[lead.slot] < 0) return false;
       if (!CountedValue(line.rightSum, values, 1e15, right)) return false;
     }
     prepared_ = &line;
@@ -303,7 +328,9 @@ class CompiledLines {
   std::int64_t preparedLeft_ = 0, preparedRight_ = 0;
   double preparedValue_ = 0;
   std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
-  std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
+  std::uint64_t stretch_ = 1;
+  std::vector<std::uint64_t> seen_;    // by line, the last stretch in which Ready handed it out
+  std::vector<CompiledFor> loops_;     // one per line of the table, from the first ReadyFor on
   std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on
 };
 

@@ -199,6 +199,7 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
   Host& host = CurrentHost();
   std::uint64_t& passes = CurrentState().compiledPasses;
   flags.breakHeld = !state.breakEnabled;
+  state.compiled.BeginStretch();
   for (;;) {
     const LineInfo& info = infos[static_cast<std::size_t>(state.index - 1)];
     switch (info.stretch) {
@@ -206,8 +207,8 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
       case LineInfo::Stretch::Calculated: {
         const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
         const bool condition = info.code == kIf;
-        const CompiledAssignment* compiled =
-            state.compiled.Ready(state.index, condition, TextView(line).substr(1), state.tables);
+        const CompiledAssignment* compiled = state.compiled.ReadyInStretch(
+            state.index, condition, TextView(line).substr(1), state.tables);
         if (!compiled) return StretchEnd::Here;
         flags.rollCut = false;
         const double value = state.compiled.Run(*compiled, state.tables, state.log);
