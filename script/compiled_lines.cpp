@@ -1316,14 +1316,6 @@ bool CompiledLines::RollCalls(const CompiledAssignment& line, Text& log) {
   return true;
 }
 
-std::int64_t CompiledLines::RollCounted(const std::vector<CompiledStep>& steps,
-                                        const SumBound& sum) {
-  std::int64_t total = 0;
-  for (std::size_t k = 0; k < sum.dice.size(); ++k)
-    total += sum.diceSigns[k] * static_cast<std::int64_t>(RollReadTerm(steps[sum.dice[k]].reading));
-  return total;
-}
-
 double CompiledLines::RunSteps(const CompiledAssignment& line, VariableTables& tables, Text& log) {
   Reseed();
   const bool traced = !line.quiet && On(CurrentSettings().LongResults);

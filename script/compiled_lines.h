@@ -24,6 +24,7 @@
 
 #include "engine/calc.h"
 #include "engine/definitions.h"
+#include "engine/dice.h"
 #include "engine/dice_plan.h"
 #include "engine/settings.h"
 #include "engine/state.h"
@@ -215,18 +216,33 @@ class CompiledLines {
     if (seen_.size() != lines_.size()) seen_.assign(lines_.size(), 0);
   }
 
-  // Ready for a line of the current stretch: a line handed out once in it goes straight to its
-  // pass conditions.
-  const CompiledAssignment* ReadyInStretch(std::int32_t index, bool condition, TextView statement,
-                                           const VariableTables& tables) {
+  // Ready and Run for a line of the current stretch, `line` as written (its code first): a line
+  // handed out once in it goes straight to its pass conditions, and a counted one runs from
+  // them at once. False, with nothing reseeded or drawn, when the line must take the text path
+  // this time; otherwise `value` is what Run returns.
+  bool RunInStretch(std::int32_t index, bool condition, const Text& line, VariableTables& tables,
+                    Text& log, double& value) {
     const auto at = static_cast<std::size_t>(index - 1);
-    if (at < seen_.size() && seen_[at] == stretch_) return Passing(lines_[at], tables);
-    const CompiledAssignment* line = Ready(index, condition, statement, tables);
-    if (line) {
-      if (seen_.size() != lines_.size()) seen_.assign(lines_.size(), 0);
-      seen_[at] = stretch_;
+    const CompiledAssignment* compiled;
+    if (at < seen_.size() && seen_[at] == stretch_) {
+      const CompiledAssignment& read = lines_[at];
+      if (read.counted && !On(CurrentSettings().LongResults)) {
+        std::int64_t left = 0, right = 0;
+        if (!CountedSides(read, tables.TmpVal.data(), left, right)) return false;
+        value = RunCounted(read, tables, left, right);
+        return true;
+      }
+      compiled = Passing(read, tables);
+    } else {
+      compiled = Ready(index, condition, TextView(line).substr(1), tables);
+      if (compiled) {
+        if (seen_.size() != lines_.size()) seen_.assign(lines_.size(), 0);
+        seen_[at] = stretch_;
+      }
     }
-    return line;
+    if (!compiled) return false;
+    value = Run(*compiled, tables, log);
+    return true;
   }
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right
@@ -257,25 +273,13 @@ class CompiledLines {
   double Run(const CompiledAssignment& line, VariableTables& tables, Text& log) {
     if (prepared_ != &line) return RunSteps(line, tables, log);
     prepared_ = nullptr;
-    Reseed();
     if (!line.counted) {
+      Reseed();
       if (!line.condition) tables.TmpVal[line.target] = preparedValue_;
       return preparedValue_;
     }
     // A counted line: its sums less their dice were found with the pass conditions.
-    std::int64_t left = preparedLeft_;
-    double value;
-    if (line.comparison == Comparison::None) {
-      if (!line.leftSum.dice.empty()) left += RollCounted(line.left, line.leftSum);
-      value = static_cast<double>(left);
-    } else {
-      std::int64_t right = preparedRight_;
-      if (!line.leftSum.dice.empty()) left += RollCounted(line.left, line.leftSum);
-      if (!line.rightSum.dice.empty()) right += RollCounted(line.right, line.rightSum);
-      value = Holds(line.comparison, left, right) ? -1 : 0;
-    }
-    if (!line.condition) tables.TmpVal[line.target] = value;
-    return value;
+    return RunCounted(line, tables, preparedLeft_, preparedRight_);
   }
 
  private:
@@ -288,26 +292,50 @@ class CompiledLines {
   }
   // The pass conditions of a counted line run with LongResults off, in Passes' order, its sums
   // less their dice found at once.
+  static bool CountedSides(const CompiledAssignment& line, const double* values, std::int64_t& left,
+                           std::int64_t& right) {
+    if (!CountedValue(line.leftSum, values, 1e15, left)) return false;
+    if (line.comparison == Comparison::None) return true;
+    // A counted side's first product is its first operand (`rightLead` is 1).
+    const CompiledStep& lead = line.right.front();
+    if (lead.kind == CompiledStep::Kind::Variable && values[lead.slot] < 0) return false;
+    return CountedValue(line.rightSum, values, 1e15, right);
+  }
   bool PreparedCounted(const CompiledAssignment& line, const VariableTables& tables) {
     prepared_ = nullptr;
-    const double* values = tables.TmpVal.data();
     std::int64_t left = 0, right = 0;
-    if (!CountedValue(line.leftSum, values, 1e15, left)) return false;
-    if (line.comparison != Comparison::None) {
-      // A counted side's first product is its first operand (`rightLead` is 1).
-      const CompiledStep& lead = line.right.front();
-      if (lead.kind == CompiledStep::Kind::Variable && values[lead.slot] < 0) return false;
-      if (!CountedValue(line.rightSum, values, 1e15, right)) return false;
-    }
+    if (!CountedSides(line, tables.TmpVal.data(), left, right)) return false;
     prepared_ = &line;
     preparedLeft_ = left;
     preparedRight_ = right;
     return true;
   }
+  // The pass of a counted line whose sums less their dice are `left` and `right`: the reseed,
+  // the dice in order, the value, stored by an assignment.
+  static double RunCounted(const CompiledAssignment& line, VariableTables& tables,
+                           std::int64_t left, std::int64_t right) {
+    Reseed();
+    double value;
+    if (!line.leftSum.dice.empty()) left += RollCounted(line.left, line.leftSum);
+    if (line.comparison == Comparison::None) {
+      value = static_cast<double>(left);
+    } else {
+      if (!line.rightSum.dice.empty()) right += RollCounted(line.right, line.rightSum);
+      value = Holds(line.comparison, left, right) ? -1 : 0;
+    }
+    if (!line.condition) tables.TmpVal[line.target] = value;
+    return value;
+  }
   // Run for a line whose value is not found yet.
   double RunSteps(const CompiledAssignment& line, VariableTables& tables, Text& log);
   // The dice terms of a counted sum, rolled in order, each total with its sign.
-  static std::int64_t RollCounted(const std::vector<CompiledStep>& steps, const SumBound& sum);
+  static std::int64_t RollCounted(const std::vector<CompiledStep>& steps, const SumBound& sum) {
+    std::int64_t total = 0;
+    for (std::size_t k = 0; k < sum.dice.size(); ++k)
+      total +=
+          sum.diceSigns[k] * static_cast<std::int64_t>(RollReadTerm(steps[sum.dice[k]].reading));
+    return total;
+  }
 
   // Ready's way for a line that is not known to stand as read.
   const CompiledAssignment* Read(std::int32_t index, bool condition, TextView statement,

@@ -207,11 +207,11 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
       case LineInfo::Stretch::Calculated: {
         const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
         const bool condition = info.code == kIf;
-        const CompiledAssignment* compiled = state.compiled.ReadyInStretch(
-            state.index, condition, TextView(line).substr(1), state.tables);
-        if (!compiled) return StretchEnd::Here;
         flags.rollCut = false;
-        const double value = state.compiled.Run(*compiled, state.tables, state.log);
+        double value = 0;
+        if (!state.compiled.RunInStretch(state.index, condition, line, state.tables, state.log,
+                                         value))
+          return StretchEnd::Here;
         ++passes;
         if (flags.rollCut && Broken(state)) return StretchEnd::Finished;
         if (condition) ConcludeCompiledIf(state, value);

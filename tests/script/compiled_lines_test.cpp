@@ -456,9 +456,14 @@ TEST(CompiledLines, BreaksStopAtTheSamePoint) {
   const std::string held =
       "var n\nvar i\nbreakoff\nfor i = 1 to 10\nn = n + 3000d6\nnext\nbreakon\nn = n + 1\n"
       "result = n";
+  // A break raised at a reseed of a line that rolls nothing stops the run at the next line.
+  const std::string skips =
+      "var n\nvar i\nfor i = 1 to 10\nn = n + 1d6\nif n > 20\nn = n - 3\nendif\nif n MOD 2 = 0\n"
+      "endif\nnext\nresult = n";
   for (const long at : {1L, 3L, 6L}) {
     for (const bool direct : {true, false}) {
       SCOPED_TRACE(at);
+      EXPECT_EQ(BothWays(ShowingValues(skips, {"n", "i"}), {11, direct, at}).result, u"<break>");
       EXPECT_EQ(BothWays(ShowingValues(loop, {"n", "i"}), {11, direct, at}).result, u"<break>");
       EXPECT_EQ(BothWays(ShowingValues(calls, {"n", "i"}), {11, direct, at}).result, u"<break>");
       BothWays(ShowingValues(held, {"n", "i"}), {11, direct, at});
