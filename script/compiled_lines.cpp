@@ -848,7 +848,10 @@ bool CheckedValue(const std::vector<CompiledStep>& steps, const VariableTables& 
         const double a = bounds[top - 1], b = bounds[top];
         if (a > kMaxInt32Value || b > kMaxInt32Value || b == 0) return false;
         bounds[top - 1] = a < b ? a : b;
-        values[top - 1] %= values[top];
+        // Both within 32 bits and neither -2^31 (their magnitudes are bounded by 2^31 - 1): the
+        // narrower division gives the same remainder, and in a fraction of the time.
+        values[top - 1] =
+            static_cast<std::int32_t>(values[top - 1]) % static_cast<std::int32_t>(values[top]);
         break;
       }
     }

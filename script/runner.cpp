@@ -200,13 +200,13 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
   std::uint64_t& passes = CurrentState().compiledPasses;
   flags.breakHeld = !state.breakEnabled;
   state.compiled.BeginStretch();
+  const LineInfo* info = &infos[static_cast<std::size_t>(state.index - 1)];
   for (;;) {
-    const LineInfo& info = infos[static_cast<std::size_t>(state.index - 1)];
-    switch (info.stretch) {
+    switch (info->stretch) {
       case LineInfo::Stretch::No: return StretchEnd::Here;
       case LineInfo::Stretch::Calculated: {
         const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
-        const bool condition = info.code == kIf;
+        const bool condition = info->code == kIf;
         flags.rollCut = false;
         double value = 0;
         if (!state.compiled.RunInStretch(state.index, condition, line, state.tables, state.log,
@@ -226,13 +226,14 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
         break;
     }
     const std::int32_t next = state.index + 1;
-    if (next > last || infos[static_cast<std::size_t>(next - 1)].stretch == LineInfo::Stretch::No)
-      return StretchEnd::Behind;
+    if (next > last) return StretchEnd::Behind;
+    info = &infos[static_cast<std::size_t>(next - 1)];
+    if (info->stretch == LineInfo::Stretch::No) return StretchEnd::Behind;
     state.index = next;
     host.Yield();
     if (flags.paused) WaitWhilePaused();
     state.skip = false;
-    if (Broken(state)) return StretchEnd::Finished;
+    if (flags.breakFlag && Broken(state)) return StretchEnd::Finished;
   }
 }
 
