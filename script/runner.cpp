@@ -145,8 +145,16 @@ struct LineInfo {
   bool empty = true;
   bool call = false;        // the statement text holds "@": the dice functions go first
   bool calculated = false;  // an assignment or an IF: the compiled form may take it
-  // Without a call, an assignment or an IF, ENDIF, or NEXT: RunStretch may take it.
-  enum class Stretch : std::uint8_t { No, Calculated, EndIf, Next } stretch = Stretch::No;
+  // Without a call, an assignment or an IF, ENDIF, FOR, NEXT or EXITFOR: RunStretch may take
+  // it.
+  enum class Stretch : std::uint8_t {
+    No,
+    Calculated,
+    EndIf,
+    For,
+    Next,
+    ExitFor
+  } stretch = Stretch::No;
 };
 
 std::vector<LineInfo> ReadLineInfo(const ScriptLines& lines) {
@@ -163,7 +171,9 @@ std::vector<LineInfo> ReadLineInfo(const ScriptLines& lines) {
     if (!info.call) {
       if (info.calculated) info.stretch = LineInfo::Stretch::Calculated;
       else if (info.code == kEndIf) info.stretch = LineInfo::Stretch::EndIf;
+      else if (info.code == kFor) info.stretch = LineInfo::Stretch::For;
       else if (info.code == kNext) info.stretch = LineInfo::Stretch::Next;
+      else if (info.code == kExitFor) info.stretch = LineInfo::Stretch::ExitFor;
     }
   }
   return infos;
@@ -181,6 +191,23 @@ void ConcludeCompiledIf(RunState& state, double value) {
   }
 }
 
+// A FOR line that ReadyFor has handed out: start, end and step, in this order, each its own
+// calculation, then the loop begins. False when a break cut a roll short: the run ends.
+bool RunCompiledFor(RunState& state, const CompiledFor& loop) {
+  ScriptFlags& flags = RunFlags();
+  flags.rollCut = false;
+  const auto value = [&](const CompiledAssignment& part) {
+    return static_cast<std::int32_t>(state.compiled.Run(part, state.tables, state.log));
+  };
+  const std::int32_t start = value(loop.start);
+  const std::int32_t end = value(loop.end);
+  const std::int32_t step = loop.stepWritten ? value(loop.step) : 0;
+  ++CurrentState().compiledLoops;
+  if (flags.rollCut && Broken(state)) return false;
+  BeginFor(state, loop.counter, loop.slot, start, end, step, loop.stepWritten);
+  return true;
+}
+
 enum class StretchEnd : std::uint8_t {
   Here,      // the current line is left to the general way, its yield and break check done
   Behind,    // the current line has run; the general way goes on after it
@@ -188,8 +215,8 @@ enum class StretchEnd : std::uint8_t {
 };
 
 // Runs the current line and the lines after it for as long as each is one that RunStretch
-// takes and, for an assignment or an IF, its compiled form can run in this pass: without a
-// call, such a line changes neither the tables, nor the break setting, nor the log's length
+// takes and, for an assignment, an IF or a FOR, its compiled form can run in this pass: without
+// a call, such a line changes neither the tables, nor the break setting, nor the log's length
 // (with LongResults off; with it on the log is cut as after any line), so what the general way
 // checks for every line is checked once here. Each line still yields, waits while paused and
 // stops at a break first, as every line does. On entry the current line's yield and break
@@ -219,10 +246,23 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
         break;
       }
       case LineInfo::Stretch::EndIf: break;
+      case LineInfo::Stretch::For: {
+        const Text& line = state.lines[static_cast<std::size_t>(state.index - 1)];
+        const CompiledFor* loop =
+            state.compiled.ReadyFor(state.index, TextView(line).substr(1), state.tables);
+        if (!loop) return StretchEnd::Here;
+        if (!RunCompiledFor(state, *loop)) return StretchEnd::Finished;
+        break;
+      }
       case LineInfo::Stretch::Next:
         if (state.forStack.empty()) return StretchEnd::Here;
         flags.rollCut = false;
         NextPass(state);
+        break;
+      case LineInfo::Stretch::ExitFor:
+        // It reads nothing of its text and cannot fail.
+        flags.rollCut = false;
+        StatementExitFor(state);
         break;
     }
     const std::int32_t next = state.index + 1;
@@ -294,17 +334,7 @@ void RunLines(RunState& state) {
       if (const CompiledFor* loop =
               state.compiled.ReadyFor(state.index, TextView(line).substr(1), state.tables)) {
         flags.breakHeld = !state.breakEnabled;
-        flags.rollCut = false;
-        // Start, end and step, in this order, each its own calculation.
-        const auto value = [&](const CompiledAssignment& part) {
-          return static_cast<std::int32_t>(state.compiled.Run(part, state.tables, state.log));
-        };
-        const std::int32_t start = value(loop->start);
-        const std::int32_t end = value(loop->end);
-        const std::int32_t step = loop->stepWritten ? value(loop->step) : 0;
-        ++CurrentState().compiledLoops;
-        if (flags.rollCut && Broken(state)) return;
-        BeginFor(state, loop->counter, loop->slot, start, end, step, loop->stepWritten);
+        if (!RunCompiledFor(state, *loop)) return;
         continue;
       }
     }

@@ -171,6 +171,10 @@ const EdgeCase kEdgeCases[] = {
      "if 1d6 - (m - 2d4) > d10 - n + (i - (3 - m))\nx = x + 1\nendif\nif 2 - (i - 1) = 0 - (m - n)\n"
      "x = x - 1\nendif\nm = m + 1\nnext\nresult = n * 100 + x",
      true},
+    {"EXITFOR out of an inner loop, and with no loop running",
+     "var n\nvar i\nvar k\nexitfor\nfor i = 1 to 4\nfor k = 1 to 10\nn = n + 1d6\nif n > 3 * i\n"
+     "exitfor\nendif\nnext\nn = n - k\nnext\nresult = n",
+     true},
     {"NEXT past its loop", "var n\nvar i\nfor i = 1 to 2\nn = n + 1\nnext\nnext\nresult = n", true},
     {"a comparison stored by an assignment",
      "var n\nvar z\nvar i\nfor i = 1 to 6\nn = 1d6\nz = z + 0\nz = n >= 4\nnext\nresult = z", true},
