@@ -93,9 +93,8 @@ struct SumBound {
 };
 
 // A counted sum's value, its dice left out, with the variables as they are; false (the line
-// takes the text path)
-// when a variable's text is not exact or the bound is not below `limit` (PlainBounded's
-// conditions, with every value whole and below 1E15 and the bound below 1E15 as well).
+// takes the text path) when a variable's text is not exact or the bound is not below `limit`
+// (PlainBounded's conditions: every value whole and below 1E15, and the bound below 1E15).
 inline bool CountedValue(const SumBound& sum, const double* values, double limit,
                          std::int64_t& value) {
   double bound = sum.constant;
@@ -346,20 +345,21 @@ class CompiledLines {
 
   std::size_t lineCount_;
   bool enabled_;
-  std::vector<std::int64_t> callValues_;  // RollCalls' sums, by the calls' places
-  std::vector<Text> callTexts_;           // with LongResults on, RollCalls' kept texts
-  std::vector<double> totals_;            // with LongResults on, each term's total in order
-  Text trace_;                            // the trace of a pass, built apart
+  std::vector<std::int64_t> callValues_;   // RollCalls' sums, by the calls' places
+  std::vector<Text> callTexts_;            // with LongResults on, RollCalls' kept texts
+  std::vector<double> totals_;             // with LongResults on, each term's total in order
+  Text trace_;                             // the trace of a pass, built apart
+  std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
+  std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
+  std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on
+
   // The line whose sums (less their dice) Ready has found, and the sums; or the line whose
   // value Prepared has found, and the value.
   const CompiledAssignment* prepared_ = nullptr;
   std::int64_t preparedLeft_ = 0, preparedRight_ = 0;
   double preparedValue_ = 0;
-  std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
   std::uint64_t stretch_ = 1;
-  std::vector<std::uint64_t> seen_;    // by line, the last stretch in which Ready handed it out
-  std::vector<CompiledFor> loops_;     // one per line of the table, from the first ReadyFor on
-  std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on
+  std::vector<std::uint64_t> seen_;  // by line, the last stretch in which Ready handed it out
 };
 
 }  // namespace zorvane
