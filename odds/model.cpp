@@ -1394,14 +1394,18 @@ class SWWildPart final : public Part {
 
 // ---- Reading function calls ----
 
-// Letters other than the operator "MOD": variables, words, quotes or calls.
-bool HasLetters(TextView text) {
+// Letters other than the operator "MOD": variables, words, quotes or calls. With `exponents`,
+// the letter of an exponent that the evaluator reads as part of a number ("1E<P>", "<P>e-1",
+// dice standing as placeholders) is no letter either: such a text is the evaluator's to read,
+// by its walk where that proves the reading and else on every outcome.
+bool HasLetters(TextView text, bool exponents = false) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (text.substr(i, 3) == u"MOD") {
       i += 2;
       continue;
     }
+    if (exponents && IsSymbolicExponentLetter(text, i)) continue;
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'"' || c == u'@') return true;
   }
   return false;
@@ -1613,7 +1617,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
       Text rest = expression;
       std::vector<std::unique_ptr<Part>> scratch(leaves.size());
       if (!PlaceTerms(rest, scratch, nullptr, nullptr, why)) return std::nullopt;
-      if (HasLetters(rest)) {
+      if (HasLetters(rest, true)) {
         why = u"variables or text";
         return std::nullopt;
       }

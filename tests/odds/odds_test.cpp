@@ -216,6 +216,15 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"1+(1d4-3)^2", {4}},
       {"1+(1d4-3)-(1dF)>0", {4, 3}},
       {"3 d6", {6}},
+      // Exponents against dice: the evaluator reads the letter with the total beside it.
+      {"1E1d2", {2}},
+      {"1d2E1", {2}},
+      {"1d2E1d2", {2}},
+      {"1E-1d2", {2}},
+      {"1d2.5E1", {2}},
+      {"1E1dF", {3}},
+      {"2*1d2e1+1", {2}},
+      {"=1E1d2+@best(1,1d2)", {2}},
       {"1d6(2)", {6}},
       // A dice function's outcome text meets other arithmetic at its first or last value.
       {"=2*@best(3,4d6)", {6}},
