@@ -215,21 +215,27 @@ class CompiledLines {
     if (seen_.size() != lines_.size()) seen_.assign(lines_.size(), 0);
   }
 
-  // Ready and Run for a line of the current stretch, `line` as written (its code first): a line
-  // handed out once in it goes straight to its pass conditions, and a counted one runs from
-  // them at once. False, with nothing reseeded or drawn, when the line must take the text path
-  // this time; otherwise `value` is what Run returns.
-  bool RunInStretch(std::int32_t index, bool condition, const Text& line, VariableTables& tables,
-                    Text& log, double& value) {
+  // What RunInStretch did with a line.
+  enum class StretchPass : std::uint8_t {
+    TextPath,    // nothing: nothing was reseeded or drawn, the line takes the text path
+    Ran,         // the line ran
+    CallFailed,  // a dice function call failed (RollCalls): the line has failed
+  };
+
+  // Ready, RollCalls and Run for a line of the current stretch, `line` as written (its code
+  // first): a line handed out once in it goes straight to its pass conditions, and a counted one
+  // runs from them at once. When it ran, `value` is what Run returned.
+  StretchPass RunInStretch(std::int32_t index, bool condition, const Text& line,
+                           VariableTables& tables, Text& log, double& value) {
     const auto at = static_cast<std::size_t>(index - 1);
     const CompiledAssignment* compiled;
     if (at < seen_.size() && seen_[at] == stretch_) {
       const CompiledAssignment& read = lines_[at];
       if (read.counted && !On(CurrentSettings().LongResults)) {
         std::int64_t left = 0, right = 0;
-        if (!CountedSides(read, tables.TmpVal.data(), left, right)) return false;
+        if (!CountedSides(read, tables.TmpVal.data(), left, right)) return StretchPass::TextPath;
         value = RunCounted(read, tables, left, right);
-        return true;
+        return StretchPass::Ran;
       }
       compiled = Passing(read, tables);
     } else {
@@ -239,9 +245,15 @@ class CompiledLines {
         seen_[at] = stretch_;
       }
     }
-    if (!compiled) return false;
+    if (!compiled) return StretchPass::TextPath;
+    // The dice function calls go first, as ProcFunc takes them before the statement; a roll of
+    // theirs that a break cut short counts, as on the general way, only through the statement.
+    if (compiled->calls != 0) {
+      if (!RollCalls(*compiled, log)) return StretchPass::CallFailed;
+      RunFlags().rollCut = false;
+    }
     value = Run(*compiled, tables, log);
-    return true;
+    return StretchPass::Ran;
   }
 
   // The dice function calls of a line that Ready has just handed out, rolled left to right

@@ -145,7 +145,7 @@ struct LineInfo {
   bool empty = true;
   bool call = false;        // the statement text holds "@": the dice functions go first
   bool calculated = false;  // an assignment or an IF: the compiled form may take it
-  // Without a call, an assignment or an IF, ENDIF, FOR, NEXT or EXITFOR: RunStretch may take
+  // An assignment or an IF, or without a call ENDIF, FOR, NEXT or EXITFOR: RunStretch may take
   // it.
   enum class Stretch : std::uint8_t {
     No,
@@ -168,9 +168,11 @@ std::vector<LineInfo> ReadLineInfo(const ScriptLines& lines) {
     info.statement = kDispatch[info.code < kDispatch.size() ? info.code : char16_t{kUnrecognised}];
     info.call = Contains(TextView(line).substr(1), u'@');
     info.calculated = info.statement == Unrecognised || info.code == kIf;
-    if (!info.call) {
-      if (info.calculated) info.stretch = LineInfo::Stretch::Calculated;
-      else if (info.code == kEndIf) info.stretch = LineInfo::Stretch::EndIf;
+    // A line with a call is taken only where the compiled form rolls its calls.
+    if (info.calculated) {
+      info.stretch = LineInfo::Stretch::Calculated;
+    } else if (!info.call) {
+      if (info.code == kEndIf) info.stretch = LineInfo::Stretch::EndIf;
       else if (info.code == kFor) info.stretch = LineInfo::Stretch::For;
       else if (info.code == kNext) info.stretch = LineInfo::Stretch::Next;
       else if (info.code == kExitFor) info.stretch = LineInfo::Stretch::ExitFor;
@@ -215,10 +217,10 @@ enum class StretchEnd : std::uint8_t {
 };
 
 // Runs the current line and the lines after it for as long as each is one that RunStretch
-// takes and, for an assignment, an IF or a FOR, its compiled form can run in this pass: without
-// a call, such a line changes neither the tables, nor the break setting, nor the log's length
-// (with LongResults off; with it on the log is cut as after any line), so what the general way
-// checks for every line is checked once here. Each line still yields, waits while paused and
+// takes and, for an assignment, an IF or a FOR, its compiled form can run in this pass: such a
+// line changes neither the tables nor the break setting, and the log only as the general way
+// lets it (a call's trace, LongResults' lines; the log is cut as after any line), so what the
+// general way checks for every line is checked once here. Each line still yields, waits while paused and
 // stops at a break first, as every line does. On entry the current line's yield and break
 // check are done.
 StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::int32_t last) {
@@ -236,9 +238,14 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
         const bool condition = info->code == kIf;
         flags.rollCut = false;
         double value = 0;
-        if (!state.compiled.RunInStretch(state.index, condition, line, state.tables, state.log,
-                                         value))
-          return StretchEnd::Here;
+        const CompiledLines::StretchPass pass = state.compiled.RunInStretch(
+            state.index, condition, line, state.tables, state.log, value);
+        if (pass == CompiledLines::StretchPass::TextPath) return StretchEnd::Here;
+        if (pass == CompiledLines::StretchPass::CallFailed) {
+          state.result = kScriptErrorMarker;
+          CurrentState().scriptFailureLine = state.index;
+          return StretchEnd::Finished;
+        }
         ++passes;
         if (flags.rollCut && Broken(state)) return StretchEnd::Finished;
         if (condition) ConcludeCompiledIf(state, value);
