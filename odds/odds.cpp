@@ -90,12 +90,17 @@ class ReplayRandom final : public RandomSource {
 };
 
 // Draws random steps, leaning on the lowest and highest faces (where explosions and wild dice
-// act), and records them.
+// act), and records them in `steps`, which it empties first (one buffer serves every check).
 class RecordingStream final : public UniformStream {
  public:
-  explicit RecordingStream(Generator& generator) : generator_(&generator) {}
+  RecordingStream(Generator& generator, std::vector<std::int64_t>& steps)
+      : steps(steps), generator_(&generator) {
+    steps.clear();
+  }
   // Every draw at step `k`.
-  explicit RecordingStream(std::int64_t k) : fixed_(k) {}
+  RecordingStream(std::int64_t k, std::vector<std::int64_t>& steps) : steps(steps), fixed_(k) {
+    steps.clear();
+  }
   std::int64_t Next() override {
     if (!generator_) {
       steps.push_back(fixed_);
@@ -113,7 +118,7 @@ class RecordingStream final : public UniformStream {
     steps.push_back(k);
     return k;
   }
-  std::vector<std::int64_t> steps;
+  std::vector<std::int64_t>& steps;
 
  private:
   Generator* generator_ = nullptr;
@@ -170,9 +175,11 @@ bool GivesNumber(const Text& result) {
 // draw order shows on the first roll as uniforms drawn differently. What remains is a face
 // read wrongly, which random streams find only as often as that face comes up (one roll in
 // twelve for a face of a d6, one in two hundred for an item of a 100-item list). So a plain
-// reading is checked on kSweeps streams that draw every die at the same step, stepping
-// through the uniform range so that every face of every die up to kSweeps faces is rolled
-// by all dice at once, and then on kPlainChecks random streams for mixed faces.
+// reading is checked on sweeps, streams that draw every die at the same step, one step in
+// each of as many equal slots of the uniform range as its dice have faces at most (kSweeps
+// at most): every face of every die up to kSweeps faces is rolled by all dice at once, a die
+// of fewer faces on one sweep or more for each face, as each of its faces spans at least one
+// slot. Then come kPlainChecks random streams for mixed faces.
 constexpr int kChecks = 100;
 constexpr int kSweeps = 20;
 constexpr int kPlainChecks = 20;
@@ -187,11 +194,13 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why, Text& failure, 
   QuietWindow window(empty);
   std::size_t spent = 0;
   const bool plain = model.root->Plain();
-  const int sweeps = plain ? kSweeps : 0;
+  const int sweeps =
+      plain ? static_cast<int>(std::min<std::int64_t>(kSweeps, model.root->MostFaces())) : 0;
   const int checks = sweeps + (plain ? kPlainChecks : kChecks);
+  std::vector<std::int64_t> steps;
   for (int i = 0; i < checks && spent < kCheckBudget; ++i) {
-    RecordingStream stream =
-        i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps)) : RecordingStream(generator);
+    RecordingStream stream = i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps), steps)
+                                        : RecordingStream(generator, steps);
     std::optional<double> predicted;
     {
       CountingHost quiet;  // the model's evaluations show no message
@@ -687,11 +696,17 @@ Odds Estimator::Result() const {
 
 Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t seed,
                  EstimateLimits limits) {
+  return ComputeOdds(
+      dieValue, editorText, [seed] { return seed; }, limits);
+}
+
+Odds ComputeOdds(const Text& dieValue, const Text& editorText,
+                 const std::function<std::uint64_t()>& seed, EstimateLimits limits) {
   Text why;
   if (std::optional<ExactPlan> plan = ExactPlan::Make(dieValue, why)) {
     if (std::optional<Odds> exact = plan->Compute(nullptr, &why)) return *exact;
   }
-  Estimator estimator(dieValue, editorText, why, seed, limits);
+  Estimator estimator(dieValue, editorText, why, seed(), limits);
   estimator.Wait();
   return estimator.Result();
 }
