@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -886,32 +887,44 @@ std::string GeneralOfDigits(std::uint64_t digits, int exponent, int precision) {
   int used = precision;
   for (int i = precision; i-- > 0; digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
   while (used > 1 && text[used - 1] == '0') --used;  // the trailing zeros of the fraction
-  std::string out;
+  // The text is put together in `out` (at most 12 digits, a point, 22 zeros and an exponent)
+  // and made a string once.
+  char out[48];
+  char* end = out;
+  auto put = [&end](const char* from, int n) {
+    std::memcpy(end, from, static_cast<std::size_t>(n));
+    end += n;
+  };
+  auto zeros = [&end](int n) {
+    std::memset(end, '0', static_cast<std::size_t>(n));
+    end += n;
+  };
   if (exponent >= -4 && exponent < precision) {
     if (exponent >= 0) {
-      out.append(text, static_cast<std::size_t>(std::min(used, exponent + 1)));
-      out.append(static_cast<std::size_t>(std::max(0, exponent + 1 - used)), '0');
+      put(text, std::min(used, exponent + 1));
+      zeros(std::max(0, exponent + 1 - used));
       if (used > exponent + 1) {
-        out += '.';
-        out.append(text + exponent + 1, static_cast<std::size_t>(used - exponent - 1));
+        *end++ = '.';
+        put(text + exponent + 1, used - exponent - 1);
       }
     } else {
-      out = "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out.append(text, static_cast<std::size_t>(used));
+      put("0.", 2);
+      zeros(-exponent - 1);
+      put(text, used);
     }
-    return out;
+    return std::string(out, end);
   }
-  out += text[0];
+  *end++ = text[0];
   if (used > 1) {
-    out += '.';
-    out.append(text + 1, static_cast<std::size_t>(used - 1));
+    *end++ = '.';
+    put(text + 1, used - 1);
   }
-  out += exponent < 0 ? "e-" : "e+";
+  put(exponent < 0 ? "e-" : "e+", 2);
   const int magnitude = std::abs(exponent);
-  if (magnitude < 10) out += '0';
-  out += std::to_string(magnitude);
-  return out;
+  if (magnitude >= 100) *end++ = static_cast<char>('0' + magnitude / 100);
+  *end++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *end++ = static_cast<char>('0' + magnitude % 10);
+  return std::string(out, end);
 }
 
 }  // namespace
