@@ -649,7 +649,12 @@ int Main(int argc, char** argv) {
       const odds::Odds odds =
           odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), estimateSeed);
       if (IsFailureMarker(odds.failure) || !odds.refused.empty()) status = 1;
-      output.buffer().append(odds::FormatOdds(odds, options.oddsFormat, first));
+      std::string text = odds::FormatOdds(odds, options.oddsFormat, first);
+      if (output.buffer().empty()) {
+        output.buffer().swap(text);  // the first table is not copied
+      } else {
+        output.buffer().append(text);
+      }
       first = false;
       output.MaybeFlush();
     }

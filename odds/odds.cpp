@@ -289,6 +289,7 @@ struct Row {
 // Summed from both ends, so that small tails keep their digits.
 std::vector<Row> Rows(const Distribution& d) {
   std::vector<Row> rows;
+  rows.reserve(d.size() + d.tiny.size());
   std::size_t i = 0, j = 0;
   while (i < d.size() || j < d.tiny.size()) {
     if (j == d.tiny.size() || (i < d.size() && d.values[i] < d.tiny[j].first)) {
@@ -747,7 +748,7 @@ std::string FormatTable(const Odds& odds) {
   column("at least %", ' ');
   column("at most %", '\n');
   const std::vector<Row> rows = Rows(d);
-  out.reserve(out.size() + rows.size() * 60);
+  out.reserve(out.size() + rows.size() * 60 + 512);  // the rows and the lines below them
   for (const Row& row : rows) {
     column(ValueText(row.value), ' ');
     column(row.p.Text(100, 9), ' ');
