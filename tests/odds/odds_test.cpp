@@ -549,6 +549,86 @@ TEST_F(OddsTest, KeptEndsBelowADoublesRangeAreListed) {
   EXPECT_NE(table.find("minimum 500, maximum 10000"), std::string::npos);
 }
 
+// The far ends of keeps among three kinds and of the lowest among two, below a double's range,
+// against closed forms in logarithms: the two highest of 150d6, 150d8 and 150d10 are 1 + 1 only
+// when every die shows 1, 2 + 1 when one of the 450 shows 2; the two lowest of 300d6 and 300d8
+// are 6 + 6 when every d6 shows 6 and every d8 6 or more, 5 + 6 when one d6 shows 5 (or one d8
+// shows 5, a third as likely as the rest at 6 to 8) and the others as before.
+TEST_F(OddsTest, FarEndsOfKeepsAmongKindsAreListed) {
+  const Odds three = Exact(u"@best(2,150d6+150d8+150d10)");
+  const double allOnes = -150 * (std::log(6.0) + std::log(8.0) + std::log(10.0));
+  ASSERT_GE(three.outcomes.tiny.size(), 2u);
+  EXPECT_EQ(three.outcomes.tiny[0].first, 2);
+  EXPECT_NEAR(three.outcomes.tiny[0].second, allOnes, 1e-9);
+  EXPECT_EQ(three.outcomes.tiny[1].first, 3);
+  EXPECT_NEAR(three.outcomes.tiny[1].second, std::log(450.0) + allOnes, 1e-9);
+  EXPECT_NEAR(three.outcomes.Mass(), 1, 1e-12);
+
+  const Odds low = Exact(u"@worst(2,300d6+300d8)");
+  const double allSixes = -300 * std::log(6.0) + 300 * std::log(3 / 8.0);
+  ASSERT_GE(low.outcomes.tiny.size(), 2u);
+  const auto& tiny = low.outcomes.tiny;
+  EXPECT_EQ(tiny[tiny.size() - 1].first, 12);
+  EXPECT_NEAR(tiny[tiny.size() - 1].second, allSixes, 1e-9);
+  EXPECT_EQ(tiny[tiny.size() - 2].first, 11);
+  EXPECT_NEAR(tiny[tiny.size() - 2].second, std::log(400.0) + allSixes, 1e-9);
+  EXPECT_GT(low.outcomes.values.back(), 0);
+  EXPECT_LT(low.outcomes.values.back(), 11);
+}
+
+// The highest end of a keep is taken from the ends of the partial sums, the lowest from their
+// starts: turning every face v of faces 1..f into c - v turns the k highest into the k lowest
+// and each kept sum S into k c - S, so the two ends of the one must be those of the other, to
+// the far tails in logarithms.
+TEST(KeepTest, TheHighestEndMatchesTheLowestOfTheMirroredPool) {
+  auto faces = [](int lo, int hi) {
+    std::vector<double> values, probs;
+    for (int v = lo; v <= hi; ++v) {
+      values.push_back(v);
+      probs.push_back(1.0 / (hi - lo + 1));
+    }
+    return Distribution::Of(values, probs);
+  };
+  struct Case {
+    const char* name;
+    std::vector<DiceKind> kinds, mirrored;  // faces v and c - v
+    int k, c, top;                          // top: every kept die at its highest face
+  };
+  const Case cases[] = {
+      {"260 of 265d20", {{faces(1, 20), 265}}, {{faces(1, 20), 265}}, 260, 21, 5200},
+      {"360 of 20d6 and 360d8",
+       {{faces(1, 6), 20}, {faces(1, 8), 360}},
+       {{faces(3, 8), 20}, {faces(1, 8), 360}},
+       360,
+       9,
+       2880},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Distribution> high = KeepHighest(c.kinds, {}, c.k);
+    const std::optional<Distribution> low = KeepLowest(c.mirrored, {}, c.k);
+    ASSERT_TRUE(high && low);
+    // Both ends below a double's range.
+    ASSERT_FALSE(high->tiny.empty());
+    EXPECT_GT(high->tiny.back().first, high->values.back());
+    EXPECT_EQ(high->tiny.back().first, c.top);
+    auto logs = [](const Distribution& d, auto value) {
+      std::map<double, double> out;
+      for (std::size_t i = 0; i < d.size(); ++i) out[value(d.values[i])] = std::log(d.probs[i]);
+      for (const auto& [v, logProb] : d.tiny) out[value(v)] = logProb;
+      return out;
+    };
+    const std::map<double, double> a = logs(*high, [](double v) { return v; });
+    const std::map<double, double> b =
+        logs(*low, [&](double v) { return static_cast<double>(c.k) * c.c - v; });
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [v, logProb] : a) {
+      ASSERT_TRUE(b.count(v)) << v;
+      EXPECT_NEAR(logProb, b.at(v), 1e-12) << v;
+    }
+  }
+}
+
 // "@swwild": the mean against its parts (the other dice, the wild die's run of explosions, and
 // on its lowest face the other dice without their highest one).
 TEST_F(OddsTest, ManySavageWorldsDiceAreExact) {
