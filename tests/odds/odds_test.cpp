@@ -730,7 +730,10 @@ TEST_F(OddsTest, EndsTheOddsCannotTellAreNamedAsListed) {
   EXPECT_EQ(big.minimum, 998);
   EXPECT_TRUE(big.minimumKnown);
   EXPECT_FALSE(big.maximumKnown);
-  const std::string highest = NumberUtf8(big.outcomes.values.back());
+  const std::string highest =
+      NumberUtf8(big.outcomes.tiny.empty()
+                     ? big.outcomes.values.back()
+                     : std::max(big.outcomes.values.back(), big.outcomes.tiny.back().first));
   EXPECT_NE(FormatTable(big).find(", minimum 998, highest listed " + highest + "\n"),
             std::string::npos);
   EXPECT_NE(FormatJson(big).find(",\"min\":998,\"max\":null,\"highest_listed\":" + highest + ","),
@@ -744,6 +747,40 @@ TEST_F(OddsTest, EndsTheOddsCannotTellAreNamedAsListed) {
   EXPECT_NE(FormatJson(guessed).find(
                 ",\"min\":null,\"max\":null,\"lowest_rolled\":2,\"highest_rolled\":12,"),
             std::string::npos);
+}
+
+// Sums of exploding dice keep their tails below a double's range: 20d6! against the model's
+// own exploding die summed twenty times directly in long double, every outcome to the last
+// (20 dice at the longest run followed, 6^-480) and none besides, relative 1e-12; and
+// @swwild(1000d6) to its least, 998: the wild die on 1 and at least 998 of the other 999 on 1,
+// 4996 / 6^1000.
+TEST_F(OddsTest, TailsOfExplodingDiceAreKeptToTheEnds) {
+  const Distribution one = Exact(u"1d6!").outcomes;
+  ASSERT_TRUE(one.tiny.empty());
+  std::map<double, long double> want{{0.0, 1.0L}};
+  for (int die = 0; die < 20; ++die) {
+    std::map<double, long double> next;
+    for (const auto& [v, p] : want)
+      for (std::size_t i = 0; i < one.size(); ++i) next[v + one.values[i]] += p * one.probs[i];
+    want.swap(next);
+  }
+  const Odds sum = Exact(u"20d6!");
+  std::map<double, double> got;
+  for (std::size_t i = 0; i < sum.outcomes.size(); ++i)
+    got[sum.outcomes.values[i]] = std::log(sum.outcomes.probs[i]);
+  for (const auto& [v, logProb] : sum.outcomes.tiny) got[v] = logProb;
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [v, p] : want) {
+    ASSERT_TRUE(got.count(v)) << v;
+    EXPECT_NEAR(got[v], static_cast<double>(std::log(p)), 1e-12) << v;
+  }
+  ASSERT_FALSE(sum.outcomes.tiny.empty());
+  EXPECT_EQ(sum.outcomes.tiny.back().first, want.rbegin()->first);
+
+  const Odds wild = Exact(u"@swwild(1000d6)");
+  ASSERT_FALSE(wild.outcomes.tiny.empty());
+  EXPECT_EQ(wild.outcomes.tiny.front().first, 998);
+  EXPECT_NEAR(wild.outcomes.tiny.front().second, std::log(4996.0) - 1000 * std::log(6.0), 1e-9);
 }
 
 // The tails are kept to the ends, also below a double's range (P(1000) = 6^-1000 = 7.06e-779):
