@@ -596,6 +596,25 @@ TEST_F(OddsTest, FarEndsOfKeepsAmongKindsAreListed) {
   EXPECT_LT(low.outcomes.values.back(), 11);
 }
 
+// The highest end below a double's range however the six dice are split into kinds: faces 1
+// and 2, the 2 at 1e-200; the two highest are 2 + 2 with at least two 2s, 15e-400 (to a
+// relative 1e-199), 2 + 1 with exactly one, 6e-200.
+TEST(KeepTest, TheHighestEndOfOneToThreeKindsIsListed) {
+  const Distribution face = Distribution::Of({1, 2}, {1 - 1e-200, 1e-200});
+  const std::vector<std::vector<DiceKind>> splits = {
+      {{face, 6}}, {{face, 3}, {face, 3}}, {{face, 2}, {face, 2}, {face, 2}}};
+  for (const std::vector<DiceKind>& kinds : splits) {
+    SCOPED_TRACE(kinds.size());
+    const std::optional<Distribution> d = KeepHighest(kinds, {}, 2);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->values, (std::vector<double>{2, 3}));
+    EXPECT_NEAR(d->probs[1] / 6e-200, 1, 1e-12);
+    ASSERT_EQ(d->tiny.size(), 1u);
+    EXPECT_EQ(d->tiny[0].first, 4);
+    EXPECT_NEAR(d->tiny[0].second, std::log(15.0) - 400 * std::log(10.0), 1e-12);
+  }
+}
+
 // The highest end of a keep is taken from the ends of the partial sums, the lowest from their
 // starts: turning every face v of faces 1..f into c - v turns the k highest into the k lowest
 // and each kept sum S into k c - S, so the two ends of the one must be those of the other, to
