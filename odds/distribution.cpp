@@ -72,6 +72,69 @@ const auto kHalfPowers = [] {
   return powers;
 }();
 
+// Products a sum of long double terms may take at the ends of one convolution (about a fifth
+// of a second).
+constexpr double kWideTerms = 8.0e7;
+
+// The ends of a convolution taken directly in doubles, where its inputs are not log-concave:
+// below DBL_MIN 2^64 an output's products may have fallen out of a double's range, so those
+// outputs at both ends are taken again in long double (range to about 1e-4951) from the
+// inputs' own probabilities, those below DBL_MIN kept as logarithms. Where that would take more
+// than kWideTerms products (a count of work, never of time), the ends keep only the outputs a
+// double holds in its normal range.
+void WidenEnds(const DenseProbs& da, const DenseProbs& db, DenseProbs& result) {
+  std::vector<double>& out = result.p;
+  const std::size_t n = out.size();
+  constexpr double kTrusted = std::numeric_limits<double>::min() * 0x1p64;
+  std::size_t first = 0, last = n;  // the trusted outputs: [first, last)
+  while (first < n && out[first] < kTrusted) ++first;
+  while (last > first && out[last - 1] < kTrusted) --last;
+  const std::size_t sizeA = da.p.size(), sizeB = db.p.size();
+  auto range = [&](std::size_t i) {
+    return std::pair<std::size_t, std::size_t>{i + 1 > sizeB ? i + 1 - sizeB : 0,
+                                               std::min(i, sizeA - 1)};
+  };
+  // The ends: [0, first) and [last, n), the whole where nothing is trusted.
+  const std::array<std::pair<std::size_t, std::size_t>, 2> ends{{{0, first}, {last, n}}};
+  double terms = 0;
+  for (const auto& [from, to] : ends)
+    for (std::size_t i = from; i < to; ++i) {
+      const auto [lo, hi] = range(i);
+      terms += static_cast<double>(hi - lo + 1);
+    }
+  if (terms > kWideTerms) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (out[i] < std::numeric_limits<double>::min()) out[i] = 0;
+    return;
+  }
+  auto wide = [](const DenseProbs& d) {
+    std::vector<long double> w(d.p.size());
+    for (std::size_t j = 0; j < w.size(); ++j)
+      w[j] = d.p[j] > 0 ? d.p[j]
+             : !d.tinyLog.empty() && std::isfinite(d.tinyLog[j])
+                 ? std::exp(static_cast<long double>(d.tinyLog[j]))
+                 : 0.0L;
+    return w;
+  };
+  const std::vector<long double> a = wide(da), b = wide(db);
+  for (const auto& [from, to] : ends)
+    for (std::size_t i = from; i < to; ++i) {
+      if ((i & 255) == 0) CheckCancel();
+      const auto [lo, hi] = range(i);
+      long double sum = 0;
+      for (std::size_t j = lo; j <= hi; ++j) sum += a[j] * b[i - j];
+      out[i] = 0;
+      if (!result.tinyLog.empty()) result.tinyLog[i] = -std::numeric_limits<double>::infinity();
+      if (sum >= std::numeric_limits<double>::min()) {
+        out[i] = static_cast<double>(sum);
+      } else if (sum >= std::numeric_limits<long double>::min()) {
+        if (result.tinyLog.empty())
+          result.tinyLog.assign(n, -std::numeric_limits<double>::infinity());
+        result.tinyLog[i] = static_cast<double>(std::log(sum));
+      }
+    }
+}
+
 DenseProbs Convolve(const DenseProbs& da, const DenseProbs& db) {
   const std::vector<double>& a = da.p;
   const std::vector<double>& b = db.p;
@@ -232,6 +295,7 @@ DenseProbs Convolve(const DenseProbs& da, const DenseProbs& db) {
   };
   if (first > last) {  // nothing trusted: the whole result directly
     for (std::size_t i = 0; i < out.size(); ++i) direct(i);
+    if (!concave) WidenEnds(da, db, result);
     return result;
   }
   for (std::size_t i = first; i < last; ++i)  // a valley between trusted outputs
@@ -246,6 +310,7 @@ DenseProbs Convolve(const DenseProbs& da, const DenseProbs& db) {
     direct(i);
     zeros = out[i] == 0 ? zeros + 1 : 0;
   }
+  if (!concave) WidenEnds(da, db, result);
   return result;
 }
 
@@ -432,13 +497,39 @@ std::optional<Distribution> SumOf(const Distribution& d, std::uint64_t count) {
   return result;
 }
 
+void Scale(Distribution& d, double weight) {
+  for (double& p : d.probs) p *= weight;
+  if (d.tiny.empty()) return;
+  const double logWeight = std::log(weight);
+  for (auto& [v, logProb] : d.tiny) logProb += logWeight;
+}
+
 Distribution Mix(const std::vector<Distribution>& parts) {
   std::vector<double> values, probs;
+  std::vector<std::pair<double, double>> tiny;
   for (const Distribution& part : parts) {
     values.insert(values.end(), part.values.begin(), part.values.end());
     probs.insert(probs.end(), part.probs.begin(), part.probs.end());
+    tiny.insert(tiny.end(), part.tiny.begin(), part.tiny.end());
   }
-  return Normalise(std::move(values), std::move(probs));
+  if (tiny.empty()) return Normalise(std::move(values), std::move(probs));
+  // The tiny outcomes of one value summed; where another part lists the value, or the sum is
+  // within a double's range, it joins the outcomes.
+  Distribution merged;
+  SetTiny(merged, std::move(tiny));
+  Distribution listed = Normalise(values, probs);
+  std::vector<std::pair<double, double>> rest;
+  for (const auto& [v, logProb] : merged.tiny) {
+    if (logProb >= kTinyLog || std::binary_search(listed.values.begin(), listed.values.end(), v)) {
+      values.push_back(v);
+      probs.push_back(std::exp(logProb));
+    } else {
+      rest.emplace_back(v, logProb);
+    }
+  }
+  Distribution d = Normalise(std::move(values), std::move(probs));
+  SetTiny(d, std::move(rest));
+  return d;
 }
 
 }  // namespace zorvane::odds

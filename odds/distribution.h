@@ -123,7 +123,11 @@ class ScopedCancel {
 };
 void CheckCancel();
 
-// Mixture: `parts` added with their weights (already inside their probabilities).
+// Every probability times `weight` (above 0), the tiny outcomes' among them.
+void Scale(Distribution& d, double weight);
+
+// Mixture: `parts` added with their weights (already inside their probabilities), the tiny
+// outcomes among them.
 Distribution Mix(const std::vector<Distribution>& parts);
 
 }  // namespace zorvane::odds

@@ -1362,7 +1362,7 @@ class SWWildPart final : public Part {
               ? std::optional<Distribution>(Distribution::Point(0))
               : KeepLowest(face, static_cast<int>(others), {}, static_cast<int>(others - 1));
       if (!low) return low;
-      for (double& p : low->probs) p *= pBottom;
+      Scale(*low, pBottom);
       parts.push_back(*low);
     }
     return CanonicalValues(Mix(parts));

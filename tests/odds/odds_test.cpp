@@ -593,6 +593,105 @@ TEST_F(OddsTest, KeptEndsBelowADoublesRangeAreListed) {
   EXPECT_NE(table.find("minimum 500, maximum 10000"), std::string::npos);
 }
 
+// The far ends of keeps among three kinds and of the lowest among two, below a double's range,
+// against closed forms in logarithms: the two highest of 150d6, 150d8 and 150d10 are 1 + 1 only
+// when every die shows 1, 2 + 1 when one of the 450 shows 2; the two lowest of 300d6 and 300d8
+// are 6 + 6 when every d6 shows 6 and every d8 6 or more, 5 + 6 when one d6 shows 5 (or one d8
+// shows 5, a third as likely as the rest at 6 to 8) and the others as before.
+TEST_F(OddsTest, FarEndsOfKeepsAmongKindsAreListed) {
+  const Odds three = Exact(u"@best(2,150d6+150d8+150d10)");
+  const double allOnes = -150 * (std::log(6.0) + std::log(8.0) + std::log(10.0));
+  ASSERT_GE(three.outcomes.tiny.size(), 2u);
+  EXPECT_EQ(three.outcomes.tiny[0].first, 2);
+  EXPECT_NEAR(three.outcomes.tiny[0].second, allOnes, 1e-9);
+  EXPECT_EQ(three.outcomes.tiny[1].first, 3);
+  EXPECT_NEAR(three.outcomes.tiny[1].second, std::log(450.0) + allOnes, 1e-9);
+  EXPECT_NEAR(three.outcomes.Mass(), 1, 1e-12);
+
+  const Odds low = Exact(u"@worst(2,300d6+300d8)");
+  const double allSixes = -300 * std::log(6.0) + 300 * std::log(3 / 8.0);
+  ASSERT_GE(low.outcomes.tiny.size(), 2u);
+  const auto& tiny = low.outcomes.tiny;
+  EXPECT_EQ(tiny[tiny.size() - 1].first, 12);
+  EXPECT_NEAR(tiny[tiny.size() - 1].second, allSixes, 1e-9);
+  EXPECT_EQ(tiny[tiny.size() - 2].first, 11);
+  EXPECT_NEAR(tiny[tiny.size() - 2].second, std::log(400.0) + allSixes, 1e-9);
+  EXPECT_GT(low.outcomes.values.back(), 0);
+  EXPECT_LT(low.outcomes.values.back(), 11);
+}
+
+// The highest end below a double's range however the six dice are split into kinds: faces 1
+// and 2, the 2 at 1e-200; the two highest are 2 + 2 with at least two 2s, 15e-400 (to a
+// relative 1e-199), 2 + 1 with exactly one, 6e-200.
+TEST(KeepTest, TheHighestEndOfOneToThreeKindsIsListed) {
+  const Distribution face = Distribution::Of({1, 2}, {1 - 1e-200, 1e-200});
+  const std::vector<std::vector<DiceKind>> splits = {
+      {{face, 6}}, {{face, 3}, {face, 3}}, {{face, 2}, {face, 2}, {face, 2}}};
+  for (const std::vector<DiceKind>& kinds : splits) {
+    SCOPED_TRACE(kinds.size());
+    const std::optional<Distribution> d = KeepHighest(kinds, {}, 2);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->values, (std::vector<double>{2, 3}));
+    EXPECT_NEAR(d->probs[1] / 6e-200, 1, 1e-12);
+    ASSERT_EQ(d->tiny.size(), 1u);
+    EXPECT_EQ(d->tiny[0].first, 4);
+    EXPECT_NEAR(d->tiny[0].second, std::log(15.0) - 400 * std::log(10.0), 1e-12);
+  }
+}
+
+// The highest end of a keep is taken from the ends of the partial sums, the lowest from their
+// starts: turning every face v of faces 1..f into c - v turns the k highest into the k lowest
+// and each kept sum S into k c - S, so the two ends of the one must be those of the other, to
+// the far tails in logarithms.
+TEST(KeepTest, TheHighestEndMatchesTheLowestOfTheMirroredPool) {
+  auto faces = [](int lo, int hi) {
+    std::vector<double> values, probs;
+    for (int v = lo; v <= hi; ++v) {
+      values.push_back(v);
+      probs.push_back(1.0 / (hi - lo + 1));
+    }
+    return Distribution::Of(values, probs);
+  };
+  struct Case {
+    const char* name;
+    std::vector<DiceKind> kinds, mirrored;  // faces v and c - v
+    int k, c, top;                          // top: every kept die at its highest face
+  };
+  const Case cases[] = {
+      {"260 of 265d20", {{faces(1, 20), 265}}, {{faces(1, 20), 265}}, 260, 21, 5200},
+      {"360 of 20d6 and 360d8",
+       {{faces(1, 6), 20}, {faces(1, 8), 360}},
+       {{faces(3, 8), 20}, {faces(1, 8), 360}},
+       360,
+       9,
+       2880},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Distribution> high = KeepHighest(c.kinds, {}, c.k);
+    const std::optional<Distribution> low = KeepLowest(c.mirrored, {}, c.k);
+    ASSERT_TRUE(high && low);
+    // Both ends below a double's range.
+    ASSERT_FALSE(high->tiny.empty());
+    EXPECT_GT(high->tiny.back().first, high->values.back());
+    EXPECT_EQ(high->tiny.back().first, c.top);
+    auto logs = [](const Distribution& d, auto value) {
+      std::map<double, double> out;
+      for (std::size_t i = 0; i < d.size(); ++i) out[value(d.values[i])] = std::log(d.probs[i]);
+      for (const auto& [v, logProb] : d.tiny) out[value(v)] = logProb;
+      return out;
+    };
+    const std::map<double, double> a = logs(*high, [](double v) { return v; });
+    const std::map<double, double> b =
+        logs(*low, [&](double v) { return static_cast<double>(c.k) * c.c - v; });
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [v, logProb] : a) {
+      ASSERT_TRUE(b.count(v)) << v;
+      EXPECT_NEAR(logProb, b.at(v), 1e-12) << v;
+    }
+  }
+}
+
 // "@swwild": the mean against its parts (the other dice, the wild die's run of explosions, and
 // on its lowest face the other dice without their highest one).
 TEST_F(OddsTest, ManySavageWorldsDiceAreExact) {
@@ -694,7 +793,10 @@ TEST_F(OddsTest, EndsTheOddsCannotTellAreNamedAsListed) {
   EXPECT_EQ(big.minimum, 998);
   EXPECT_TRUE(big.minimumKnown);
   EXPECT_FALSE(big.maximumKnown);
-  const std::string highest = NumberUtf8(big.outcomes.values.back());
+  const std::string highest =
+      NumberUtf8(big.outcomes.tiny.empty()
+                     ? big.outcomes.values.back()
+                     : std::max(big.outcomes.values.back(), big.outcomes.tiny.back().first));
   EXPECT_NE(FormatTable(big).find(", minimum 998, highest listed " + highest + "\n"),
             std::string::npos);
   EXPECT_NE(FormatJson(big).find(",\"min\":998,\"max\":null,\"highest_listed\":" + highest + ","),
@@ -708,6 +810,40 @@ TEST_F(OddsTest, EndsTheOddsCannotTellAreNamedAsListed) {
   EXPECT_NE(FormatJson(guessed).find(
                 ",\"min\":null,\"max\":null,\"lowest_rolled\":2,\"highest_rolled\":12,"),
             std::string::npos);
+}
+
+// Sums of exploding dice keep their tails below a double's range: 20d6! against the model's
+// own exploding die summed twenty times directly in long double, every outcome to the last
+// (20 dice at the longest run followed, 6^-480) and none besides, relative 1e-12; and
+// @swwild(1000d6) to its least, 998: the wild die on 1 and at least 998 of the other 999 on 1,
+// 4996 / 6^1000.
+TEST_F(OddsTest, TailsOfExplodingDiceAreKeptToTheEnds) {
+  const Distribution one = Exact(u"1d6!").outcomes;
+  ASSERT_TRUE(one.tiny.empty());
+  std::map<double, long double> want{{0.0, 1.0L}};
+  for (int die = 0; die < 20; ++die) {
+    std::map<double, long double> next;
+    for (const auto& [v, p] : want)
+      for (std::size_t i = 0; i < one.size(); ++i) next[v + one.values[i]] += p * one.probs[i];
+    want.swap(next);
+  }
+  const Odds sum = Exact(u"20d6!");
+  std::map<double, double> got;
+  for (std::size_t i = 0; i < sum.outcomes.size(); ++i)
+    got[sum.outcomes.values[i]] = std::log(sum.outcomes.probs[i]);
+  for (const auto& [v, logProb] : sum.outcomes.tiny) got[v] = logProb;
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [v, p] : want) {
+    ASSERT_TRUE(got.count(v)) << v;
+    EXPECT_NEAR(got[v], static_cast<double>(std::log(p)), 1e-12) << v;
+  }
+  ASSERT_FALSE(sum.outcomes.tiny.empty());
+  EXPECT_EQ(sum.outcomes.tiny.back().first, want.rbegin()->first);
+
+  const Odds wild = Exact(u"@swwild(1000d6)");
+  ASSERT_FALSE(wild.outcomes.tiny.empty());
+  EXPECT_EQ(wild.outcomes.tiny.front().first, 998);
+  EXPECT_NEAR(wild.outcomes.tiny.front().second, std::log(4996.0) - 1000 * std::log(6.0), 1e-9);
 }
 
 // The tails are kept to the ends, also below a double's range (P(1000) = 6^-1000 = 7.06e-779):
