@@ -137,6 +137,21 @@ void KeepNewestLog(RunState& state) {
   log.replace(0, cut, state.logNote);
 }
 
+// A log that passes kLogRoomFrom units takes at once the room it may grow to, the bound and
+// half of it again for the line that passes the bound, instead of doubling its buffer into
+// ever larger ones, each new to the system (a long traced run spent a third of its time on the
+// first touch of those pages). Only the part the log fills is ever touched.
+constexpr std::size_t kLogRoomFrom = std::min(std::size_t{1} << 20, kMaxLogLength);
+constexpr std::size_t kLogRoom = kMaxLogLength + kMaxLogLength / 2;
+
+// After each line: the cut of a log past its bound, or the room of one past kLogRoomFrom.
+inline void KeepLogBounded(RunState& state) {
+  const std::size_t size = state.log.size();
+  if (size <= kLogRoomFrom) return;
+  if (size > kMaxLogLength) KeepNewestLog(state);
+  else if (state.log.capacity() < kLogRoom) state.log.reserve(kLogRoom);
+}
+
 // What the runner needs of a line before it runs it, found once per run: the line table does
 // not change during a run.
 struct LineInfo {
@@ -203,7 +218,7 @@ void RunLines(RunState& state) {
         ++CurrentState().compiledPasses;
         if (flags.rollCut && Broken(state)) return;
         if (code == kIf) ConcludeIf(state, value);
-        if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
+        KeepLogBounded(state);
         continue;
       }
     }
@@ -259,7 +274,7 @@ void RunLines(RunState& state) {
     // A break that cut a roll of this line short ends the run here: the line's values are not
     // whole.
     if (flags.rollCut && Broken(state)) return;
-    if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
+    KeepLogBounded(state);
   }
 }
 
@@ -296,8 +311,9 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   host.SetBusyPointer(false);
   settings.LongResults = longResults;
   ScriptMargin().clear();
-  // A log that was replaced by a short message gives back what it had grown to.
-  log.shrink_to_fit();
+  // A log that was replaced by a short message gives back what it had grown to; a long one
+  // keeps its buffer rather than be copied into a new one.
+  if (log.size() < log.capacity() / 2) log.shrink_to_fit();
   // Only this run waits on the paused flag; a pause that a break cut short must not hold the
   // next run.
   flags.paused = false;
