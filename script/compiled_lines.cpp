@@ -775,14 +775,23 @@ char16_t* PutAnyNumber(char16_t* p, double value) {
         *p++ = u'-';
         u = 0 - u;
       }
-      char16_t digits[kMaxNumberDigits];
-      std::size_t n = 0;
-      do {
-        digits[n++] = static_cast<char16_t>(u'0' + u % 10);
-        u /= 10;
-      } while (u != 0);
-      while (n > 0) *p++ = digits[--n];
-      return p;
+      // Below 1E15: at most 15 digits, written from the last, two at a time.
+      std::size_t n = 1;
+      for (std::uint64_t power = 10; n < kMaxNumberDigits && u >= power; power *= 10) ++n;
+      char16_t* const end = p + n;
+      char16_t* q = end;
+      for (; u >= 100; u /= 100) {
+        const auto pair = static_cast<unsigned>(u % 100);
+        *--q = static_cast<char16_t>(u'0' + pair % 10);
+        *--q = static_cast<char16_t>(u'0' + pair / 10);
+      }
+      if (u >= 10) {
+        *--q = static_cast<char16_t>(u'0' + u % 10);
+        *--q = static_cast<char16_t>(u'0' + u / 10);
+      } else {
+        *--q = static_cast<char16_t>(u'0' + u);
+      }
+      return end;
     }
   }
   Text text;

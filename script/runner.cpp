@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
 // The runner: executes a tokenized script line by line.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <vector>
@@ -144,12 +147,27 @@ void KeepNewestLog(RunState& state) {
 constexpr std::size_t kLogRoomFrom = std::min(std::size_t{1} << 20, kMaxLogLength);
 constexpr std::size_t kLogRoom = kMaxLogLength + kMaxLogLength / 2;
 
+// The log's room, where the system can back it with large pages: a run that fills the room
+// touches it page after page, and with small pages those first touches were about a tenth of
+// a long traced run. Only the whole large pages inside the room are named.
+void MakeLogRoom(Text& log) {
+  log.reserve(kLogRoom);
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(log.data());
+  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (start + log.capacity() * sizeof(char16_t)) & ~(kLargePage - 1);
+  // Advice only: where the system takes none, the pages are small as before.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 // After each line: the cut of a log past its bound, or the room of one past kLogRoomFrom.
 inline void KeepLogBounded(RunState& state) {
   const std::size_t size = state.log.size();
   if (size <= kLogRoomFrom) return;
   if (size > kMaxLogLength) KeepNewestLog(state);
-  else if (state.log.capacity() < kLogRoom) state.log.reserve(kLogRoom);
+  else if (state.log.capacity() < kLogRoom) MakeLogRoom(state.log);
 }
 
 // What the runner needs of a line before it runs it, found once per run: the line table does
