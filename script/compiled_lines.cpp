@@ -765,7 +765,10 @@ inline char16_t* Put(char16_t* p, TextView text) {
 // The room the text of any value takes, at most: a sign, 15 digits, a point and "E-308".
 constexpr std::size_t kMaxNumberText = 32;
 
-// The text AppendNumberText writes of `value`.
+// The units a whole value's digits are moved in (at least kMaxNumberDigits).
+constexpr std::size_t kMaxDigitsRoom = 16;
+
+// The text AppendNumberText writes of `value`; it may write up to kMaxNumberText units.
 char16_t* PutAnyNumber(char16_t* p, double value) {
   if (std::fabs(value) < kPlainLimit) {
     const auto whole = static_cast<std::int64_t>(value);
@@ -775,10 +778,11 @@ char16_t* PutAnyNumber(char16_t* p, double value) {
         *p++ = u'-';
         u = 0 - u;
       }
-      // Below 1E15: at most 15 digits, written from the last, two at a time.
-      std::size_t n = 1;
-      for (std::uint64_t power = 10; n < kMaxNumberDigits && u >= power; power *= 10) ++n;
-      char16_t* const end = p + n;
+      // Below 1E15: at most 15 digits, written from the last, two at a time, into the second
+      // half of `digits`, and moved with its first half's room behind them in one fixed move
+      // (the number's room is kMaxNumberText units).
+      char16_t digits[2 * kMaxDigitsRoom];
+      char16_t* const end = digits + kMaxDigitsRoom;
       char16_t* q = end;
       for (; u >= 100; u /= 100) {
         const auto pair = static_cast<unsigned>(u % 100);
@@ -791,7 +795,8 @@ char16_t* PutAnyNumber(char16_t* p, double value) {
       } else {
         *--q = static_cast<char16_t>(u'0' + u);
       }
-      return end;
+      std::memcpy(p, q, kMaxDigitsRoom * sizeof(char16_t));
+      return p + (end - q);
     }
   }
   Text text;
