@@ -126,27 +126,24 @@ InputLine ReadInputLine(std::string& line, StandardOutput* output) {
   return result;
 }
 
-InputLine ReadInputLine(std::string_view& line, StandardOutput* output) {
+namespace {
+
+// Standard input as read: from `start` on not yet handed out; `ended` once it reached its end.
+struct PendingInput {
+  std::string bytes;
+  std::size_t start = 0;
+  bool ended = false;
+};
+PendingInput gInput;
+
+// Waits for standard input and reads what it has into gInput: Read when bytes came, the input
+// ended or a read was interrupted (the caller looks again), End when it cannot be read,
+// Interrupted on Ctrl-C. Out of line, since a line that is there already is the common case.
+[[gnu::noinline]] InputLine ReadMoreInput(StandardOutput* output) {
   // Standard input is read straight from its descriptor, with a poll that wakes every 100 ms:
   // a Ctrl-C that lands just before a blocking read would otherwise leave the read waiting for
   // a line that never comes.
-  static std::string pending;  // read; from `start` on not yet handed out
-  static std::size_t start = 0;
-  static bool ended = false;
   for (;;) {
-    // A plain scan for the line end: lines of a few bytes, where a library search costs more
-    // than it finds.
-    std::size_t end = start;
-    while (end < pending.size() && pending[end] != '\n') ++end;
-    if (end == pending.size()) end = std::string::npos;
-    if (end != std::string::npos || (ended && start < pending.size())) {
-      const std::size_t stop = end == std::string::npos ? pending.size() : end;
-      line = std::string_view(pending.data() + start, stop - start);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      start = end == std::string::npos ? pending.size() : end + 1;
-      return InputLine::Read;
-    }
-    if (ended) return InputLine::End;
     if (gInterrupted) return InputLine::Interrupted;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&input, 1, 0);
@@ -157,15 +154,40 @@ InputLine ReadInputLine(std::string_view& line, StandardOutput* output) {
     if (ready < 0 && errno != EINTR) return InputLine::End;
     if (ready <= 0) continue;
     // What was handed out goes once per read, not once per line.
-    pending.erase(0, start);
-    start = 0;
+    gInput.bytes.erase(0, gInput.start);
+    gInput.start = 0;
     char chunk[4096];
     const ssize_t length = read(STDIN_FILENO, chunk, sizeof chunk);
     if (length > 0) {
-      pending.append(chunk, static_cast<std::size_t>(length));
+      gInput.bytes.append(chunk, static_cast<std::size_t>(length));
     } else if (length == 0 || errno != EINTR) {
-      ended = true;
+      gInput.ended = true;
     }
+    return InputLine::Read;
+  }
+}
+
+}  // namespace
+
+InputLine ReadInputLine(std::string_view& line, StandardOutput* output) {
+  for (;;) {
+    // A plain scan for the line end: lines of a few bytes, where a library search costs more
+    // than it finds.
+    const char* const data = gInput.bytes.data();
+    const char* const begin = data + gInput.start;
+    const char* const stop = data + gInput.bytes.size();
+    const char* end = begin;
+    while (end != stop && *end != '\n') ++end;
+    if (end != stop || (gInput.ended && begin != stop)) {
+      std::size_t length = static_cast<std::size_t>(end - begin);
+      if (length > 0 && begin[length - 1] == '\r') --length;
+      line = std::string_view(begin, length);
+      gInput.start = static_cast<std::size_t>(end - data) + (end != stop ? 1 : 0);
+      return InputLine::Read;
+    }
+    if (gInput.ended) return InputLine::End;
+    const InputLine more = ReadMoreInput(output);
+    if (more != InputLine::Read) return more;
   }
 }
 

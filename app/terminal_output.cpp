@@ -10,6 +10,20 @@
 
 namespace zorvane {
 
+void AppendUtf8Converted(std::string& out, TextView text) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char* p = out.data() + start;
+  for (char16_t c : text) {
+    if (c >= 0x80) {
+      out.resize(start);
+      out += ToUtf8(text);
+      return;
+    }
+    *p++ = static_cast<char>(c);
+  }
+}
+
 void StandardOutput::Flush() {
   if (buffer_.empty()) return;
   if (!failed_) Write();

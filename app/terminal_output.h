@@ -38,30 +38,22 @@ class StandardOutput {
   bool failed_ = false;
 };
 
-// Appends the text in UTF-8; ASCII, the common case, without a converted copy.
+// Appends the text in UTF-8, any length and any characters.
+void AppendUtf8Converted(std::string& out, TextView text);
+
+// Appends the text in UTF-8. A short ASCII text, a result, the common case, is appended here
+// byte by byte (a resize would clear it first), any other out of line.
 inline void AppendUtf8(std::string& out, TextView text) {
-  const std::size_t start = out.size();
-  constexpr std::size_t kShort = 32;  // a result: appended byte by byte, since resize clears
+  constexpr std::size_t kShort = 32;
   if (text.size() <= kShort) {
-    for (char16_t c : text) {
-      if (c >= 0x80) {
-        out += ToUtf8(text);
-        return;
-      }
-    }
-    for (char16_t c : text) out.push_back(static_cast<char>(c));
-    return;
-  }
-  out.resize(start + text.size());
-  char* p = out.data() + start;
-  for (char16_t c : text) {
-    if (c >= 0x80) {
-      out.resize(start);
-      out += ToUtf8(text);
+    std::size_t i = 0;
+    while (i < text.size() && text[i] < 0x80) ++i;
+    if (i == text.size()) {
+      for (const char16_t c : text) out.push_back(static_cast<char>(c));
       return;
     }
-    *p++ = static_cast<char>(c);
   }
+  AppendUtf8Converted(out, text);
 }
 
 // Appends the text in UTF-8 as terminal lines: CR LF and a lone CR become LF, and the last line

@@ -467,7 +467,8 @@ class Roller final : public OutcomePresenter {
     output_.MaybeFlush();
   }
 
-  void Log(const RollOutcome& outcome) {
+  // Out of line: its record's texts would otherwise take Present's registers and stack.
+  [[gnu::noinline]] void Log(const RollOutcome& outcome) {
     rolllog::RollRecord record;
     record.time = static_cast<std::int64_t>(std::time(nullptr));
     record.dieValue = ToUtf8(window_.dieValue());

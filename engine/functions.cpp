@@ -3,6 +3,7 @@
 #include "engine/functions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -86,14 +87,34 @@ using WildRule = Text (*)(TextView label, const Text& dice, Text& results);
 // wild.
 using Rule = std::variant<KeepRule, LimitRule, WildRule>;
 
-// One dice function. A call "name(...)" reads its arguments as `form` says, applies `rule`
-// and writes a trace line headed by `label`.
+// How a function of the kind reads its arguments.
+constexpr Arguments ArgumentsOf(DiceFunctionKind kind) {
+  switch (kind) {
+    case DiceFunctionKind::KeepHighest:
+    case DiceFunctionKind::KeepLowest:
+    case DiceFunctionKind::CapLow:
+    case DiceFunctionKind::CapHigh: return Arguments::Count;
+    case DiceFunctionKind::KeepHighestOfList: return Arguments::CountList;
+    case DiceFunctionKind::LimitLow:
+    case DiceFunctionKind::LimitHigh: return Arguments::Real;
+    case DiceFunctionKind::CapBoth:
+    case DiceFunctionKind::LimitBoth: return Arguments::LowHigh;
+    case DiceFunctionKind::WildRoll:
+    case DiceFunctionKind::WildDie:
+    case DiceFunctionKind::WildDice: return Arguments::Dice;
+  }
+  return Arguments::Dice;
+}
+
+// One dice function. A call "name(...)" reads its arguments as its kind says, applies `rule`
+// (the kind's rule) and writes a trace line headed by `label`.
 struct DiceFunction {
-  TextView name;   // lower case, looked up exactly
+  DiceFunctionEntry entry;
   TextView usage;  // follows the name in capitals in the error messages
-  Arguments form;
   TextView label;
   Rule rule;
+  TextView name = entry.name;  // looked up exactly
+  Arguments form = ArgumentsOf(entry.kind);
 };
 
 void Fail(const DiceFunction& self, TextView description, Text& line, Text& results) {
@@ -606,21 +627,31 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-const DiceFunction kFunctions[] = {
-    {u"@lcap", u"(lower capval, dieroll)", Arguments::Count, u"LCap", KeepRule{CapLow}},
-    {u"@ucap", u"(capval, dieroll)", Arguments::Count, u"UCap", KeepRule{CapHigh}},
-    {u"@cap", u"(low capval, high capval, dieroll)", Arguments::LowHigh, u"Cap", KeepRule{CapBoth}},
-    {u"@wild", u"(dieroll)", Arguments::Dice, u"Wild", WildRule{RollWild}},
-    {u"@swwild", u"(dieroll)", Arguments::Dice, u"SWWild", WildRule{RollSWWild}},
-    {u"@wilddice", u"(dieroll)", Arguments::Dice, u"WildDice", WildRule{RollWildDice}},
-    {u"@best", u"(num, dieroll)", Arguments::Count, u"Best", KeepRule{KeepHighest}},
-    {u"@worst", u"(num, dieroll)", Arguments::Count, u"Worst", KeepRule{KeepLowest}},
-    {u"@llimit", u"(lower limit, dieroll)", Arguments::Real, u"LLimit", LimitRule{LimitLow}},
-    {u"@ulimit", u"(upper limit, dieroll)", Arguments::Real, u"ULimit", LimitRule{LimitHigh}},
-    {u"@limit", u"(lower limit, upper limit, dieroll)", Arguments::LowHigh, u"Limit",
+using Kind = DiceFunctionKind;
+constexpr DiceFunction kFunctions[] = {
+    {{u"@lcap", Kind::CapLow}, u"(lower capval, dieroll)", u"LCap", KeepRule{CapLow}},
+    {{u"@ucap", Kind::CapHigh}, u"(capval, dieroll)", u"UCap", KeepRule{CapHigh}},
+    {{u"@cap", Kind::CapBoth}, u"(low capval, high capval, dieroll)", u"Cap", KeepRule{CapBoth}},
+    {{u"@wild", Kind::WildRoll}, u"(dieroll)", u"Wild", WildRule{RollWild}},
+    {{u"@swwild", Kind::WildDie}, u"(dieroll)", u"SWWild", WildRule{RollSWWild}},
+    {{u"@wilddice", Kind::WildDice}, u"(dieroll)", u"WildDice", WildRule{RollWildDice}},
+    {{u"@best", Kind::KeepHighest}, u"(num, dieroll)", u"Best", KeepRule{KeepHighest}},
+    {{u"@worst", Kind::KeepLowest}, u"(num, dieroll)", u"Worst", KeepRule{KeepLowest}},
+    {{u"@llimit", Kind::LimitLow}, u"(lower limit, dieroll)", u"LLimit", LimitRule{LimitLow}},
+    {{u"@ulimit", Kind::LimitHigh}, u"(upper limit, dieroll)", u"ULimit", LimitRule{LimitHigh}},
+    {{u"@limit", Kind::LimitBoth},
+     u"(lower limit, upper limit, dieroll)",
+     u"Limit",
      LimitRule{LimitBoth}},
-    {u"@bestlist", u"(num, listname)", Arguments::CountList, u"Best", KeepRule{KeepHighest}},
+    {{u"@bestlist", Kind::KeepHighestOfList}, u"(num, listname)", u"Best", KeepRule{KeepHighest}},
 };
+
+// The entries, in the table's order, for DiceFunctions().
+constexpr auto kEntries = [] {
+  std::array<DiceFunctionEntry, std::size(kFunctions)> entries{};
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = kFunctions[i].entry;
+  return entries;
+}();
 
 // Replaces the first call of `function.name` in the line by its outcome and appends its trace
 // to `results`. On a failure the line becomes "<script error>" and `results` holds only the
@@ -648,9 +679,11 @@ void FailLine(TextView what, Text& line, Text& results) {
 
 }  // namespace
 
+std::span<const DiceFunctionEntry> DiceFunctions() { return kEntries; }
+
 std::vector<TextView> DiceFunctionNames() {
   std::vector<TextView> names;
-  for (const DiceFunction& function : kFunctions) names.push_back(function.name);
+  for (const DiceFunctionEntry& entry : kEntries) names.push_back(entry.name);
   return names;
 }
 

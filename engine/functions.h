@@ -3,6 +3,7 @@
 // Dice functions: "@best", "@worst", "@bestlist", the caps, the limits and the wild dice.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/tables.h"
@@ -15,8 +16,33 @@ namespace zorvane {
 // line becomes "<script error>" and `results` holds the error message instead of what it held.
 void ProcFunc(Text& line, Text& results, const VariableTables& tables);
 
-// The names of the dice functions ("@best", "@wild", ...), lower case, in the order ProcFunc
-// tries them.
+// The rule a dice function follows. It fixes how the call reads its arguments and what it makes
+// of its dice, so that a reader that models a call's outcome (the odds) goes by it alone.
+enum class DiceFunctionKind {
+  KeepHighest,        // (count, dice): the count highest single values
+  KeepHighestOfList,  // (count, list name): the same, over the list's items
+  KeepLowest,         // (count, dice): the count lowest single values
+  CapLow,             // (whole low, dice): each single value raised to the cap
+  CapHigh,            // (whole high, dice): each single value lowered to the cap
+  CapBoth,            // (low, high, dice): each single value brought between the caps
+  LimitLow,           // (low, dice): the total raised to the limit
+  LimitHigh,          // (high, dice): the total lowered to the limit
+  LimitBoth,          // (low, high, dice): the total brought between the limits
+  WildRoll,           // (dice): the whole roll again, added, while it rolls its highest total
+  WildDie,            // (dice): the last die is wild: it explodes, and on its lowest it takes
+                      // the highest other die with it
+  WildDice,           // (dice): every die explodes on its highest face
+};
+
+struct DiceFunctionEntry {
+  TextView name;  // lower case: "@best"
+  DiceFunctionKind kind;
+};
+
+// The dice functions, in the order ProcFunc tries them.
+std::span<const DiceFunctionEntry> DiceFunctions();
+
+// Their names, in the same order.
 std::vector<TextView> DiceFunctionNames();
 
 // Splits a line around the first call of `name`: left of it, its arguments, right of it (each

@@ -177,6 +177,12 @@ std::size_t RightOperandLength(OperatorClass op, TextView right) {
 
 bool IsExponentSign(TextView s, std::size_t i) { return ExponentSign<false>(s, i); }
 
+bool IsSymbolicExponentLetter(TextView s, std::size_t i) {
+  if (i >= s.size() || (s[i] != u'E' && s[i] != u'e')) return false;
+  if (!MantissaEndsBefore<true>(s, i) || i + 1 >= s.size()) return false;
+  return DigitLike<true>(s[i + 1]) || ExponentSign<true>(s, i + 1);
+}
+
 void Splits(OperatorClass op, Text& left, Text& right, double& larg, double& rarg) {
   const std::size_t start = LeftOperandStart<false>(left);
   larg = ReadNumber(TextView(left).substr(start));

@@ -37,6 +37,11 @@ std::size_t LastOccurrence(std::size_t limit, TextView text, TextView sought);
 // mantissa, and before a digit), as in "1E+20" and "2.5e-3"? Such a sign is no operator.
 bool IsExponentSign(TextView s, std::size_t i);
 
+// Is the letter at position i of an expression whose dice stand as placeholders (read as
+// digits) the letter of an exponent, read as part of a number: an "E" or "e" behind a mantissa
+// and before a digit or a signed exponent ("1E<P>", "<P>e-1")? The evaluator's own scan.
+bool IsSymbolicExponentLetter(TextView s, std::size_t i);
+
 // Operator classes of Splits: additive operands never carry a sign on the right.
 enum class OperatorClass { Additive = 1, Multiplicative = 2, Comparison = 3 };
 

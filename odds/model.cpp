@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "engine/calc.h"
 #include "engine/definitions.h"
@@ -1393,39 +1394,18 @@ class SWWildPart final : public Part {
 
 // ---- Reading function calls ----
 
-enum class FunctionKind {
-  LCap,
-  UCap,
-  Cap,
-  Wild,
-  SWWild,
-  WildDice,
-  Best,
-  Worst,
-  LLimit,
-  ULimit,
-  Limit,
-  BestList
-};
-
-// How each of the engine's dice functions (DiceFunctionNames) is modelled.
-const std::pair<TextView, FunctionKind> kFunctionNames[] = {
-    {u"@lcap", FunctionKind::LCap},     {u"@ucap", FunctionKind::UCap},
-    {u"@cap", FunctionKind::Cap},       {u"@wild", FunctionKind::Wild},
-    {u"@swwild", FunctionKind::SWWild}, {u"@wilddice", FunctionKind::WildDice},
-    {u"@best", FunctionKind::Best},     {u"@worst", FunctionKind::Worst},
-    {u"@llimit", FunctionKind::LLimit}, {u"@ulimit", FunctionKind::ULimit},
-    {u"@limit", FunctionKind::Limit},   {u"@bestlist", FunctionKind::BestList},
-};
-
-// Letters other than the operator "MOD": variables, words, quotes or calls.
-bool HasLetters(TextView text) {
+// Letters other than the operator "MOD": variables, words, quotes or calls. With `exponents`,
+// the letter of an exponent that the evaluator reads as part of a number ("1E<P>", "<P>e-1",
+// dice standing as placeholders) is no letter either: such a text is the evaluator's to read,
+// by its walk where that proves the reading and else on every outcome.
+bool HasLetters(TextView text, bool exponents = false) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (text.substr(i, 3) == u"MOD") {
       i += 2;
       continue;
     }
+    if (exponents && IsSymbolicExponentLetter(text, i)) continue;
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'"' || c == u'@') return true;
   }
   return false;
@@ -1440,7 +1420,9 @@ bool OnlyDiceLetters(const Text& text) {
   return !HasLetters(rest);
 }
 
-std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
+// A call of a function of the engine's kind, read by the kind's rule. Every kind is modelled:
+// a kind added to the engine leaves this switch with a warning until it is.
+std::unique_ptr<Part> ReadCall(DiceFunctionKind kind, const Text& args, Text& why) {
   auto refuse = [&](const char* reason) {
     why = FromAscii(reason);
     return nullptr;
@@ -1448,12 +1430,12 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
   if (Contains(args, u'@')) return refuse("a call inside a call");
   if (!OnlyDiceLetters(args)) return refuse("variables or text in a dice function");
 
-  if (kind == FunctionKind::Wild || kind == FunctionKind::SWWild ||
-      kind == FunctionKind::WildDice) {
+  if (kind == DiceFunctionKind::WildRoll || kind == DiceFunctionKind::WildDie ||
+      kind == DiceFunctionKind::WildDice) {
     Text dice = args;
     ExpandAllDice(dice);
     if (!HasDice(dice)) return refuse("a wild function without dice");
-    if (kind == FunctionKind::Wild) {
+    if (kind == DiceFunctionKind::WildRoll) {
       std::vector<std::unique_ptr<Part>> leaves;
       Text placed = dice;
       std::vector<DiceTerm> terms;
@@ -1486,13 +1468,13 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
     if (found->term.count > 100000) return refuse("too many single dice");
     if (found->term.die.kind == Die::Kind::Standard && found->term.die.slots == 0)
       return refuse("a die without sides");
-    if (kind == FunctionKind::WildDice) return std::make_unique<WildDicePart>(found->term);
+    if (kind == DiceFunctionKind::WildDice) return std::make_unique<WildDicePart>(found->term);
     const Distribution face = found->term.die.Faces();
     if (face.values.front() < 0) return refuse("a wild die below 0");
     return std::make_unique<SWWildPart>(found->term);
   }
 
-  const bool lowHigh = kind == FunctionKind::Cap || kind == FunctionKind::Limit;
+  const bool lowHigh = kind == DiceFunctionKind::CapBoth || kind == DiceFunctionKind::LimitBoth;
   const int commas = CountOccurrences(args, u",");
   if (lowHigh ? commas != 2 : commas < 1) return refuse("a dice function call that fails");
   std::vector<double> numbers;
@@ -1505,37 +1487,40 @@ std::unique_ptr<Part> ReadCall(FunctionKind kind, const Text& args, Text& why) {
     } else {
       const std::size_t comma = Find(args, u',');
       double number = ReadNumber(TextView(args).substr(0, comma));
-      if (kind != FunctionKind::LLimit && kind != FunctionKind::ULimit) number = ToInt16(number);
+      if (kind != DiceFunctionKind::LimitLow && kind != DiceFunctionKind::LimitHigh)
+        number = ToInt16(number);
       numbers = {Canonical(number)};
       dice = args.substr(comma + 1);
     }
   } catch (const RunTimeError&) {
     return refuse("a dice function call that fails");
   }
-  if (kind == FunctionKind::BestList) dice = Lower(Trim(dice));
+  if (kind == DiceFunctionKind::KeepHighestOfList) dice = Lower(Trim(dice));
   std::vector<Item> items;
   if (!ReadItems(dice, items, why)) return nullptr;
   switch (kind) {
-    case FunctionKind::Best:
-    case FunctionKind::BestList:
-    case FunctionKind::Worst: {
+    case DiceFunctionKind::KeepHighest:
+    case DiceFunctionKind::KeepHighestOfList:
+    case DiceFunctionKind::KeepLowest: {
       if (numbers[0] <= 0) return refuse("a count that keeps no value");
       return std::make_unique<KeepPart>(std::move(items), static_cast<int>(numbers[0]),
-                                        kind != FunctionKind::Worst);
+                                        kind != DiceFunctionKind::KeepLowest);
     }
-    case FunctionKind::Cap:
+    case DiceFunctionKind::CapBoth:
       return std::make_unique<BoundPart>(std::move(items), numbers[0], numbers[1], true);
-    case FunctionKind::LCap:
+    case DiceFunctionKind::CapLow:
       return std::make_unique<BoundPart>(std::move(items), numbers[0], std::nullopt, true);
-    case FunctionKind::UCap:
+    case DiceFunctionKind::CapHigh:
       return std::make_unique<BoundPart>(std::move(items), std::nullopt, numbers[0], true);
-    case FunctionKind::Limit:
+    case DiceFunctionKind::LimitBoth:
       return std::make_unique<BoundPart>(std::move(items), numbers[0], numbers[1], false);
-    case FunctionKind::LLimit:
+    case DiceFunctionKind::LimitLow:
       return std::make_unique<BoundPart>(std::move(items), numbers[0], std::nullopt, false);
-    case FunctionKind::ULimit:
+    case DiceFunctionKind::LimitHigh:
       return std::make_unique<BoundPart>(std::move(items), std::nullopt, numbers[0], false);
-    default: break;
+    case DiceFunctionKind::WildRoll:
+    case DiceFunctionKind::WildDie:
+    case DiceFunctionKind::WildDice: break;  // read above
   }
   return refuse("an unknown dice function");
 }
@@ -1586,11 +1571,10 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           return std::nullopt;
         }
         const Text name = Lower(Trim(TextView(expression).substr(at, paren - at)));
-        const std::vector<TextView> engine = DiceFunctionNames();
-        const auto known = std::find_if(std::begin(kFunctionNames), std::end(kFunctionNames),
-                                        [&](const auto& entry) { return entry.first == name; });
-        if (known == std::end(kFunctionNames) ||
-            std::find(engine.begin(), engine.end(), name) == engine.end()) {
+        const std::span<const DiceFunctionEntry> engine = DiceFunctions();
+        const auto known = std::find_if(engine.begin(), engine.end(),
+                                        [&](const auto& entry) { return entry.name == name; });
+        if (known == engine.end()) {
           why = u"a dice function call that fails";
           return std::nullopt;
         }
@@ -1604,7 +1588,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
           return std::nullopt;
         }
         left = Trim(TextView(expression).substr(0, at));
-        std::unique_ptr<Part> call = ReadCall(known->second, args, why);
+        std::unique_ptr<Part> call = ReadCall(known->kind, args, why);
         if (!call) return std::nullopt;
         // The outcome is a sum ('+6+5+3'): it adds in only where nothing binds more strongly.
         const bool leftOpen = left.empty() || EndsWith(left, u"(") || EndsWith(left, u"+");
@@ -1633,7 +1617,7 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
       Text rest = expression;
       std::vector<std::unique_ptr<Part>> scratch(leaves.size());
       if (!PlaceTerms(rest, scratch, nullptr, nullptr, why)) return std::nullopt;
-      if (HasLetters(rest)) {
+      if (HasLetters(rest, true)) {
         why = u"variables or text";
         return std::nullopt;
       }

@@ -335,7 +335,7 @@ void OddsWindow::ExactProgress() {
   }
   exact_.reset();
   exactTimer_->stop();
-  if (!result) return StartEstimate(u"an exact computation too large");
+  if (!result) return StartEstimate(ToText(tr("an exact computation too large")));
   Show(*result);
 }
 
@@ -360,6 +360,43 @@ void OddsWindow::EstimateProgress() {
   }
 }
 
+// The window says in the reader's language what the odds table says in its fixed words.
+QString OddsWindow::BoundsShown(const odds::Odds& result) {
+  const bool exact = result.method == odds::Method::Exact;
+  const QString low = ToQString(TraceNumberText(result.minimum));
+  const QString high = ToQString(TraceNumberText(result.maximum));
+  return (result.minimumKnown ? tr("minimum %1").arg(low)
+          : exact             ? tr("lowest listed %1").arg(low)
+                              : tr("lowest rolled %1").arg(low)) +
+         QStringLiteral(", ") +
+         (result.maximumKnown ? tr("maximum %1").arg(high)
+          : exact             ? tr("highest listed %1").arg(high)
+                              : tr("highest rolled %1").arg(high));
+}
+
+QString OddsWindow::MethodShown(const odds::Odds& result) {
+  if (result.method == odds::Method::Exact) return tr("exact");
+  if (result.outcomes.size() == 1 && result.failedRolls == 0)
+    return tr("estimated from %1 rolls, every one %2")
+        .arg(result.rolls)
+        .arg(ToQString(TraceNumberText(result.outcomes.values[0])));
+  return tr("estimated from %1 rolls (95% interval within \u00b1%2 percentage points)")
+      .arg(result.rolls)
+      .arg(QString::fromStdString(odds::GeneralText(result.halfWidth * 100, 2)));
+}
+
+QString OddsWindow::FailedShown(const odds::Odds& result) {
+  if (result.method == odds::Method::Exact && result.failed > 0)
+    return tr("rolls that give no number (%1): %2%, not in the probabilities above")
+        .arg(ToQString(result.failedAs),
+             QString::fromStdString(odds::GeneralText(result.failed * 100, 9)));
+  if (result.method == odds::Method::Estimated && result.failedRolls > 0)
+    return tr("%1 rolls gave no number (%2%, not in the probabilities above)")
+        .arg(result.failedRolls)
+        .arg(QString::fromStdString(odds::GeneralText(result.FailedShare() * 100, 9)));
+  return {};
+}
+
 void OddsWindow::Show(const odds::Odds& result) {
   shown_ = result;
   const odds::Distribution& d = result.outcomes;
@@ -380,7 +417,7 @@ void OddsWindow::Show(const odds::Odds& result) {
     lblSummary->setText(tr("mean %1, standard deviation %2, %3")
                             .arg(d.Mean(), 0, 'g', 6)
                             .arg(odds::StandardDeviation(d), 0, 'g', 6)
-                            .arg(QString::fromStdString(odds::BoundsText(result))));
+                            .arg(BoundsShown(result)));
   } else if (!d.empty()) {
     lblSummary->setText(tr("mean %1, standard deviation %2, minimum %3, maximum %4")
                             .arg(d.Mean(), 0, 'g', 6)
@@ -388,13 +425,13 @@ void OddsWindow::Show(const odds::Odds& result) {
                             .arg(ToQString(NumberText(result.minimum)))
                             .arg(ToQString(NumberText(result.maximum))));
   }
-  QString method = QString::fromStdString(odds::MethodText(result));
+  QString method = MethodShown(result);
   if (result.method == odds::Method::Estimated && !result.why.empty())
     method += tr("; not exact: ") + ToQString(result.why);
   if (result.method == odds::Method::Exact && result.beyond > 0)
     method += tr("; mass beyond the re-roll bound: %1").arg(result.beyond, 0, 'g', 3);
-  if (const std::string failed = odds::FailedText(result); !failed.empty())
-    method += QStringLiteral("; ") + QString::fromStdString(failed);
+  if (const QString failed = FailedShown(result); !failed.isEmpty())
+    method += QStringLiteral("; ") + failed;
   if (chart->MarkedBar())
     method += tr("; the last result, %1, is marked red").arg(ToQString(NumberText(*lastResult_)));
   lblMethod->setText(method);

@@ -109,6 +109,9 @@ class OddsWindow final : public QWidget {
   void StartEstimate(Text why);
   void EstimateProgress();
   void Show(const odds::Odds& result);
+  static QString BoundsShown(const odds::Odds& result);
+  static QString MethodShown(const odds::Odds& result);
+  static QString FailedShown(const odds::Odds& result);
 
   std::shared_ptr<ExactJob> exact_;
   QTimer* exactTimer_;

@@ -212,6 +212,54 @@
         <source>mean %1, standard deviation %2, %3</source>
         <translation>Mittelwert %1, Standardabweichung %2, %3</translation>
     </message>
+    <message>
+        <source>minimum %1</source>
+        <translation>Minimum %1</translation>
+    </message>
+    <message>
+        <source>lowest listed %1</source>
+        <translation>kleinster aufgeführter Wert %1</translation>
+    </message>
+    <message>
+        <source>lowest rolled %1</source>
+        <translation>kleinster gewürfelter Wert %1</translation>
+    </message>
+    <message>
+        <source>maximum %1</source>
+        <translation>Maximum %1</translation>
+    </message>
+    <message>
+        <source>highest listed %1</source>
+        <translation>größter aufgeführter Wert %1</translation>
+    </message>
+    <message>
+        <source>highest rolled %1</source>
+        <translation>größter gewürfelter Wert %1</translation>
+    </message>
+    <message>
+        <source>exact</source>
+        <translation>exakt</translation>
+    </message>
+    <message>
+        <source>estimated from %1 rolls, every one %2</source>
+        <translation>geschätzt aus %1 Würfen, jeder %2</translation>
+    </message>
+    <message>
+        <source>estimated from %1 rolls (95% interval within ±%2 percentage points)</source>
+        <translation>geschätzt aus %1 Würfen (95-%-Intervall innerhalb ±%2 Prozentpunkten)</translation>
+    </message>
+    <message>
+        <source>rolls that give no number (%1): %2%, not in the probabilities above</source>
+        <translation>Würfe ohne Zahl (%1): %2 %, nicht in den Wahrscheinlichkeiten oben</translation>
+    </message>
+    <message>
+        <source>%1 rolls gave no number (%2%, not in the probabilities above)</source>
+        <translation>%1 Würfe ergaben keine Zahl (%2 %, nicht in den Wahrscheinlichkeiten oben)</translation>
+    </message>
+    <message>
+        <source>an exact computation too large</source>
+        <translation>eine zu große exakte Berechnung</translation>
+    </message>
 </context>
 <context>
     <name>zorvane::QtHost</name>

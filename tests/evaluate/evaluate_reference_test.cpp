@@ -330,6 +330,13 @@ TEST(SymbolicReading, FollowsEvaluateForEveryValue) {
       {u"2^-\uE000", true},
       {u"1>\uE000-5+4", false},
       {u"\uE000E1", false},
+      // Exponents against values: read by the evaluator on every outcome, never by a tree that
+      // takes the letter for an operator or the value for a whole operand.
+      {u"1E-\uE000", false},
+      {u"\uE000E\uE001", false},
+      {u"\uE000.5E1", false},
+      {u"2*\uE000e1+1", false},
+      {u"1.5E\uE000-\uE001", false},
       // A comparison's -1 behind "+" or "-" folds into the operator, unless "^", "\\" or MOD
       // binds it.
       {u"(\uE000>3)+(\uE001>1)", true},

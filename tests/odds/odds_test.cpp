@@ -22,6 +22,7 @@
 
 #include "app/terminal_window.h"
 #include "engine/definitions.h"
+#include "engine/functions.h"
 #include "engine/settings.h"
 #include "engine/state.h"
 #include "evaluate/failure.h"
@@ -167,6 +168,8 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"@ucap(2,2dF)", {3}},
       {"@limit(5,10,3d6)", {6}},
       {"@llimit(7,2d6-1d4)", {6, 4}},
+      {"@ulimit(5,2d4)", {4}},
+      {"@bestlist(2,3d4)", {4}},  // no list of that name: the text is the dice
       {"@wild(2d6)", {6}},
       {"@wild(1d6-1d4)", {6, 4}},
       {"=10+@wild(1d6)", {6}},
@@ -213,6 +216,15 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       {"1+(1d4-3)^2", {4}},
       {"1+(1d4-3)-(1dF)>0", {4, 3}},
       {"3 d6", {6}},
+      // Exponents against dice: the evaluator reads the letter with the total beside it.
+      {"1E1d2", {2}},
+      {"1d2E1", {2}},
+      {"1d2E1d2", {2}},
+      {"1E-1d2", {2}},
+      {"1d2.5E1", {2}},
+      {"1E1dF", {3}},
+      {"2*1d2e1+1", {2}},
+      {"=1E1d2+@best(1,1d2)", {2}},
       {"1d6(2)", {6}},
       // A dice function's outcome text meets other arithmetic at its first or last value.
       {"=2*@best(3,4d6)", {6}},
@@ -256,6 +268,14 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
       const double b = fromExact.count(r) ? fromExact.at(r) : 0.0;
       EXPECT_NEAR(a, b, tolerance) << "result " << ToUtf8(r);
     }
+  }
+  // Every dice function of the engine has a row: one it gains is modelled by its kind, or
+  // fails here.
+  for (const DiceFunctionEntry& function : DiceFunctions()) {
+    const std::string call = ToUtf8(function.name) + "(";
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const BruteCase& c) {
+      return std::string_view(c.dieValue).find(call) != std::string_view::npos;
+    })) << call;
   }
 }
 

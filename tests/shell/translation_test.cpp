@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,7 @@
 #include "shell/script_editor.h"
 #include "shell/script_workbench.h"
 #include "shell/translations.h"
+#include "support/test_random.h"
 
 namespace zorvane {
 namespace {
@@ -214,6 +217,51 @@ TEST_F(GermanTest, TheOddsWindow) {
   OddsWindow odds(nullptr);
   odds.ShowOdds(u"3d6", Text(), Text());
   Check(odds, "OddsWindow");
+}
+
+// What the Odds window says about a result is German too: the ends, how the odds were found
+// and the rolls that give no number. Only the engine's own reason for estimating, after
+// "nicht exakt:", stays as the engine words it.
+TEST_F(GermanTest, TheOddsWindowDescribesItsResultInGerman) {
+  const testing::TestRandom random;
+  OddsWindow odds(nullptr);
+  odds.estimateLimits.rolls = 2000;
+  odds.estimateLimits.halfWidth = 1;
+  odds.estimateLimits.time = std::chrono::hours(24);
+  const QRegularExpression english(QStringLiteral(
+      "\\b(mean|standard|deviation|minimum|maximum|lowest|highest|listed|rolled|exact|estimated|"
+      "rolls|interval|percentage|points|number|probabilities)\\b"));
+  struct Case {
+    const char16_t* dieValue;
+    const char16_t* script;
+    const char* method;  // how the method line begins
+    const char* shown;   // a part of the summary or the method line
+  };
+  for (const Case& c : {
+           Case{u"3d6", u"", "exakt", "Minimum 3, Maximum 18"},
+           Case{u"@swwild(3d4)", u"", "exakt", "Minimum 1, größter aufgeführter Wert"},
+           Case{u"10/(1d6-1)", u"", "exakt; Würfe ohne Zahl (", "16.6666667 %, nicht in"},
+           Case{u"<current script>", u"result = 10/(1d6-1)", "geschätzt aus 2000 Würfen",
+                "Würfe ergaben keine Zahl ("},
+       }) {
+    odds.ShowOdds(c.dieValue, c.script, Text());
+    QElapsedTimer clock;
+    clock.start();
+    const auto done = [&] {
+      return odds.lblMethod->text().startsWith(QStringLiteral("exakt")) ||
+             odds.lblMethod->text().startsWith(QStringLiteral("geschätzt"));
+    };
+    while (!done() && clock.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QString method = odds.lblMethod->text();
+    const QString summary = odds.lblSummary->text();
+    SCOPED_TRACE(QString::fromStdU16String(c.dieValue).toStdString() + ": " +
+                 summary.toStdString() + " | " + method.toStdString());
+    EXPECT_TRUE(method.startsWith(QString::fromUtf8(c.method)));
+    EXPECT_TRUE((summary + u' ' + method).contains(QString::fromUtf8(c.shown)));
+    EXPECT_FALSE(english.match(summary).hasMatch());
+    EXPECT_FALSE(english.match(method.section(QStringLiteral("; nicht exakt: "), 0, 0)).hasMatch());
+  }
 }
 
 }  // namespace
