@@ -863,25 +863,26 @@ std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables&
       case CompiledStep::Kind::Dice:
         if (trace) {
           // The term as passed, "= ", its rolls, "= ", its total, a line end.
-          const TextView term = TextView(*read).substr(step.start, step.end - step.start);
+          const TextView term(read->data() + step.start, step.end - step.start);
           const double count = step.reading.count;
           const std::size_t dice = count >= 1 && count <= static_cast<double>(kDiceBatch)
                                        ? static_cast<std::size_t>(count)
                                        : 0;
-          char16_t* p = trace->Room(term.size() + 2 + dice * kMaxRollText);
-          p = Put(p, term);
+          char16_t* const start =
+              trace->Room(term.size() + 2 + dice * kMaxRollText + kMaxNumberText + 4);
+          char16_t* p = Put(start, term);
           p = Put(p, u"= "sv);
-          trace->Wrote(p);
           double total = 0;
-          if (!RollReadTermInto(step.reading, trace->Terms(), p, total)) {
+          if (!RollReadTermInto(step.reading, trace->Terms() + static_cast<std::size_t>(p - start),
+                                p, total)) {
             // The engine's text way, from the trace as the text path holds it.
+            trace->Wrote(p);
             spill->assign(trace->TermsText());
             const std::size_t before = spill->size();
             total = RollReadTermRolls(step.reading, *spill);
-            p = Put(trace->Room(spill->size() - before), TextView(*spill).substr(before));
+            const TextView rolls = TextView(*spill).substr(before);
+            p = Put(trace->Room(rolls.size() + kMaxNumberText + 4), rolls);
           }
-          trace->Wrote(p);
-          p = trace->Room(kMaxNumberText + 4);
           p = Put(p, u"= "sv);
           p = PutNumber(p, total);
           p = Put(p, u"\r\n"sv);
