@@ -768,53 +768,47 @@ constexpr std::size_t kMaxNumberText = 32;
 // The units a whole value's digits are moved in (at least kMaxNumberDigits).
 constexpr std::size_t kMaxDigitsRoom = 16;
 
-// The text AppendNumberText writes of `value`; it may write up to kMaxNumberText units.
-char16_t* PutAnyNumber(char16_t* p, double value) {
-  if (std::fabs(value) < kPlainLimit) {
-    const auto whole = static_cast<std::int64_t>(value);
-    if (static_cast<double>(whole) == value) {
-      auto u = static_cast<std::uint64_t>(whole);
-      if (whole < 0) {
-        *p++ = u'-';
-        u = 0 - u;
-      }
-      // Below 1E15: at most 15 digits, written from the last, two at a time, into the second
-      // half of `digits`, and moved with its first half's room behind them in one fixed move
-      // (the number's room is kMaxNumberText units).
-      char16_t digits[2 * kMaxDigitsRoom];
-      char16_t* const end = digits + kMaxDigitsRoom;
-      char16_t* q = end;
-      for (; u >= 100; u /= 100) {
-        const auto pair = static_cast<unsigned>(u % 100);
-        *--q = static_cast<char16_t>(u'0' + pair % 10);
-        *--q = static_cast<char16_t>(u'0' + pair / 10);
-      }
-      if (u >= 10) {
-        *--q = static_cast<char16_t>(u'0' + u % 10);
-        *--q = static_cast<char16_t>(u'0' + u / 10);
-      } else {
-        *--q = static_cast<char16_t>(u'0' + u);
-      }
-      std::memcpy(p, q, kMaxDigitsRoom * sizeof(char16_t));
-      return p + (end - q);
-    }
+// The text AppendNumberText writes of a whole value below 1E15 in magnitude, `whole`: its
+// digits behind a "-" for a negative one (-0 is 0). It may write up to kMaxNumberText units.
+char16_t* PutAnyWhole(char16_t* p, std::int64_t whole) {
+  auto u = static_cast<std::uint64_t>(whole);
+  if (whole < 0) {
+    *p++ = u'-';
+    u = 0 - u;
   }
-  Text text;
-  AppendNumberText(text, value);
-  return Put(p, text);
+  // At most 15 digits, written from the last, two at a time, into the second half of `digits`,
+  // and moved with its first half's room behind them in one fixed move.
+  char16_t digits[2 * kMaxDigitsRoom];
+  char16_t* const end = digits + kMaxDigitsRoom;
+  char16_t* q = end;
+  for (; u >= 100; u /= 100) {
+    const auto pair = static_cast<unsigned>(u % 100);
+    *--q = static_cast<char16_t>(u'0' + pair % 10);
+    *--q = static_cast<char16_t>(u'0' + pair / 10);
+  }
+  if (u >= 10) {
+    *--q = static_cast<char16_t>(u'0' + u % 10);
+    *--q = static_cast<char16_t>(u'0' + u / 10);
+  } else {
+    *--q = static_cast<char16_t>(u'0' + u);
+  }
+  std::memcpy(p, q, kMaxDigitsRoom * sizeof(char16_t));
+  return p + (end - q);
 }
 
-// PutAnyNumber, with whole numbers from 0 to 99 (the usual dice totals) inline.
-[[gnu::always_inline]] inline char16_t* PutNumber(char16_t* p, double value) {
-  if (value >= 0 && value < 100) {
-    const int whole = static_cast<int>(value);
-    if (static_cast<double>(whole) == value) {
-      if (whole >= 10) *p++ = static_cast<char16_t>(u'0' + whole / 10);
-      *p++ = static_cast<char16_t>(u'0' + whole % 10);
-      return p;
-    }
+// PutAnyWhole, with 0 to 99 (the usual dice totals) inline.
+[[gnu::always_inline]] inline char16_t* PutWhole(char16_t* p, std::int64_t whole) {
+  const auto u = static_cast<std::uint64_t>(whole);
+  if (u < 10) {
+    *p++ = static_cast<char16_t>(u'0' + u);
+    return p;
   }
-  return PutAnyNumber(p, value);
+  if (u < 100) {
+    *p++ = static_cast<char16_t>(u'0' + u / 10);
+    *p++ = static_cast<char16_t>(u'0' + u % 10);
+    return p;
+  }
+  return PutAnyWhole(p, whole);
 }
 
 // A traced line's text as it is written into a buffer kept from line to line: room for the
@@ -884,7 +878,7 @@ std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables&
             p = Put(trace->Room(rolls.size() + kMaxNumberText + 4), rolls);
           }
           p = Put(p, u"= "sv);
-          p = PutNumber(p, total);
+          p = PutWhole(p, static_cast<std::int64_t>(total));
           p = Put(p, u"\r\n"sv);
           trace->Wrote(p);
           totals->push_back(total);
@@ -1056,7 +1050,8 @@ void ReadPieces(CompiledAssignment& line) {
   line.rightTerms = terms(line.right);
 }
 
-// The pieces of the line written at `out` for this pass; returns their end. They take at most
+// The pieces of the line written at `out` for this pass; returns their end. Every value and
+// total of a pass is whole and below 1E15 (the pass conditions), so its text is its digits. They take at most
 // line.pieceRoom units and the calls' texts, and may write up to kTracePadding units of
 // scratch behind their end.
 char16_t* PutPieces(const CompiledAssignment& line, const VariableTables& tables,
@@ -1071,8 +1066,12 @@ char16_t* PutPieces(const CompiledAssignment& line, const VariableTables& tables
         else std::copy_n(written + piece.at, piece.length, out);
         out += piece.length;
         break;
-      case TracePiece::Kind::Variable: out = PutNumber(out, tables.TmpVal[piece.index]); break;
-      case TracePiece::Kind::Total: out = PutNumber(out, totals[piece.index]); break;
+      case TracePiece::Kind::Variable:
+        out = PutWhole(out, static_cast<std::int64_t>(tables.TmpVal[piece.index]));
+        break;
+      case TracePiece::Kind::Total:
+        out = PutWhole(out, static_cast<std::int64_t>(totals[piece.index]));
+        break;
       case TracePiece::Kind::Call: out = Put(out, callTexts[piece.index]); break;
       case TracePiece::Kind::Item: {
         const std::size_t k = piece.index;
@@ -1116,7 +1115,7 @@ void AppendTrace(const CompiledAssignment& line, const VariableTables& tables, d
   } else {
     *p++ = u'=';
     if (!(value < 0)) *p++ = u' ';
-    p = PutNumber(p, value);
+    p = PutWhole(p, static_cast<std::int64_t>(value));
   }
   p = Put(p, u"\r\n"sv);
   trace.Wrote(p);
