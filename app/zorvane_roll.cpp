@@ -636,15 +636,26 @@ int Main(int argc, char** argv) {
   }
 
   if (options.odds) {
-    const std::uint64_t seed =
-        options.seed.value_or(static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6));
+    // Unseeded, the first estimate reads the clock (and with it the time zone); the die values
+    // after it take the same seed, and exact odds never read it.
+    std::optional<std::uint64_t> seed = options.seed;
+    const auto estimateSeed = [&seed] {
+      if (!seed) seed = static_cast<std::uint64_t>(ClockSecondsSinceMidnight() * 1e6);
+      return *seed;
+    };
     int status = 0;
     StandardOutput output;
     bool first = true;
     for (const std::string& value : options.dieValues) {
-      const odds::Odds odds = odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), seed);
+      const odds::Odds odds =
+          odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), estimateSeed);
       if (IsFailureMarker(odds.failure) || !odds.refused.empty()) status = 1;
-      output.buffer().append(odds::FormatOdds(odds, options.oddsFormat, first));
+      std::string text = odds::FormatOdds(odds, options.oddsFormat, first);
+      if (output.buffer().empty()) {
+        output.buffer().swap(text);  // the first table is not copied
+      } else {
+        output.buffer().append(text);
+      }
       first = false;
       output.MaybeFlush();
     }

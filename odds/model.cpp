@@ -193,6 +193,7 @@ class TermPart final : public Part {
     return Whole({n * face.lo, n * face.hi});
   }
   bool Plain() const override { return true; }
+  std::int64_t MostFaces() const override { return std::max<std::int64_t>(term_.die.slots, 1); }
 
  private:
   DiceTerm term_;
@@ -381,6 +382,7 @@ class NumberPart final : public Part {
   std::optional<double> Sample(UniformStream&) const override { return v_; }
   std::optional<Extent> Range() const override { return Extent{v_, v_}; }
   bool Plain() const override { return true; }
+  std::int64_t MostFaces() const override { return 1; }
 
  private:
   double v_;
@@ -413,6 +415,7 @@ class NegatePart final : public Part {
     return v && *v != 0 ? std::optional<double>(-*v) : v;
   }
   bool Plain() const override { return inner_->Plain(); }
+  std::int64_t MostFaces() const override { return inner_->MostFaces(); }
 
  private:
   std::unique_ptr<Part> inner_;
@@ -505,6 +508,7 @@ class BinaryPart final : public Part {
   bool Plain() const override {
     return (op_ == OpPlus || op_ == OpMinus || op_ == OpTimes) && l_->Plain() && r_->Plain();
   }
+  std::int64_t MostFaces() const override { return std::max(l_->MostFaces(), r_->MostFaces()); }
 
  private:
   BinaryOp op_;
@@ -523,6 +527,7 @@ class LeafRef final : public Part {
   std::optional<double> Least() const override { return leaf_->Least(); }
   std::optional<double> Greatest() const override { return leaf_->Greatest(); }
   bool Plain() const override { return leaf_->Plain(); }
+  std::int64_t MostFaces() const override { return leaf_->MostFaces(); }
   std::optional<double> value;
 
  private:
@@ -543,6 +548,7 @@ class SlotPart final : public Part {
   std::optional<double> Least() const override { return source_->Least(); }
   std::optional<double> Greatest() const override { return source_->Greatest(); }
   bool Plain() const override { return source_->Plain(); }
+  std::int64_t MostFaces() const override { return source_->MostFaces(); }
   std::optional<std::vector<std::pair<Text, double>>> Texts() const override {
     return asText_ ? source_->Texts() : std::nullopt;
   }
@@ -730,6 +736,13 @@ class ExpressionPart final : public Part {
     return tree_ ? tree_->Greatest() : std::nullopt;
   }
   bool Plain() const override { return tree_ && tree_->Plain(); }
+  std::int64_t MostFaces() const override {
+    if (!tree_) return Part::MostFaces();
+    std::int64_t most = tree_->MostFaces();
+    for (const auto& leaf : leaves_)
+      if (leaf) most = std::max(most, leaf->MostFaces());
+    return most;
+  }
 
  private:
   // The evaluator on the text with `texts` in place of the leaves; nullopt where it fails.
@@ -1098,6 +1111,12 @@ class KeepPart final : public Part {
     for (const Item& item : items_)
       if (!item.isTerm || item.negatedFirst) return false;  // a constant is kept on some rolls
     return true;
+  }
+  std::int64_t MostFaces() const override {
+    std::int64_t most = 1;
+    for (const Item& item : items_)
+      if (item.isTerm) most = std::max<std::int64_t>(most, item.term.die.slots);
+    return most;
   }
 
  private:
@@ -1654,6 +1673,11 @@ std::optional<Model> ReadDieValue(const Text& dieValue, Text& why) {
       bool Plain() const override {
         return root->Plain() && std::all_of(calls.begin(), calls.end(),
                                             [](const auto& call) { return call->Plain(); });
+      }
+      std::int64_t MostFaces() const override {
+        std::int64_t most = root->MostFaces();
+        for (const auto& call : calls) most = std::max(most, call->MostFaces());
+        return most;
       }
     };
     auto line = std::make_unique<Line>();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,6 +59,10 @@ class Part {
   // that only some rolls take (a threshold, a bound, an explosion, a failure at 0): a misread
   // of such a part shows on nearly every roll.
   virtual bool Plain() const = 0;
+  // The most faces of any one of a plain part's dice (1 for a part without dice): stepping
+  // through that many equal slots of the uniform range rolls every face of every one of them.
+  // A part that cannot tell gives more than any die has.
+  virtual std::int64_t MostFaces() const { return std::numeric_limits<std::int64_t>::max(); }
 
   // A dice function's outcome as the roller writes it into its line ("+6+5+3": the kept values
   // in the rules' order, signs folded), for a line where other arithmetic binds to its first or

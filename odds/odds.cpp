@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -90,12 +91,17 @@ class ReplayRandom final : public RandomSource {
 };
 
 // Draws random steps, leaning on the lowest and highest faces (where explosions and wild dice
-// act), and records them.
+// act), and records them in `steps`, which it empties first (one buffer serves every check).
 class RecordingStream final : public UniformStream {
  public:
-  explicit RecordingStream(Generator& generator) : generator_(&generator) {}
+  RecordingStream(Generator& generator, std::vector<std::int64_t>& steps)
+      : steps(steps), generator_(&generator) {
+    steps.clear();
+  }
   // Every draw at step `k`.
-  explicit RecordingStream(std::int64_t k) : fixed_(k) {}
+  RecordingStream(std::int64_t k, std::vector<std::int64_t>& steps) : steps(steps), fixed_(k) {
+    steps.clear();
+  }
   std::int64_t Next() override {
     if (!generator_) {
       steps.push_back(fixed_);
@@ -113,7 +119,7 @@ class RecordingStream final : public UniformStream {
     steps.push_back(k);
     return k;
   }
-  std::vector<std::int64_t> steps;
+  std::vector<std::int64_t>& steps;
 
  private:
   Generator* generator_ = nullptr;
@@ -170,9 +176,11 @@ bool GivesNumber(const Text& result) {
 // draw order shows on the first roll as uniforms drawn differently. What remains is a face
 // read wrongly, which random streams find only as often as that face comes up (one roll in
 // twelve for a face of a d6, one in two hundred for an item of a 100-item list). So a plain
-// reading is checked on kSweeps streams that draw every die at the same step, stepping
-// through the uniform range so that every face of every die up to kSweeps faces is rolled
-// by all dice at once, and then on kPlainChecks random streams for mixed faces.
+// reading is checked on sweeps, streams that draw every die at the same step, one step in
+// each of as many equal slots of the uniform range as its dice have faces at most (kSweeps
+// at most): every face of every die up to kSweeps faces is rolled by all dice at once, a die
+// of fewer faces on one sweep or more for each face, as each of its faces spans at least one
+// slot. Then come kPlainChecks random streams for mixed faces.
 constexpr int kChecks = 100;
 constexpr int kSweeps = 20;
 constexpr int kPlainChecks = 20;
@@ -187,11 +195,13 @@ bool Agrees(const Text& dieValue, const Model& model, Text& why, Text& failure, 
   QuietWindow window(empty);
   std::size_t spent = 0;
   const bool plain = model.root->Plain();
-  const int sweeps = plain ? kSweeps : 0;
+  const int sweeps =
+      plain ? static_cast<int>(std::min<std::int64_t>(kSweeps, model.root->MostFaces())) : 0;
   const int checks = sweeps + (plain ? kPlainChecks : kChecks);
+  std::vector<std::int64_t> steps;
   for (int i = 0; i < checks && spent < kCheckBudget; ++i) {
-    RecordingStream stream =
-        i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps)) : RecordingStream(generator);
+    RecordingStream stream = i < sweeps ? RecordingStream(FirstStepOfSlot(i, sweeps), steps)
+                                        : RecordingStream(generator, steps);
     std::optional<double> predicted;
     {
       CountingHost quiet;  // the model's evaluations show no message
@@ -279,6 +289,7 @@ struct Row {
 // Summed from both ends, so that small tails keep their digits.
 std::vector<Row> Rows(const Distribution& d) {
   std::vector<Row> rows;
+  rows.reserve(d.size() + d.tiny.size());
   std::size_t i = 0, j = 0;
   while (i < d.size() || j < d.tiny.size()) {
     if (j == d.tiny.size() || (i < d.size() && d.values[i] < d.tiny[j].first)) {
@@ -687,11 +698,17 @@ Odds Estimator::Result() const {
 
 Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t seed,
                  EstimateLimits limits) {
+  return ComputeOdds(
+      dieValue, editorText, [seed] { return seed; }, limits);
+}
+
+Odds ComputeOdds(const Text& dieValue, const Text& editorText,
+                 const std::function<std::uint64_t()>& seed, EstimateLimits limits) {
   Text why;
   if (std::optional<ExactPlan> plan = ExactPlan::Make(dieValue, why)) {
     if (std::optional<Odds> exact = plan->Compute(nullptr, &why)) return *exact;
   }
-  Estimator estimator(dieValue, editorText, why, seed, limits);
+  Estimator estimator(dieValue, editorText, why, seed(), limits);
   estimator.Wait();
   return estimator.Result();
 }
@@ -731,7 +748,7 @@ std::string FormatTable(const Odds& odds) {
   column("at least %", ' ');
   column("at most %", '\n');
   const std::vector<Row> rows = Rows(d);
-  out.reserve(out.size() + rows.size() * 60);
+  out.reserve(out.size() + rows.size() * 60 + 512);  // the rows and the lines below them
   for (const Row& row : rows) {
     column(ValueText(row.value), ' ');
     column(row.p.Text(100, 9), ' ');
@@ -871,32 +888,44 @@ std::string GeneralOfDigits(std::uint64_t digits, int exponent, int precision) {
   int used = precision;
   for (int i = precision; i-- > 0; digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
   while (used > 1 && text[used - 1] == '0') --used;  // the trailing zeros of the fraction
-  std::string out;
+  // The text is put together in `out` (at most 12 digits, a point, 22 zeros and an exponent)
+  // and made a string once.
+  char out[48];
+  char* end = out;
+  auto put = [&end](const char* from, int n) {
+    std::memcpy(end, from, static_cast<std::size_t>(n));
+    end += n;
+  };
+  auto zeros = [&end](int n) {
+    std::memset(end, '0', static_cast<std::size_t>(n));
+    end += n;
+  };
   if (exponent >= -4 && exponent < precision) {
     if (exponent >= 0) {
-      out.append(text, static_cast<std::size_t>(std::min(used, exponent + 1)));
-      out.append(static_cast<std::size_t>(std::max(0, exponent + 1 - used)), '0');
+      put(text, std::min(used, exponent + 1));
+      zeros(std::max(0, exponent + 1 - used));
       if (used > exponent + 1) {
-        out += '.';
-        out.append(text + exponent + 1, static_cast<std::size_t>(used - exponent - 1));
+        *end++ = '.';
+        put(text + exponent + 1, used - exponent - 1);
       }
     } else {
-      out = "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out.append(text, static_cast<std::size_t>(used));
+      put("0.", 2);
+      zeros(-exponent - 1);
+      put(text, used);
     }
-    return out;
+    return std::string(out, end);
   }
-  out += text[0];
+  *end++ = text[0];
   if (used > 1) {
-    out += '.';
-    out.append(text + 1, static_cast<std::size_t>(used - 1));
+    *end++ = '.';
+    put(text + 1, used - 1);
   }
-  out += exponent < 0 ? "e-" : "e+";
+  put(exponent < 0 ? "e-" : "e+", 2);
   const int magnitude = std::abs(exponent);
-  if (magnitude < 10) out += '0';
-  out += std::to_string(magnitude);
-  return out;
+  if (magnitude >= 100) *end++ = static_cast<char>('0' + magnitude / 100);
+  *end++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *end++ = static_cast<char>('0' + magnitude % 10);
+  return std::string(out, end);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,6 +139,10 @@ class Estimator {
 // Exact when the plan holds, estimated otherwise.
 Odds ComputeOdds(const Text& dieValue, const Text& editorText, std::uint64_t seed,
                  EstimateLimits limits = {});
+// The same, with the estimate's seed asked of `seed` only where an estimate is made: an exact
+// answer takes none.
+Odds ComputeOdds(const Text& dieValue, const Text& editorText,
+                 const std::function<std::uint64_t()>& seed, EstimateLimits limits = {});
 
 // The outputs of zorvane-roll --odds (UTF-8): a table, CSV, or one JSON object.
 //

@@ -282,6 +282,30 @@ TEST_F(OddsTest, ExactEqualsEveryRollEnumerated) {
 // The notation's odds: exact where the dice are independent (keep/drop over whole dice,
 // re-rolls, compounding), refused for exploded dice kept apart; Fudge dice without a dF of
 // the user's.
+// The check sweeps a plain reading through as many equal slots of the uniform range as its
+// dice have faces at most; that holds only if the most faces are read right and a sweep of m
+// slots rolls every face of every die of m faces or fewer.
+TEST_F(OddsTest, SweepsOfAPlainReadingRollEveryFaceOfEveryDie) {
+  const std::vector<std::pair<const char16_t*, std::int64_t>> cases = {
+      {u"50dF", 3},    {u"3d6+1d20", 20},          {u"2*1d8-1d4", 8},
+      {u"7", 1},       {u"@best(3,4d6)", 6},       {u"@best(2,3d6+2d10)", 10},
+      {u"1d4*3d6", 6}, {u"1d6+@best(2,3d12)", 12},
+  };
+  for (const auto& [dieValue, most] : cases) {
+    Text why;
+    const std::optional<Model> model = ReadDieValue(dieValue, why);
+    ASSERT_TRUE(model) << ToUtf8(dieValue) << ": " << ToUtf8(why);
+    EXPECT_TRUE(model->root->Plain()) << ToUtf8(dieValue);
+    EXPECT_EQ(model->root->MostFaces(), most) << ToUtf8(dieValue);
+  }
+  for (std::int64_t m = 1; m <= 20; ++m)
+    for (std::int64_t s = 1; s <= m; ++s) {
+      std::set<std::int64_t> faces;
+      for (std::int64_t i = 0; i < m; ++i) faces.insert((FirstStepOfSlot(i, m) * s) >> 24);
+      EXPECT_EQ(faces.size(), static_cast<std::size_t>(s)) << s << " faces, " << m << " slots";
+    }
+}
+
 TEST_F(OddsTest, NotationOdds) {
   const Odds advantage = Exact(u"2d20kh1");
   double p20 = 0;
