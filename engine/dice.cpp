@@ -211,18 +211,24 @@ inline std::uint64_t WholeFace(Generator& generator, std::uint64_t sides) {
   return ((generator.NextBits24() * sides) >> 24) + 1;
 }
 
-// One batch of n dice written to the rolls text.
-std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides, std::size_t n,
-                             Text& rolls) {
-  char16_t written[kDiceBatch * 10];  // "+" and nine digits at most per die
-  char16_t* p = written;
-  std::uint64_t sum = 0;
+// One batch of n dice written at `p`, their faces added to `sum`; returns the end.
+inline char16_t* WriteWholeBatch(Generator& generator, std::uint64_t sides, std::size_t n,
+                                 char16_t* p, std::uint64_t& sum) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t face = WholeFace(generator, sides);
     sum += face;
     p = WriteRoll(p, face);
   }
-  rolls.append(written, static_cast<std::size_t>(p - written));
+  return p;
+}
+
+// One batch of n dice written to the rolls text.
+std::uint64_t RollWholeBatch(Generator& generator, std::uint64_t sides, std::size_t n,
+                             Text& rolls) {
+  char16_t written[kDiceBatch * kMaxRollText];
+  std::uint64_t sum = 0;
+  const char16_t* const end = WriteWholeBatch(generator, sides, n, written, sum);
+  rolls.append(written, static_cast<std::size_t>(end - written));
   return sum;
 }
 
@@ -751,6 +757,24 @@ double RollReadTerm(const TermReading& reading) {
   TermState state{nullptr};  // a term of ReadStandardTerm carries no notation
   RollTermDice(reading, nullptr, state);
   return state.total;
+}
+
+bool RollReadTermInto(const TermReading& reading, std::size_t written, char16_t*& out,
+                      double& total) {
+  // The way RollWholeDice goes with a rolls text for one batch, without its set-up.
+  if (!reading.whole || reading.count < 1 || reading.count > static_cast<double>(kDiceBatch))
+    return false;
+  Generator* generator = CurrentRandom().DiceGenerator();
+  if (!generator) return false;
+  total = 0;
+  CurrentHost().Yield();
+  if (BreakCutsRoll(RunFlags())) return true;
+  if (written > kMaxTraceLength) RaiseOutOfMemory();
+  std::uint64_t sum = 0;
+  out = WriteWholeBatch(*generator, static_cast<std::uint64_t>(reading.sides),
+                        static_cast<std::size_t>(reading.count), out, sum);
+  total = static_cast<double>(sum);
+  return true;
 }
 
 double RollReadTermRolls(const TermReading& reading, Text& rolls) {

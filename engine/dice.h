@@ -56,6 +56,14 @@ double RollReadTerm(const TermReading& reading);
 // RollReadTerm that also appends the rolls to `rolls`, "+" and each face, as ReplaceDice writes
 // the term in place.
 double RollReadTermRolls(const TermReading& reading, Text& rolls);
+// The units a die's roll takes in a rolls text at most: "+" and nine digits.
+inline constexpr std::size_t kMaxRollText = 10;
+// RollReadTermRolls of a term of a batch or less of whole dice drawn from the generator, into
+// a rolls text that is `written` units long so far, with the rolls written at `out` instead
+// (room for kMaxRollText units a die): `out` is moved behind them and `total` set. False,
+// having done nothing, for any other term, which RollReadTermRolls then takes.
+bool RollReadTermInto(const TermReading& reading, std::size_t written, char16_t*& out,
+                      double& total);
 
 // Whether the whole of `text` is one such term ("4d6", "d20", naming no die type of the die
 // type tables now in force) of whole sides whose total stays below 1E15, read into `reading`.

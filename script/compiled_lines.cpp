@@ -2,14 +2,17 @@
 // SPDX-License-Identifier: MIT
 #include "script/compiled_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/calc.h"
 #include "engine/dice.h"
 #include "engine/functions.h"
 #include "engine/settings.h"
 #include "engine/state.h"
+#include "evaluate/failure.h"
 #include "evaluate/limits.h"
 #include "evaluate/number.h"
 
@@ -623,6 +626,8 @@ SumBound ReadBound(const std::vector<CompiledStep>& steps) {
 // more dice than this in one term takes the text path.
 constexpr double kMaxTracedDice = 1e6;
 
+void ReadPieces(CompiledAssignment& line);
+
 // Reads the line against the tables as they are now. Leaves the status TextOnly unless the line
 // is an IF whose condition ReadExpression takes, or an assignment to a declared variable whose
 // target names no variable or list past its first character and whose expression
@@ -680,6 +685,7 @@ void Compile(CompiledAssignment& line, bool condition, TextView statement,
   line.counted =
       line.calls == 0 && line.leftSum.counted &&
       (line.comparison == Comparison::None || (line.rightSum.counted && line.rightLead == 1));
+  if (line.traced) ReadPieces(line);
   line.status = CompiledAssignment::Status::Compiled;
 }
 
@@ -860,11 +866,96 @@ bool CheckedValue(const std::vector<CompiledStep>& steps, const VariableTables& 
   return bounds[0] < limit;
 }
 
+// Trace text written with plain stores into room its caller has made, each writer returning
+// the end of what it wrote: a line's pieces are handed to the log in one append.
+inline char16_t* Put(char16_t* p, TextView text) {
+  std::copy(text.begin(), text.end(), p);
+  return p + text.size();
+}
+
+// The room the text of any value takes, at most: a sign, 15 digits, a point and "E-308".
+constexpr std::size_t kMaxNumberText = 32;
+
+// The units a whole value's digits are moved in (at least kMaxNumberDigits).
+constexpr std::size_t kMaxDigitsRoom = 16;
+
+// The text AppendNumberText writes of a whole value below 1E15 in magnitude, `whole`: its
+// digits behind a "-" for a negative one (-0 is 0). It may write up to kMaxNumberText units.
+char16_t* PutAnyWhole(char16_t* p, std::int64_t whole) {
+  auto u = static_cast<std::uint64_t>(whole);
+  if (whole < 0) {
+    *p++ = u'-';
+    u = 0 - u;
+  }
+  // At most 15 digits, written from the last, two at a time, into the second half of `digits`,
+  // and moved with its first half's room behind them in one fixed move.
+  char16_t digits[2 * kMaxDigitsRoom];
+  char16_t* const end = digits + kMaxDigitsRoom;
+  char16_t* q = end;
+  for (; u >= 100; u /= 100) {
+    const auto pair = static_cast<unsigned>(u % 100);
+    *--q = static_cast<char16_t>(u'0' + pair % 10);
+    *--q = static_cast<char16_t>(u'0' + pair / 10);
+  }
+  if (u >= 10) {
+    *--q = static_cast<char16_t>(u'0' + u % 10);
+    *--q = static_cast<char16_t>(u'0' + u / 10);
+  } else {
+    *--q = static_cast<char16_t>(u'0' + u);
+  }
+  std::memcpy(p, q, kMaxDigitsRoom * sizeof(char16_t));
+  return p + (end - q);
+}
+
+// PutAnyWhole, with 0 to 99 (the usual dice totals) inline.
+[[gnu::always_inline]] inline char16_t* PutWhole(char16_t* p, std::int64_t whole) {
+  const auto u = static_cast<std::uint64_t>(whole);
+  if (u < 10) {
+    *p++ = static_cast<char16_t>(u'0' + u);
+    return p;
+  }
+  if (u < 100) {
+    *p++ = static_cast<char16_t>(u'0' + u / 10);
+    *p++ = static_cast<char16_t>(u'0' + u % 10);
+    return p;
+  }
+  return PutAnyWhole(p, whole);
+}
+
+// A traced line's text as it is written into a buffer kept from line to line: room for the
+// margin first (written last, once the line's rolls are made), then the terms' lines, then
+// the "Calc:" line.
+class TraceLine {
+ public:
+  TraceLine(std::vector<char16_t>& buffer, std::size_t margin)
+      : buffer_(buffer), margin_(margin), end_(margin) {}
+  // Room for `n` more units at the end; the pointer stands until the next call.
+  char16_t* Room(std::size_t n) {
+    if (buffer_.size() < end_ + n) Grow(end_ + n);
+    return buffer_.data() + end_;
+  }
+  void Wrote(const char16_t* end) { end_ = static_cast<std::size_t>(end - buffer_.data()); }
+  // The units of the terms' lines written so far (the trace the text path builds apart).
+  std::size_t Terms() const { return end_ - margin_; }
+  TextView TermsText() const { return TextView(buffer_.data() + margin_, Terms()); }
+  std::size_t margin() const { return margin_; }
+  char16_t* data() { return buffer_.data(); }
+  std::size_t size() const { return end_; }
+
+ private:
+  [[gnu::noinline]] void Grow(std::size_t n) { buffer_.resize(std::max(n, 2 * buffer_.size())); }
+  std::vector<char16_t>& buffer_;
+  std::size_t margin_;
+  std::size_t end_;
+};
+
 // The value of the steps; `product` gets the two operands of the last product.
-// With `trace`, each term's long-results line is appended to it and its total to `totals`.
+// With `trace`, each term's long-results line is written to it and its total to `totals`;
+// `spill` holds a copy of the terms' lines for a term that the engine rolls into a text.
 std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables& tables,
                    const std::int64_t* callValues, double product[2], const Text* read = nullptr,
-                   Text* trace = nullptr, std::vector<double>* totals = nullptr) {
+                   TraceLine* trace = nullptr, std::vector<double>* totals = nullptr,
+                   Text* spill = nullptr) {
   std::int64_t stack[kMaxStack];
   std::size_t top = 0;
   for (const CompiledStep& step : steps) {
@@ -877,12 +968,30 @@ std::int64_t Value(const std::vector<CompiledStep>& steps, const VariableTables&
       case CompiledStep::Kind::Dice:
         if (trace) {
           // The term as passed, "= ", its rolls, "= ", its total, a line end.
-          trace->append(*read, step.start, step.end - step.start);
-          trace->append(u"= "sv);
-          const double total = RollReadTermRolls(step.reading, *trace);
-          trace->append(u"= "sv);
-          AppendNumberText(*trace, total);
-          trace->append(u"\r\n"sv);
+          const TextView term(read->data() + step.start, step.end - step.start);
+          const double count = step.reading.count;
+          const std::size_t dice = count >= 1 && count <= static_cast<double>(kDiceBatch)
+                                       ? static_cast<std::size_t>(count)
+                                       : 0;
+          char16_t* const start =
+              trace->Room(term.size() + 2 + dice * kMaxRollText + kMaxNumberText + 4);
+          char16_t* p = Put(start, term);
+          p = Put(p, u"= "sv);
+          double total = 0;
+          if (!RollReadTermInto(step.reading, trace->Terms() + static_cast<std::size_t>(p - start),
+                                p, total)) {
+            // The engine's text way, from the trace as the text path holds it.
+            trace->Wrote(p);
+            spill->assign(trace->TermsText());
+            const std::size_t before = spill->size();
+            total = RollReadTermRolls(step.reading, *spill);
+            const TextView rolls = TextView(*spill).substr(before);
+            p = Put(trace->Room(rolls.size() + kMaxNumberText + 4), rolls);
+          }
+          p = Put(p, u"= "sv);
+          p = PutWhole(p, static_cast<std::int64_t>(total));
+          p = Put(p, u"\r\n"sv);
+          trace->Wrote(p);
           totals->push_back(total);
           value = static_cast<std::int64_t>(total);
         } else {
@@ -975,21 +1084,22 @@ inline std::int64_t QuickValue(const std::vector<CompiledStep>& steps, const dou
   return UntracedValue(steps, values, tables, callValues, product);
 }
 
-// The text the calculation saw once its dice were rolled: the read text with each value's
-// text and each term's total in place.
-void AppendRolledText(const CompiledAssignment& line, const VariableTables& tables,
-                      const std::vector<double>& totals, const std::vector<Text>& callTexts,
-                      Text& out) {
+// The text the calculation saw once its dice were rolled, as pieces: the read text with each
+// value's text and each term's total in place. Read once per line into `line.pieces`.
+void ReadPieces(CompiledAssignment& line) {
+  line.pieces.clear();
+  line.written.clear();
+  std::size_t room = kTracePadding;
   std::size_t call = 0;
   std::size_t term = 0;
   std::size_t item = 0;  // the Item steps in the order they stand, left side then right side
-  const auto nextItem = [&]() -> const CompiledStep& {
+  const auto nextItem = [&] {
     for (std::size_t seen = 0, k = 0;; ++k) {
       const CompiledStep& step =
           k < line.left.size() ? line.left[k] : line.right[k - line.left.size()];
       if (step.kind == CompiledStep::Kind::Item && seen++ == item) {
         ++item;
-        return step;
+        return k;
       }
     }
   };
@@ -1006,12 +1116,16 @@ void AppendRolledText(const CompiledAssignment& line, const VariableTables& tabl
     from = kNoPos;
     return static_cast<const CompiledStep*>(nullptr);
   };
+  const auto add = [&](TracePiece::Kind kind, std::size_t index) {
+    line.pieces.push_back({kind, 0, 0, index});
+    room += kMaxNumberText;  // a call's text is added in the pass
+  };
   std::size_t k = 0, at = 0;
   const CompiledStep* next = nextTerm(k, at);
   const Text& read = line.read;
   for (std::size_t i = 0; i < read.size();) {
     if (i == at) {
-      AppendNumberText(out, totals[term++]);
+      add(TracePiece::Kind::Total, term++);
       i = next->end;
       ++k;
       next = nextTerm(k, at);
@@ -1019,47 +1133,105 @@ void AppendRolledText(const CompiledAssignment& line, const VariableTables& tabl
     }
     const char16_t c = read[i];
     if (c == kCallMark) {
-      out += callTexts[call++];
+      add(TracePiece::Kind::Call, call++);
       ++i;
     } else if (c == kItemMark) {
-      std::int64_t value = 0;
-      const Text* text = nullptr;
-      ItemValue(nextItem(), tables, value, &text);
-      out += *text;
+      add(TracePiece::Kind::Item, nextItem());
       ++i;
     } else if (IsMark(c)) {
-      AppendNumberText(out, tables.TmpVal[c - kFirstMark]);
+      add(TracePiece::Kind::Variable, c - kFirstMark);
       ++i;
     } else {
       std::size_t j = i + 1;  // the text up to the next value or term, as written
       while (j < read.size() && j != at && !IsMark(read[j])) ++j;
-      out.append(read, i, j - i);
+      line.pieces.push_back({TracePiece::Kind::Written, line.written.size(), j - i, 0});
+      line.written.append(read, i, j - i);
+      room += j - i;
       i = j;
     }
   }
+  line.written.append(kTracePadding, u' ');
+  line.pieceRoom = room;
+  const auto terms = [](const std::vector<CompiledStep>& steps) {
+    for (const CompiledStep& step : steps)
+      if (step.kind == CompiledStep::Kind::Dice) return true;
+    return false;
+  };
+  line.leftTerms = terms(line.left);
+  line.rightTerms = terms(line.right);
 }
+
+// The pieces of the line written at `out` for this pass; returns their end. Every value and
+// total of a pass is whole and below 1E15 (the pass conditions), so its text is its digits. They take at most
+// line.pieceRoom units and the calls' texts, and may write up to kTracePadding units of
+// scratch behind their end.
+char16_t* PutPieces(const CompiledAssignment& line, const VariableTables& tables,
+                    const std::vector<double>& totals, const std::vector<Text>& callTexts,
+                    char16_t* out) {
+  const char16_t* const written = line.written.data();
+  for (const TracePiece& piece : line.pieces) {
+    switch (piece.kind) {
+      case TracePiece::Kind::Written:
+        if (piece.length <= kTracePadding)
+          std::memcpy(out, written + piece.at, kTracePadding * sizeof(char16_t));
+        else std::copy_n(written + piece.at, piece.length, out);
+        out += piece.length;
+        break;
+      case TracePiece::Kind::Variable:
+        out = PutWhole(out, static_cast<std::int64_t>(tables.TmpVal[piece.index]));
+        break;
+      case TracePiece::Kind::Total:
+        out = PutWhole(out, static_cast<std::int64_t>(totals[piece.index]));
+        break;
+      case TracePiece::Kind::Call: out = Put(out, callTexts[piece.index]); break;
+      case TracePiece::Kind::Item: {
+        const std::size_t k = piece.index;
+        const CompiledStep& step =
+            k < line.left.size() ? line.left[k] : line.right[k - line.left.size()];
+        std::int64_t value = 0;
+        const Text* text = nullptr;
+        ItemValue(step, tables, value, &text);
+        out = Put(out, *text);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Margins up to this width are written into the line's buffer; a wider one (a margin that a
+// loop widens every pass) is appended on its own, so the buffer stays small.
+constexpr std::size_t kBufferedMargin = 256;
 
 // The line's trace as the text path writes it: an assignment's margin, its terms' lines and
 // its "Calc:" line; an IF's the same, its "Calc:" line written "If : ...: True" or ": False"
-// when no term's line comes first.
+// when no term's line comes first. The terms' lines are in `trace` already; the margin fails as
+// AppendMargin fails, before anything is appended to the log, which takes the line at once.
 void AppendTrace(const CompiledAssignment& line, const VariableTables& tables, double value,
                  const std::vector<double>& totals, const std::vector<Text>& callTexts,
-                 const Text& trace, Text& log) {
-  const bool ifLine = line.condition && trace.empty();
-  AppendMargin(log);
-  log += trace;
-  log += ifLine ? u"If : "sv : u"Calc: "sv;
-  AppendRolledText(line, tables, totals, callTexts, log);
+                 TraceLine& trace, Text& log) {
+  const bool ifLine = line.condition && trace.Terms() == 0;
+  if (trace.margin() == 0 && ScriptMargin().width != 0) AppendMargin(log);  // a wide one
+  else if (log.size() > kMaxTraceLength - trace.margin()) RaiseOutOfMemory();
+  // "Calc: ", the rolled text, "=", a blank, the value, CR LF.
+  std::size_t room = line.pieceRoom + kMaxNumberText + 16;
+  for (std::size_t k = 0; k < line.calls; ++k) room += callTexts[k].size();
+  char16_t* p = trace.Room(room);
+  p = ifLine ? Put(p, u"If : "sv) : Put(p, u"Calc: "sv);
+  p = PutPieces(line, tables, totals, callTexts, p);
   if (ifLine && value == 0) {
-    log += u": False"sv;
+    p = Put(p, u": False"sv);
   } else if (ifLine && value == -1) {
-    log += u": True"sv;
+    p = Put(p, u": True"sv);
   } else {
-    log += u'=';
-    if (!(value < 0)) log += u' ';
-    AppendNumberText(log, value);
+    *p++ = u'=';
+    if (!(value < 0)) *p++ = u' ';
+    p = PutWhole(p, static_cast<std::int64_t>(value));
   }
-  log += u"\r\n"sv;
+  p = Put(p, u"\r\n"sv);
+  trace.Wrote(p);
+  std::fill_n(trace.data(), trace.margin(), u' ');
+  log.append(trace.data(), trace.size());
 }
 
 }  // namespace
@@ -1341,14 +1513,17 @@ double CompiledLines::RunSteps(const CompiledAssignment& line, VariableTables& t
     if (!line.condition) tables.TmpVal[line.target] = value;
     return value;
   }
-  Text* const trace = traced ? &trace_ : nullptr;
-  if (traced) {
-    trace_.clear();
-    totals_.clear();
-  }
+  const std::size_t margin = ScriptMargin().width;
+  TraceLine written(line_, margin <= kBufferedMargin ? margin : 0);
+  TraceLine* const trace = &written;
+  totals_.clear();
   double operands[2] = {0, 0};
+  const double* values = tables.TmpVal.data();
+  // A side without a dice term writes no trace line of its own.
   const std::int64_t left =
-      Value(line.left, tables, callValues_.data(), operands, &line.read, trace, &totals_);
+      line.leftTerms ? Value(line.left, tables, callValues_.data(), operands, &line.read, trace,
+                             &totals_, &trace_)
+                     : QuickValue(line.left, values, tables, callValues_.data(), operands);
   double value = static_cast<double>(left);
   // A product outside every group is the evaluator's last step, and its double can be -0 (0
   // times a negative value), which the stored value keeps; a group's result is written as text,
@@ -1358,10 +1533,12 @@ double CompiledLines::RunSteps(const CompiledAssignment& line, VariableTables& t
     value = operands[0] * operands[1];
   if (line.comparison != Comparison::None)
     value = Holds(line.comparison, left,
-                  Value(line.right, tables, nullptr, operands, &line.read, trace, &totals_))
+                  line.rightTerms ? Value(line.right, tables, nullptr, operands, &line.read, trace,
+                                          &totals_, &trace_)
+                                  : QuickValue(line.right, values, tables, nullptr, operands))
                 ? -1
                 : 0;
-  if (traced) AppendTrace(line, tables, value, totals_, callTexts_, trace_, log);
+  AppendTrace(line, tables, value, totals_, callTexts_, written, log);
   if (!line.condition) tables.TmpVal[line.target] = value;
   return value;
 }

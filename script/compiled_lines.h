@@ -111,6 +111,19 @@ inline bool CountedValue(const SumBound& sum, const double* values, double limit
   value = total;
   return true;
 }
+// The units behind a traced line's written stretches (see CompiledAssignment::written).
+inline constexpr std::size_t kTracePadding = 16;
+
+// A piece of a traced line's "Calc:" text, found once in the read text: a stretch of it as
+// written, or the text of what a mark or a dice term stands for in the pass.
+struct TracePiece {
+  enum class Kind : std::uint8_t { Written, Variable, Total, Call, Item };
+  Kind kind = Kind::Written;
+  std::size_t at = 0, length = 0;  // Written: the stretch's place in `written`
+  std::size_t index = 0;  // Variable: the slot; Total: the term's place among the terms in the
+                          // order they stand; Call: the call's place; Item: the step's place
+                          // in the left side's steps and then the right side's
+};
 
 struct CompiledAssignment {
   enum class Status : std::uint8_t { Unread, Compiled, TextOnly };
@@ -139,6 +152,14 @@ struct CompiledAssignment {
   bool drawsNothing = false;
   bool counted = false;     // each side is a counted sum
   bool noDieTypes = false;  // `dieTables` holds no die type
+  // With `traced`, the "Calc:" text as pieces; `written` holds the written stretches one after
+  // another and then kTracePadding units, so that a short one is copied in one fixed move.
+  // `pieceRoom` is the room the pieces take at most besides the calls' texts; `leftTerms` and
+  // `rightTerms` say whether a side holds a dice term, whose trace line it writes.
+  std::vector<TracePiece> pieces;
+  Text written;
+  std::size_t pieceRoom = 0;
+  bool leftTerms = false, rightTerms = false;
 };
 
 // Whether `a` stands in the relation `comparison` to `b` (never for None). Without a branch
@@ -357,10 +378,11 @@ class CompiledLines {
 
   std::size_t lineCount_;
   bool enabled_;
-  std::vector<std::int64_t> callValues_;   // RollCalls' sums, by the calls' places
-  std::vector<Text> callTexts_;            // with LongResults on, RollCalls' kept texts
-  std::vector<double> totals_;             // with LongResults on, each term's total in order
-  Text trace_;                             // the trace of a pass, built apart
+  std::vector<std::int64_t> callValues_;  // RollCalls' sums, by the calls' places
+  std::vector<Text> callTexts_;           // with LongResults on, RollCalls' kept texts
+  std::vector<double> totals_;            // with LongResults on, each term's total in order
+  Text trace_;                  // a pass's terms' lines, for a term the engine rolls into a text
+  std::vector<char16_t> line_;  // with LongResults on, a pass's trace as it is written
   std::vector<CompiledAssignment> lines_;  // one per line of the table, from the first Ready on
   std::vector<CompiledFor> loops_;         // one per line of the table, from the first ReadyFor on
   std::vector<CompiledPrint> prints_;  // one per line of the table, from the first ReadyPrint on

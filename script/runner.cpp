@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Zorvane developers
 // SPDX-License-Identifier: MIT
 // The runner: executes a tokenized script line by line.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <vector>
@@ -137,6 +140,36 @@ void KeepNewestLog(RunState& state) {
   log.replace(0, cut, state.logNote);
 }
 
+// A log that passes kLogRoomFrom units takes at once the room it may grow to, the bound and
+// half of it again for the line that passes the bound, instead of doubling its buffer into
+// ever larger ones, each new to the system (a long traced run spent a third of its time on the
+// first touch of those pages). Only the part the log fills is ever touched.
+constexpr std::size_t kLogRoomFrom = std::min(std::size_t{1} << 20, kMaxLogLength);
+constexpr std::size_t kLogRoom = kMaxLogLength + kMaxLogLength / 2;
+
+// The log's room, where the system can back it with large pages: a run that fills the room
+// touches it page after page, and with small pages those first touches were about a tenth of
+// a long traced run. Only the whole large pages inside the room are named.
+void MakeLogRoom(Text& log) {
+  log.reserve(kLogRoom);
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(log.data());
+  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (start + log.capacity() * sizeof(char16_t)) & ~(kLargePage - 1);
+  // Advice only: where the system takes none, the pages are small as before.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+// After each line: the cut of a log past its bound, or the room of one past kLogRoomFrom.
+inline void KeepLogBounded(RunState& state) {
+  const std::size_t size = state.log.size();
+  if (size <= kLogRoomFrom) return;
+  if (size > kMaxLogLength) KeepNewestLog(state);
+  else if (state.log.capacity() < kLogRoom) MakeLogRoom(state.log);
+}
+
 // What the runner needs of a line before it runs it, found once per run: the line table does
 // not change during a run.
 struct LineInfo {
@@ -249,7 +282,7 @@ StretchEnd RunStretch(RunState& state, const std::vector<LineInfo>& infos, std::
         ++passes;
         if (flags.rollCut && Broken(state)) return StretchEnd::Finished;
         if (condition) ConcludeCompiledIf(state, value);
-        if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
+        KeepLogBounded(state);
         break;
       }
       case LineInfo::Stretch::EndIf: break;
@@ -332,7 +365,7 @@ void RunLines(RunState& state) {
         ++CurrentState().compiledPasses;
         if (flags.rollCut && Broken(state)) return;
         if (code == kIf) ConcludeCompiledIf(state, value);
-        if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
+        KeepLogBounded(state);
         continue;
       }
     }
@@ -378,7 +411,7 @@ void RunLines(RunState& state) {
     // A break that cut a roll of this line short ends the run here: the line's values are not
     // whole.
     if (flags.rollCut && Broken(state)) return;
-    if (state.log.size() > kMaxLogLength) KeepNewestLog(state);
+    KeepLogBounded(state);
   }
 }
 
@@ -415,8 +448,9 @@ void RunScript(const ScriptLines& lines, Text& result, Text& log) {
   host.SetBusyPointer(false);
   settings.LongResults = longResults;
   ScriptMargin().clear();
-  // A log that was replaced by a short message gives back what it had grown to.
-  log.shrink_to_fit();
+  // A log that was replaced by a short message gives back what it had grown to; a long one
+  // keeps its buffer rather than be copied into a new one.
+  if (log.size() < log.capacity() / 2) log.shrink_to_fit();
   // Only this run waits on the paused flag; a pause that a break cut short must not hold the
   // next run.
   flags.paused = false;

@@ -58,6 +58,7 @@ struct Conditions {
   bool direct = true;  // the dice drawn straight from the generator, as zorvane-roll's are
   long breakAtReseed = 0;
   bool longResults = false;  // the log on from the start
+  int marginIncrement = 4;   // the margin a SELECT block widens
 };
 
 Outcome RunOnce(const std::string& script, bool compile, const Conditions& conditions) {
@@ -68,6 +69,7 @@ Outcome RunOnce(const std::string& script, bool compile, const Conditions& condi
   SetRandom(&source);
   CurrentState().compileLines = compile;
   CurrentSettings().LongResults = conditions.longResults ? -1 : 0;
+  CurrentSettings().MarginIncrement = conditions.marginIncrement;
 
   ScriptLines lines = SplitScriptText(FromAscii(script));
   Outcome outcome;
@@ -449,6 +451,27 @@ TEST(CompiledLines, LinesRunCompiledWithTheLogOn) {
   EXPECT_EQ(outcome.compiledPasses, 16u);
   for (const char16_t* piece : {u"2d6= +", u"0d6= = 0", u"Calc: ", u"- (-2*3)= ", u"If : "})
     EXPECT_NE(outcome.log.find(piece), Text::npos) << ToUtf8(piece);
+}
+
+// Traced lines inside a block, behind a narrow margin and one wider than a line's own buffer
+// takes, with the dice drawn from the generator and through the random source, in one batch
+// and over several; values of more than two digits, negative ones, and a product's -0.
+TEST(CompiledLines, TracedLinesBehindAMargin) {
+  const std::string script =
+      "var n\nvar m\nvar i\nm = 0 - 250\nselect 1\ncase 1\nfor i = 1 to 4\n"
+      "n = n + 2d6 - (m*3) + 1500d6\nif n > 10\nendif\nif n + 1d4 >= 2d6\nendif\nm = 0 * m\n"
+      "next\nendselect\nresult = n";
+  for (const int margin : {4, 300}) {
+    for (const bool direct : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << margin << (direct ? " direct" : " drawn"));
+      const Outcome outcome = BothWays(script, {7, direct, 0, true, margin});
+      EXPECT_EQ(outcome.compiledPasses, 17u);
+      const Text indent(static_cast<std::size_t>(margin), u' ');
+      for (const Text& piece :
+           {indent + u"2d6= +", indent + u"If : ", indent + u"Calc: 0 * -250= 0"})
+        EXPECT_NE(outcome.log.find(piece), Text::npos) << ToUtf8(piece);
+    }
+  }
 }
 
 // A break stops both runs at the same line, with the same dice cut short, whether the break
