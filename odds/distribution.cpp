@@ -383,9 +383,19 @@ double Distribution::Mass() const { return std::accumulate(probs.begin(), probs.
 
 double Distribution::Mean() const {
   if (size() == 1) return values[0];
-  double sum = 0;
-  for (std::size_t i = 0; i < size(); ++i) sum += values[i] * probs[i];
-  return sum / Mass();
+  // The parts below zero and above it are summed apart and subtracted once. Where they cancel
+  // to within the rounding of the probabilities (a few units in the last place of each; the
+  // convolutions of 50dF leave 4e-16 of a sum of 4.6), the mean is 0, not that rounding: odds
+  // the same on both sides of zero have no mean of 1e-16. A mean that small beside the spread
+  // of the values is not one dice and their arithmetic give.
+  const auto zero = static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), 0.0) -
+                                             values.begin());
+  double below = 0, above = 0;
+  for (std::size_t i = zero; i-- > 0;) below -= values[i] * probs[i];
+  for (std::size_t i = zero; i < size(); ++i) above += values[i] * probs[i];
+  constexpr double kRounding = 64 * std::numeric_limits<double>::epsilon();
+  if (std::fabs(above - below) <= kRounding * (above + below)) return 0;
+  return (above - below) / Mass();
 }
 
 double Distribution::Variance() const {

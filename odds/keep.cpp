@@ -216,7 +216,10 @@ std::optional<DenseKept<T>> KeepDenseOfOneKind(const Distribution& face, int n,
   std::vector<T> sumAbove, next, scratch;
   int constantsAbove = 0;
   double constantSumAbove = 0;
-  for (const auto& [t, level] : levels) {
+  for (const auto& entry : levels) {
+    // A named copy, not a binding: the lambdas below capture it.
+    const double t = entry.first;
+    const auto& level = entry.second;
     CheckCancel();
     const T p = level.first;
     const int cv = level.second;
@@ -477,7 +480,10 @@ std::optional<DenseKept<T>> KeepDenseOfKinds(const std::vector<DiceKind>& kinds,
   std::vector<T> next, scratch;
   int constantsAbove = 0;
   double constantSumAbove = 0;
-  for (const auto& [t, cv] : levels) {
+  for (const auto& entry : levels) {
+    // A named copy, not a binding: the lambdas below capture it.
+    const double t = entry.first;
+    const auto& cv = entry.second;
     CheckCancel();
     const int needed = k - constantsAbove;  // values still to keep, from the dice or at t
     const int maxA = needed - 1;

@@ -319,6 +319,12 @@ TEST_F(OddsTest, NotationOdds) {
   EXPECT_EQ(fudge.outcomes.values.front(), -4);
   EXPECT_EQ(fudge.outcomes.values.back(), 4);
   EXPECT_NEAR(fudge.outcomes.Mean(), 0, 1e-6);
+  // Odds the same on both sides of zero have the mean 0, not the rounding of their sum; a small
+  // mean that is one stays.
+  for (const char16_t* zero : {u"1d6-1d6", u"4dF", u"50dF", u"1000dF", u"10d6-10d6"})
+    EXPECT_EQ(Exact(zero).outcomes.Mean(), 0) << ToUtf8(zero);
+  EXPECT_NEAR(Exact(u"1d6-1d6+1/1000000000").outcomes.Mean(), 1e-9, 1e-12);
+  EXPECT_NEAR(Exact(u"1d1000-500.5+1/10000000000").outcomes.Mean(), 1e-10, 1e-12);
   Text why;
   EXPECT_FALSE(ExactPlan::Make(u"1d1!", why));
   EXPECT_FALSE(ExactPlan::Make(u"@best(1,2d6kh1)", why));
