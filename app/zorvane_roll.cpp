@@ -646,7 +646,7 @@ int Main(int argc, char** argv) {
     int status = 0;
     StandardOutput output;
     bool first = true;
-    for (const std::string& value : options.dieValues) {
+    const auto printOdds = [&](std::string_view value) {
       const odds::Odds odds =
           odds::ComputeOdds(FromUtf8(value), window.ScriptEditorText(), estimateSeed);
       if (IsFailureMarker(odds.failure) || !odds.refused.empty()) status = 1;
@@ -658,7 +658,14 @@ int Main(int argc, char** argv) {
       }
       first = false;
       output.MaybeFlush();
+    };
+    // Without a die value they come from standard input, one per line, as for rolling.
+    if (options.dieValues.empty()) {
+      std::string_view line;
+      while (!output.failed() && ReadInputLine(line, &output) == InputLine::Read)
+        if (!IsBlank(line)) printOdds(line);
     }
+    for (const std::string& value : options.dieValues) printOdds(value);
     output.Flush();
     return output.failed() ? 1 : status;
   }

@@ -226,13 +226,21 @@ class NotatedTermPart final : public Part {
 
   std::optional<Distribution> Exact(double& beyond) const override {
     const DiceNotation& n = term_.notation;
-    const Distribution die = OneDie(beyond);
-    if (n.keep == DiceNotation::Keep::All) return SumOf(die, term_.count);
+    double lost = 0;
+    const Distribution die = OneDie(lost);
+    // Every die follows its own run to the bound: left out is the mass where any of them ran
+    // past it, not one die's.
+    const double lostByAny = -std::expm1(static_cast<double>(term_.count) * std::log1p(-lost));
+    if (n.keep == DiceNotation::Keep::All) {
+      beyond += lostByAny;
+      return SumOf(die, term_.count);
+    }
     // Exploded rolls are dice of their own, which keeping counts apart.
     if (n.explode == DiceNotation::Explode::Each) return std::nullopt;
     const int all = static_cast<int>(term_.count);
     const int kept = static_cast<int>(KeptCount(term_.count));
     if (kept == 0) return Distribution::Point(0);
+    beyond += lostByAny;
     if (kept == all) return SumOf(die, term_.count);
     return n.keep == DiceNotation::Keep::Highest ? KeepHighest(die, all, {}, kept)
                                                  : KeepLowest(die, all, {}, kept);

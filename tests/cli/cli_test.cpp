@@ -498,6 +498,20 @@ TEST(ZorvaneRoll, OddsOfADieValueThatFailsExitWithStatusOne) {
   EXPECT_EQ(fine.status, 0);
 }
 
+// Without a die value, --odds takes its die values from standard input as a roll does (blank
+// lines skipped, a CR LF line end not part of the value): the output and status of arguments.
+TEST(ZorvaneRoll, OddsReadDieValuesFromStandardInput) {
+  const std::vector<std::string> options = {"--odds", "--seed", "1", "--odds-format", "csv"};
+  std::vector<std::string> withValues = options;
+  for (const char* value : {"3d6", "2+", "1d4"}) withValues.emplace_back(value);
+  const RunResult fromArguments = RunRoll(withValues);
+  ASSERT_NE(fromArguments.out.find("\n4,0.25,0.25,1,1d4,exact,\n"), std::string::npos)
+      << fromArguments.out;
+  const RunResult fromInput = RunRoll(options, "3d6\n \t\n2+\r\n\n1d4");
+  EXPECT_EQ(fromInput.out, fromArguments.out);
+  EXPECT_EQ(fromInput.status, 1);
+}
+
 TEST(ZorvaneRoll, ScriptsAreRepeatableWithASeed) {
   const ScriptFile script("var n\nvar i\nfor i = 1 to 20\nn = n + 3d6\nnext\ntime\nresult = n\n");
   const std::vector<std::string> args = {"--script", script.path(), "--trace", "--repeat", "3"};

@@ -852,6 +852,20 @@ TEST_F(OddsTest, TailsOfExplodingDiceAreKeptToTheEnds) {
   EXPECT_NEAR(wild.outcomes.tiny.front().second, std::log(4996.0) - 1000 * std::log(6.0), 1e-9);
 }
 
+// Each die of a sum runs on to the bound by itself, so the mass left out is that of any of the
+// dice running past it: n times one die's, to within n^2 times its square.
+TEST_F(OddsTest, MassBeyondTheReRollBoundCountsEveryDie) {
+  const double one = Exact(u"1d6!").beyond;
+  ASSERT_GT(one, 0);
+  const std::pair<const char16_t*, double> cases[] = {
+      {u"3d6!", 3}, {u"100d6!", 100}, {u"4d6!!", 4}, {u"4d6!!kh3", 4}, {u"2d6!+1d6!", 3}};
+  for (const auto& [dieValue, dice] : cases) {
+    const Odds odds = Exact(dieValue);
+    EXPECT_EQ(odds.method, Method::Exact) << ToUtf8(dieValue);
+    EXPECT_NEAR(odds.beyond / one, dice, 1e-9) << ToUtf8(dieValue);
+  }
+}
+
 // The tails are kept to the ends, also below a double's range (P(1000) = 6^-1000 = 7.06e-779):
 // 1000d6 against one die added at a time in long double, relative 1e-9, and its rows in every
 // format.
