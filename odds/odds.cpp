@@ -94,12 +94,12 @@ class ReplayRandom final : public RandomSource {
 // act), and records them in `steps`, which it empties first (one buffer serves every check).
 class RecordingStream final : public UniformStream {
  public:
-  RecordingStream(Generator& generator, std::vector<std::int64_t>& steps)
-      : steps(steps), generator_(&generator) {
+  RecordingStream(Generator& generator, std::vector<std::int64_t>& record)
+      : steps(record), generator_(&generator) {
     steps.clear();
   }
   // Every draw at step `k`.
-  RecordingStream(std::int64_t k, std::vector<std::int64_t>& steps) : steps(steps), fixed_(k) {
+  RecordingStream(std::int64_t k, std::vector<std::int64_t>& record) : steps(record), fixed_(k) {
     steps.clear();
   }
   std::int64_t Next() override {

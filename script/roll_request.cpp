@@ -112,10 +112,13 @@ void RunEditorScript(RollWindow& window, Text& failure, RollOutcome& outcome) {
   ScriptLines lines = SplitScriptText(window.ScriptEditorText());
   Text error;
   RunFlags().scriptRunning = true;  // before tokenizing: it yields too
+  // Lowered before the script is read, not when its run starts: an Esc typed while a long
+  // script is read stops it.
+  RunFlags().breakFlag = false;
   CurrentState().scriptFailureLine = 0;
   TokenizeScript(lines, error);
   if (error.empty()) {
-    RunScript(lines, outcome.caption, outcome.results);
+    RunScript(lines, outcome.caption, outcome.results, EarlierBreak::Stands);
     TakeToWindowMarker(outcome);
   } else {
     failure = error;

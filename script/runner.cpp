@@ -417,12 +417,12 @@ void RunLines(RunState& state) {
 
 }  // namespace
 
-void RunScript(const ScriptLines& lines, Text& result, Text& log) {
+void RunScript(const ScriptLines& lines, Text& result, Text& log, EarlierBreak earlier) {
   ScriptFlags& flags = RunFlags();
   Settings& settings = CurrentSettings();
   RunState state(lines, result, log);
   CurrentState().scriptFailureLine = 0;
-  flags.breakFlag = false;
+  if (earlier == EarlierBreak::Cleared) flags.breakFlag = false;
   flags.scriptRunning = true;
   ScriptMargin().clear();
   const int longResults = settings.LongResults;

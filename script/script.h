@@ -98,10 +98,18 @@ void TokenizeScript(ScriptLines& lines, Text& result);
 // Every tab becomes one space.
 void ReplaceTabs(Text& line);
 
+// What the run does with a break flag raised before its first line.
+enum class EarlierBreak {
+  Cleared,  // an Esc from before the run does not stop it
+  Stands,   // the caller lowered the flag itself before it read the script (the tokenizer
+            // yields), so an Esc typed while the script was read stops it at its first line
+};
+
 // Runs a tokenized table from its first line. `result` and `log` are preset to "" by the
 // caller; on return `result` holds what the script set (or "<break>", "<script error>") and
 // `log` the long results.
-void RunScript(const ScriptLines& lines, Text& result, Text& log);
+void RunScript(const ScriptLines& lines, Text& result, Text& log,
+               EarlierBreak earlier = EarlierBreak::Cleared);
 
 // The editor's text as the script line table: one line per editor line (CR LF, LF or CR end a
 // line), each right-trimmed, and one blank line after them.

@@ -326,6 +326,18 @@ TEST_F(RollRequest, ScriptFileNamesAndCurrentScriptRunTheEditor) {
   EXPECT_EQ(window.added.size(), 1u);  // the current script is never added
 }
 
+// The tokenizer yields once a line: an Esc typed while the script is read stops it before its
+// first line runs, and an Esc from before the roll does not.
+TEST_F(RollRequest, EscWhileTheScriptIsReadStopsIt) {
+  window.editor = u"var x\r\nx = 4\r\nresult = x * 2";
+  host.breakAtYield = 2;  // the tokenizer's second line
+  EXPECT_EQ(Roll(u"<current script>"), u"<break>");
+  EXPECT_EQ(window.results, u"BREAK: ESC key pressed or Pause 'Cancel' pressed.");
+  host.breakAtYield = 0;
+  RunFlags().breakFlag = true;
+  EXPECT_EQ(Roll(u"<current script>"), u"8");
+}
+
 TEST_F(RollRequest, WinResultAlsoShowsAMessageBox) {
   window.editor = u"winresult = 17";
   EXPECT_EQ(Roll(u"<current script>"), u"17");
