@@ -101,12 +101,12 @@ focus_editor
 xdotool key alt+r
 clip_is '^ rolls 42 on <current script>$' || fail "the script did not survive a focus change: '$(clip)'"
 
-# Alt+R, Enter and a click while a script runs start no second run. The loop runs for a second
+# Alt+R, Enter and a click while a script runs start no second run. The loop runs for two seconds
 # or more (ZORVANE_E2E_LOOP passes fewer passes to a slow sanitizer build).
 xdotool key ctrl+a
 xdotool type --delay 10 'var i'
 xdotool key Return
-xdotool type --delay 10 "for i = 1 to ${ZORVANE_E2E_LOOP:-100000000}"
+xdotool type --delay 10 "for i = 1 to ${ZORVANE_E2E_LOOP:-300000000}"
 xdotool key Return
 xdotool type --delay 10 'next'
 xdotool key Return
